@@ -1,0 +1,118 @@
+#include "playlist/lists/PathListModel.h"
+
+PathListModel::PathListModel(QStringList headers, QObject *parent)
+    : QAbstractTableModel(parent)
+    , m_headers(std::move(headers))
+    , m_selection(this)
+{
+    if (m_headers.isEmpty())
+        m_headers.append(QString());
+}
+
+QString PathListModel::item(int position) const
+{
+    if (position < 1 || position > count())
+        return QString();
+    return m_items.at(position - 1);
+}
+
+bool PathListModel::contains(const QString &text) const
+{
+    return m_items.contains(text, Qt::CaseSensitive);
+}
+
+void PathListModel::append(const QString &text)
+{
+    beginInsertRows(QModelIndex(), count(), count());
+    m_items.append(text);
+    endInsertRows();
+    emit contentChanged();
+}
+
+void PathListModel::appendMany(const QStringList &texts)
+{
+    if (texts.isEmpty())
+        return;
+    beginInsertRows(QModelIndex(), count(), count() + static_cast<int>(texts.size()) - 1);
+    m_items.append(texts);
+    endInsertRows();
+    emit contentChanged();
+}
+
+void PathListModel::removeAt(int position)
+{
+    if (position < 1 || position > count())
+        return;
+    beginRemoveRows(QModelIndex(), position - 1, position - 1);
+    m_items.removeAt(position - 1);
+    endRemoveRows();
+    emit contentChanged();
+}
+
+void PathListModel::clear()
+{
+    setItems({});
+}
+
+void PathListModel::setItems(const QStringList &texts)
+{
+    beginResetModel();
+    m_items = texts;
+    endResetModel();
+    emit contentChanged();
+}
+
+void PathListModel::setItemText(int position, const QString &text)
+{
+    if (position < 1 || position > count())
+        return;
+    m_items[position - 1] = text;
+    const QModelIndex i = index(position - 1, 0);
+    emit dataChanged(i, i, {Qt::DisplayRole});
+    emit contentChanged();
+}
+
+int PathListModel::selectedPosition() const
+{
+    const QModelIndexList rows = m_selection.selectedRows();
+    if (!rows.isEmpty())
+        return rows.first().row() + 1;
+    return 0;
+}
+
+void PathListModel::select(int position)
+{
+    if (position < 1 || position > count()) {
+        m_selection.clear();
+        return;
+    }
+    const QModelIndex i = index(position - 1, 0);
+    m_selection.setCurrentIndex(i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+int PathListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : count();
+}
+
+int PathListModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_headers.size());
+}
+
+QVariant PathListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= count())
+        return {};
+    if ((role == Qt::DisplayRole || role == Qt::ToolTipRole) && index.column() == 0)
+        return m_items.at(index.row());
+    return {};
+}
+
+QVariant PathListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0
+        && section < m_headers.size())
+        return m_headers.at(section);
+    return QAbstractTableModel::headerData(section, orientation, role);
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QItemSelectionModel>
+#include <QStringList>
+
+// A list of paths as the window shows it: one text per item, 1-based
+// positions, duplicates allowed, items appended at the end. The selection
+// lives here too, so the commands can read the selected item without a view.
+class PathListModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    explicit PathListModel(QStringList headers = {}, QObject *parent = nullptr);
+
+    int count() const { return static_cast<int>(m_items.size()); }
+    bool isEmpty() const { return m_items.isEmpty(); }
+    // Position 1 to count().
+    QString item(int position) const;
+    const QStringList &items() const { return m_items; }
+    // True when some item's text equals the text exactly.
+    bool contains(const QString &text) const;
+
+    void append(const QString &text);
+    void appendMany(const QStringList &texts);
+    void removeAt(int position);
+    void clear();
+    void setItems(const QStringList &texts);
+    void setItemText(int position, const QString &text);
+
+    QItemSelectionModel *selectionModel() { return &m_selection; }
+    // The selected item's position, 0 when none.
+    int selectedPosition() const;
+    // Selects the item at position (0 clears the selection).
+    void select(int position);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+
+signals:
+    // Emitted after every change of the items (not of the selection).
+    void contentChanged();
+
+private:
+    QStringList m_headers;
+    QStringList m_items;
+    QItemSelectionModel m_selection;
+};

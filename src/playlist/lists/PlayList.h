@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QStringList>
+
+// The hidden play list: what playback draws from. 1-based positions and one
+// current item whenever it holds items; a new content makes item 1 current.
+class PlayList
+{
+public:
+    int count() const { return static_cast<int>(m_items.size()); }
+    bool isEmpty() const { return m_items.isEmpty(); }
+    QString item(int position) const;
+    const QStringList &items() const { return m_items; }
+
+    // 0 only when the list is empty.
+    int current() const { return m_current; }
+    // Ignored unless 1 <= position <= count().
+    void setCurrent(int position);
+
+    void replace(QStringList items);
+
+private:
+    QStringList m_items;
+    int m_current = 0;
+};

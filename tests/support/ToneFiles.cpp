@@ -1,0 +1,85 @@
+#include "support/ToneFiles.h"
+
+#include <QFile>
+#include <QProcess>
+
+namespace ToneFiles {
+
+bool makeMp3(const QString &path, double seconds, int frequency)
+{
+    QProcess sox;
+    sox.start(QStringLiteral("sox"),
+              {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
+               QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-C"),
+               QStringLiteral("128"), path, QStringLiteral("synth"), QString::number(seconds),
+               QStringLiteral("sine"), QString::number(frequency), QStringLiteral("vol"),
+               QStringLiteral("0.3")});
+    if (!sox.waitForFinished(60000))
+        return false;
+    return sox.exitStatus() == QProcess::NormalExit && sox.exitCode() == 0 && QFile::exists(path);
+}
+
+namespace {
+
+// Byte length of the MPEG-1/2 Layer III frame whose header starts at p, 0 when
+// it is not a frame header.
+int frameLength(const unsigned char *p)
+{
+    if (p[0] != 0xFF || (p[1] & 0xE0) != 0xE0)
+        return 0;
+    const int version = (p[1] >> 3) & 3; // 3: MPEG-1, 2: MPEG-2, 0: MPEG-2.5
+    const int layer = (p[1] >> 1) & 3;   // 1: Layer III
+    const int bitrateIndex = (p[2] >> 4) & 15;
+    const int rateIndex = (p[2] >> 2) & 3;
+    const int padding = (p[2] >> 1) & 1;
+    if (layer != 1 || version == 1 || bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3)
+        return 0;
+    static const int kbpsV1[] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
+    static const int kbpsV2[] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160};
+    static const int rates[] = {44100, 48000, 32000};
+    int rate = rates[rateIndex];
+    if (version == 2)
+        rate /= 2;
+    else if (version == 0)
+        rate /= 4;
+    const int kbps = version == 3 ? kbpsV1[bitrateIndex] : kbpsV2[bitrateIndex];
+    const int coefficient = version == 3 ? 144 : 72;
+    return coefficient * kbps * 1000 / rate + padding;
+}
+
+}
+
+bool makeMp3WithoutHeader(const QString &path, double seconds, int frequency)
+{
+    const QString tmp = path + QStringLiteral(".with-header.mp3");
+    if (!makeMp3(tmp, seconds, frequency))
+        return false;
+    QFile in(tmp);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray data = in.readAll();
+    in.close();
+    QFile::remove(tmp);
+
+    qsizetype start = 0;
+    if (data.startsWith("ID3") && data.size() > 10) {
+        const auto *h = reinterpret_cast<const unsigned char *>(data.constData());
+        start = 10 + ((h[6] & 0x7F) << 21 | (h[7] & 0x7F) << 14 | (h[8] & 0x7F) << 7 | (h[9] & 0x7F));
+    }
+    if (start + 4 > data.size())
+        return false;
+    const int len = frameLength(reinterpret_cast<const unsigned char *>(data.constData()) + start);
+    if (len <= 0)
+        return false;
+    const QByteArray first = data.mid(start, len);
+    if (!first.contains("Xing") && !first.contains("Info") && !first.contains("VBRI"))
+        return false;
+    data.remove(start, len);
+
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return out.write(data) == data.size();
+}
+
+}
