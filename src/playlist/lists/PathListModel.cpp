@@ -72,6 +72,13 @@ void PathListModel::setItemText(int position, const QString &text)
     emit contentChanged();
 }
 
+void PathListModel::setHeaders(const QStringList &headers)
+{
+    beginResetModel();
+    m_headers = headers.isEmpty() ? QStringList{QString()} : headers;
+    endResetModel();
+}
+
 int PathListModel::selectedPosition() const
 {
     const QModelIndexList rows = m_selection.selectedRows();
@@ -104,7 +111,7 @@ QVariant PathListModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= count())
         return {};
-    if ((role == Qt::DisplayRole || role == Qt::ToolTipRole) && index.column() == 0)
+    if (role == Qt::DisplayRole && index.column() == 0)
         return m_items.at(index.row());
     return {};
 }

@@ -29,6 +29,9 @@ public:
     void setItems(const QStringList &texts);
     void setItemText(int position, const QString &text);
 
+    // The column headings; a list has at least one column.
+    void setHeaders(const QStringList &headers);
+
     QItemSelectionModel *selectionModel() { return &m_selection; }
     // The selected item's position, 0 when none.
     int selectedPosition() const;

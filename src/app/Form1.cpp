@@ -1,0 +1,206 @@
+#include "app/Form1.h"
+
+#include "app/settings/SettingsStore.h"
+#include "app/trap/ErrorTrap.h"
+#include "app/trap/MessageBoxes.h"
+#include "extras/HelpText.h"
+
+#include <QFont>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTreeView>
+
+namespace {
+
+// The layout is designed in twips; 15 make a pixel at 96 dots per inch.
+QRect twips(int left, int top, int width, int height)
+{
+    return QRect(qRound(left / 15.0), qRound(top / 15.0), qRound(width / 15.0), qRound(height / 15.0));
+}
+
+QFont arialBold(qreal points)
+{
+    QFont f(QStringLiteral("Arial"));
+    f.setBold(true);
+    f.setPointSizeF(points);
+    return f;
+}
+
+}
+
+Form1::Form1(Form1Services services, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                          | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint
+                          | Qt::CustomizeWindowHint)
+    , m_services(std::move(services))
+    , m_settings(*m_services.settings)
+    , m_boxes(*m_services.boxes)
+{
+    setObjectName(QStringLiteral("Form1"));
+    buildControls();
+    setTabOrderChain();
+    connectHandlers();
+}
+
+Form1::~Form1() = default;
+
+void Form1::buildControls()
+{
+    setFixedSize(536, 642);
+    setFont(arialBold(9));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+    setMouseTracking(true);
+
+    auto makeList = [this](const char *name, PathListModel &model, const QRect &geometry) {
+        auto *view = new QTreeView(this);
+        view->setObjectName(QLatin1String(name));
+        view->setGeometry(geometry);
+        view->setModel(&model);
+        view->setSelectionModel(model.selectionModel());
+        view->setRootIsDecorated(false);
+        view->setItemsExpandable(false);
+        view->setUniformRowHeights(true);
+        view->setAllColumnsShowFocus(true);
+        view->setSelectionMode(QAbstractItemView::SingleSelection);
+        view->setSelectionBehavior(QAbstractItemView::SelectRows);
+        view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        view->setTextElideMode(Qt::ElideNone);
+        view->header()->setStretchLastSection(false);
+        view->setMouseTracking(true);
+        view->viewport()->setMouseTracking(true);
+        return view;
+    };
+    auto makeButton = [this](const char *name, const char *caption, const QRect &geometry) {
+        auto *b = new QPushButton(QLatin1String(caption), this);
+        b->setObjectName(QLatin1String(name));
+        b->setGeometry(geometry);
+        b->setFont(arialBold(11.25));
+        b->setMouseTracking(true);
+        b->setAutoDefault(false);
+        return b;
+    };
+    auto makeFrame = [this](const char *name, const char *caption, const QRect &geometry) {
+        auto *f = new QGroupBox(QLatin1String(caption), this);
+        f->setObjectName(QLatin1String(name));
+        f->setGeometry(geometry);
+        f->setMouseTracking(true);
+        return f;
+    };
+
+    ListView1 = makeList("ListView1", m_fileList, twips(120, 120, 7800, 1335));
+    ListView1->setToolTip(QLatin1String(FileListHint));
+    PushButton5 = makeButton("PushButton5", "Add MP3 File(s)", twips(120, 1550, 3840, 405));
+    PushButton2 = makeButton("PushButton2", "Add All MP3 File(s) In Folder", twips(4080, 1550, 3840, 405));
+    PushButton11 = makeButton("PushButton11", "Clear List", twips(120, 2060, 3840, 405));
+    PushButton3 = makeButton("PushButton3", "Load Sample/Example Files", twips(4080, 2060, 3840, 405));
+    ListView3 = makeList("ListView3", m_folderList, twips(120, 2560, 7800, 1335));
+    ListView3->setToolTip(QLatin1String(FolderListHint));
+    PushButton15 = makeButton("PushButton15", "Add Folder(s)", twips(120, 3990, 3840, 405));
+    PushButton21 = makeButton("PushButton21", "Add All Subfolders In Folder", twips(4080, 3990, 3840, 405));
+    PushButton10 = makeButton("PushButton10", "Clear List", twips(120, 4500, 3840, 405));
+    PushButton9 = makeButton("PushButton9", "Help", twips(4080, 4500, 3840, 405));
+
+    Frame1 = makeFrame("Frame1", "Random Option", twips(120, 4950, 7800, 705));
+    Option1 = new QRadioButton(QStringLiteral("Play randomly"), Frame1);
+    Option1->setObjectName(QStringLiteral("Option1"));
+    Option1->setGeometry(twips(240, 300, 1695, 255));
+    Option2 = new QRadioButton(QStringLiteral("Play in order"), Frame1);
+    Option2->setObjectName(QStringLiteral("Option2"));
+    Option2->setGeometry(twips(2280, 300, 1695, 255));
+
+    Frame4 = makeFrame("Frame4", "Play For X Number Of Seconds ", twips(120, 5715, 7800, 825));
+    Text1 = new QLineEdit(Frame4);
+    Text1->setObjectName(QStringLiteral("Text1"));
+    Text1->setGeometry(twips(240, 300, 7320, 345));
+    Text1->setAccessibleName(QStringLiteral("Play For X Number Of Seconds"));
+
+    Frame3 = makeFrame("Frame3", "Volume Control", twips(120, 6600, 7800, 855));
+    Label2 = new QLabel(QStringLiteral("Min."), Frame3);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setGeometry(twips(150, 360, 375, 195));
+    Slider1 = new QSlider(Qt::Horizontal, Frame3);
+    Slider1->setObjectName(QStringLiteral("Slider1"));
+    Slider1->setGeometry(twips(540, 300, 6555, 315));
+    Slider1->setRange(0, 100);
+    Slider1->setAccessibleName(QStringLiteral("Volume"));
+    Label3 = new QLabel(QStringLiteral("Max."), Frame3);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    Label3->setGeometry(twips(7170, 345, 405, 225));
+
+    PushButton1 = makeButton("PushButton1", "Start Playing (Ctrl+Shift+X)", twips(120, 7590, 7800, 405));
+    PushButton4 = makeButton("PushButton4", "Pause (Ctrl+Shift+C)", twips(120, 8100, 7800, 405));
+    PushButton6 = makeButton("PushButton6", "Previous MP3 (Ctrl+Shift+Z)", twips(120, 8610, 3840, 405));
+    PushButton7 = makeButton("PushButton7", "Next MP3 (Ctrl+Shift+B)", twips(4080, 8610, 3840, 405));
+    PushButton8 = makeButton("PushButton8", "Delete Current MP3 File To Recycling Bin",
+                             twips(120, 9120, 7800, 405));
+
+    for (QWidget *w : std::initializer_list<QWidget *>{
+             ListView1->viewport(), ListView3->viewport(), Frame1, Frame3, Frame4, PushButton5,
+             PushButton2, PushButton11, PushButton3, PushButton15, PushButton21, PushButton10,
+             PushButton9, PushButton1, PushButton4, PushButton6, PushButton7, PushButton8})
+        w->installEventFilter(this);
+
+    m_Timer1.setSingleShot(true);
+}
+
+void Form1::setTabOrderChain()
+{
+    const QList<QWidget *> order{ListView1, PushButton5, PushButton2, PushButton1, PushButton11,
+                                 PushButton3, PushButton4, PushButton6, PushButton7, Option1,
+                                 Option2, Slider1, Text1, PushButton8, PushButton9, PushButton15,
+                                 PushButton21, ListView3, PushButton10};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
+}
+
+void Form1::connectHandlers()
+{
+    connect(PushButton9, &QPushButton::clicked, this, &Form1::PushButton9_Click);
+    connect(Option1, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            Option1_Click();
+    });
+    connect(Option2, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            Option2_Click();
+    });
+    connect(Text1, &QLineEdit::textChanged, this, &Form1::Text1_Change);
+    connect(&m_fileList, &PathListModel::contentChanged, this, &Form1::scheduleListSave);
+    connect(&m_folderList, &PathListModel::contentChanged, this, &Form1::scheduleListSave);
+    connect(&m_pointer, &PointerState::changed, this, &Form1::applyPointer);
+}
+
+void Form1::PushButton9_Click()
+{
+    ErrorTrap trap(m_boxes, QStringLiteral("Form1"), QStringLiteral("PushButton9_Click"));
+    trap.step(100, [&] { m_boxes.message(HelpText::message()); });
+}
+
+void Form1::saveOptions()
+{
+    m_settings.save(QStringLiteral("Option1"), Option1->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    m_settings.save(QStringLiteral("Option2"), Option2->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void Form1::Option1_Click()
+{
+    saveOptions();
+}
+
+void Form1::Option2_Click()
+{
+    saveOptions();
+}
+
+void Form1::Text1_Change()
+{
+    m_settings.save(QStringLiteral("Text1"), Text1->text());
+}

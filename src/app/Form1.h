@@ -1,0 +1,129 @@
+#pragma once
+
+#include "playlist/lists/PathListModel.h"
+#include "playlist/lists/PlayList.h"
+#include "playlist/lists/PointerState.h"
+
+#include <QCursor>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QSlider;
+class QTreeView;
+class MessageBoxes;
+class SettingsStore;
+class ErrorTrap;
+
+// What the window needs from outside; tests hand in their own.
+struct Form1Services
+{
+    SettingsStore *settings = nullptr;
+    MessageBoxes *boxes = nullptr;
+    // The folder that holds the executable and the files beside it.
+    QString programFolder;
+    // Ends the process at once; the shutdown calls it last.
+    std::function<void()> endProcess;
+};
+
+// The main window: builds the controls, restores and saves the lists and
+// options, and hands every command to the room that owns it.
+class Form1 : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr const char *ProductName = "Tessaloop";
+    static constexpr const char *FileListHint =
+        "Double-click item to play it. Move | line to right and out of window to reveal full names.";
+    static constexpr const char *FolderListHint =
+        "Drag and drop files here. Double-click item to remove it. Move | line to right and out of window to reveal full names.";
+
+    explicit Form1(Form1Services services, QWidget *parent = nullptr);
+    ~Form1() override;
+
+    // The start-up sequence; runs once before the window is shown.
+    void Form_Load();
+    // The shutdown sequence; saves the lists and ends the process.
+    void Form_QueryUnload();
+
+    PathListModel &fileList() { return m_fileList; }
+    PathListModel &folderList() { return m_folderList; }
+    PlayList &playList() { return m_playList; }
+    PointerState &pointer() { return m_pointer; }
+    bool hasHandCursor() const { return m_handCursor.has_value(); }
+    QTimer &timer1() { return m_Timer1; }
+
+    // The controls keep their designer names.
+    QTreeView *ListView1 = nullptr;
+    QPushButton *PushButton5 = nullptr;
+    QPushButton *PushButton2 = nullptr;
+    QPushButton *PushButton11 = nullptr;
+    QPushButton *PushButton3 = nullptr;
+    QTreeView *ListView3 = nullptr;
+    QPushButton *PushButton15 = nullptr;
+    QPushButton *PushButton21 = nullptr;
+    QPushButton *PushButton10 = nullptr;
+    QPushButton *PushButton9 = nullptr;
+    QGroupBox *Frame1 = nullptr;
+    QRadioButton *Option1 = nullptr;
+    QRadioButton *Option2 = nullptr;
+    QGroupBox *Frame4 = nullptr;
+    QLineEdit *Text1 = nullptr;
+    QGroupBox *Frame3 = nullptr;
+    QLabel *Label2 = nullptr;
+    QSlider *Slider1 = nullptr;
+    QLabel *Label3 = nullptr;
+    QPushButton *PushButton1 = nullptr;
+    QPushButton *PushButton4 = nullptr;
+    QPushButton *PushButton6 = nullptr;
+    QPushButton *PushButton7 = nullptr;
+    QPushButton *PushButton8 = nullptr;
+
+    // Command handlers.
+    void PushButton9_Click();
+    void Option1_Click();
+    void Option2_Click();
+    void Text1_Change();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+
+private:
+    void buildControls();
+    void setTabOrderChain();
+    void connectHandlers();
+    void ApplySkin();
+    void saveOptions();
+    void saveLists(ErrorTrap *trap);
+    void scheduleListSave();
+    void applyPointer(int kind);
+    void hoverOverButton();
+    void hoverOverPlain();
+
+    Form1Services m_services;
+    SettingsStore &m_settings;
+    MessageBoxes &m_boxes;
+
+    PathListModel m_fileList;
+    PathListModel m_folderList;
+    PlayList m_playList;
+    PointerState m_pointer;
+    std::optional<QCursor> m_handCursor;
+
+    QTimer m_Timer1;
+    bool m_loaded = false;
+    bool m_listSaveQueued = false;
+    bool m_shuttingDown = false;
+    bool m_centred = false;
+};

@@ -1,0 +1,183 @@
+#include "app/CursorFile.h"
+#include "app/FileTests.h"
+#include "app/Form1.h"
+#include "app/settings/ListFormats.h"
+#include "app/settings/NumberConversion.h"
+#include "app/settings/SettingsStore.h"
+#include "app/trap/ErrorTrap.h"
+#include "app/trap/MessageBoxes.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSlider>
+#include <QTreeView>
+
+namespace {
+
+QString key(const char *name)
+{
+    return QLatin1String(name);
+}
+
+int twipsToPixels(int twips)
+{
+    return qRound(twips / 15.0);
+}
+
+}
+
+void Form1::Form_Load()
+{
+    ErrorTrap trap(m_boxes, QStringLiteral("Form1"), QStringLiteral("Form_Load"));
+
+    trap.step(100, [&] { ApplySkin(); });
+    trap.step(102, [&] { setWindowTitle(QLatin1String(ProductName)); });
+    trap.step(102, [&] { setWindowIcon(QIcon(QStringLiteral(":/tessaloop.png"))); });
+    trap.step(102, [&] { QGuiApplication::setApplicationDisplayName(QLatin1String(MessageBoxes::ApplicationTitle)); });
+
+    const QString handPath = m_services.programFolder + QStringLiteral("/HAND-M.CUR");
+    if (trap.test(104, [&] { return IsFilePresent(handPath); }))
+        trap.step(106, [&] { m_handCursor = loadCursorFile(handPath); });
+
+    trap.step(128, [&] { m_fileList.setHeaders({QStringLiteral("MP3 File(s)")}); });
+    trap.step(130, [&] { ListView1->setColumnWidth(0, twipsToPixels(7000)); });
+    trap.step(132, [&] { m_folderList.setHeaders({QStringLiteral("MP3 Folder(s):")}); });
+    trap.step(134, [&] { m_folderList.setHeaders({QStringLiteral("MP3 Folder(s):"), QString()}); });
+    trap.step(136, [&] { ListView3->setColumnWidth(0, twipsToPixels(6800)); });
+    trap.step(138, [&] { ListView3->setColumnWidth(1, twipsToPixels(1)); });
+
+    QString text;
+    trap.step(140, [&] { text = m_settings.get(key("Files")); });
+    if (!trap.test(142, [&] { return text.isEmpty(); }))
+        trap.step(144, [&] { m_fileList.appendMany(ListFormats::restoreFileList(text, IsFilePresent)); });
+
+    trap.step(156, [&] { text = m_settings.get(key("ListView3")); });
+    if (!text.isEmpty())
+        trap.step(158, [&] { m_folderList.appendMany(ListFormats::restoreFolderList(text)); });
+
+    trap.step(170, [&] {
+        Option1->setChecked(NumberConversion::strictNumber(m_settings.get(key("Option1"), QStringLiteral("1"))) == 1);
+    });
+    trap.step(172, [&] {
+        Option2->setChecked(NumberConversion::strictNumber(m_settings.get(key("Option2"), QStringLiteral("0"))) == 1);
+    });
+    trap.step(174, [&] {
+        const double v = NumberConversion::roundHalfEven(
+            NumberConversion::lenientNumber(m_settings.get(key("Volume Level"), QStringLiteral("50"))));
+        if (v < Slider1->minimum() || v > Slider1->maximum())
+            throw TrapError(TrapErrors::InvalidPropertyValue);
+        Slider1->setValue(static_cast<int>(v));
+    });
+    trap.step(176, [&] { Frame3->setTitle(QStringLiteral("Volume Level = ") + QString::number(Slider1->value())); });
+
+    // The play-list timer arms the hot keys at its first tick.
+    trap.step(184, [&] { m_Timer1.start(); });
+    trap.step(186, [&] { m_Timer1.setInterval(10); });
+    trap.step(188, [&] { Text1->setText(m_settings.get(key("Text1"), QStringLiteral("10"))); });
+
+    m_loaded = true;
+}
+
+void Form1::ApplySkin()
+{
+    const QString skinPath = m_services.programFolder + QStringLiteral("/x/o.cjs");
+    if (!QFileInfo(skinPath).isFile())
+        return;
+
+    const QColor buttonFace = palette().color(QPalette::Button);
+    QList<QWidget *> tinted{this};
+    for (QWidget *w : findChildren<QWidget *>()) {
+        if (qobject_cast<QRadioButton *>(w) || qobject_cast<QCheckBox *>(w)
+            || qobject_cast<QGroupBox *>(w) || qobject_cast<QLabel *>(w))
+            tinted.append(w);
+    }
+    for (QWidget *w : tinted) {
+        QPalette pal = w->palette();
+        pal.setColor(QPalette::Window, buttonFace);
+        w->setPalette(pal);
+        w->setAutoFillBackground(true);
+    }
+
+    QFile skin(skinPath);
+    if (!skin.open(QIODevice::ReadOnly))
+        throw TrapError(TrapErrors::PermissionDenied);
+    setStyleSheet(QString::fromUtf8(skin.readAll()));
+}
+
+void Form1::saveLists(ErrorTrap *trap)
+{
+    QString files;
+    QString folders;
+    trap->step(108, [&] { files = ListFormats::fileListText(m_fileList.items()); });
+    trap->step(116, [&] { m_settings.save(key("Files"), files); });
+    trap->step(118, [&] { folders = ListFormats::folderListText(m_folderList.items()); });
+    trap->step(126, [&] { m_settings.save(key("ListView3"), folders); });
+}
+
+void Form1::scheduleListSave()
+{
+    // Once per command, however many items it changed: the save runs when
+    // control is back in the event loop.
+    if (!m_loaded || m_listSaveQueued || m_shuttingDown)
+        return;
+    m_listSaveQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_listSaveQueued = false;
+        if (m_shuttingDown)
+            return;
+        ErrorTrap trap(m_boxes, QStringLiteral("Form1"), QStringLiteral("SaveLists"));
+        saveLists(&trap);
+        trap.step(132, [&] {
+            if (!m_settings.sync())
+                throw TrapError(TrapErrors::PermissionDenied);
+        });
+    });
+}
+
+void Form1::Form_QueryUnload()
+{
+    if (m_shuttingDown)
+        return;
+    m_shuttingDown = true;
+    ErrorTrap trap(m_boxes, QStringLiteral("Form1"), QStringLiteral("Form_QueryUnload"));
+
+    trap.step(102, [&] { m_Timer1.stop(); });
+    saveLists(&trap);
+    trap.step(132, [&] {
+        if (!m_settings.sync())
+            throw TrapError(TrapErrors::PermissionDenied);
+    });
+    trap.step(134, [&] {
+        if (m_services.endProcess)
+            m_services.endProcess();
+    });
+}
+
+void Form1::closeEvent(QCloseEvent *event)
+{
+    Form_QueryUnload();
+    event->accept();
+}
+
+void Form1::showEvent(QShowEvent *event)
+{
+    if (!m_centred) {
+        m_centred = true;
+        if (QScreen *s = screen()) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(s->availableGeometry().center());
+            move(frame.topLeft());
+        }
+    }
+    QWidget::showEvent(event);
+}

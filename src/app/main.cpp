@@ -1,0 +1,41 @@
+#include "app/Form1.h"
+#include "app/QtMessageBoxes.h"
+#include "app/ShutdownSignals.h"
+#include "app/settings/SettingsStore.h"
+
+#include <QApplication>
+#include <QSessionManager>
+#include <cstdio>
+#include <unistd.h>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tessaloop"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    SettingsStore settings;
+    QtMessageBoxes boxes;
+
+    Form1Services services;
+    services.settings = &settings;
+    services.boxes = &boxes;
+    services.programFolder = QApplication::applicationDirPath();
+    services.endProcess = [] {
+        std::fflush(nullptr);
+        ::_exit(0);
+    };
+
+    Form1 form(services);
+    boxes.setParentWindow(&form);
+
+    ShutdownSignals signalsToClose;
+    QObject::connect(&signalsToClose, &ShutdownSignals::received, &form, [&form] { form.Form_QueryUnload(); });
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &form,
+                     [&form](QSessionManager &) { form.Form_QueryUnload(); }, Qt::DirectConnection);
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &form, [&form] { form.Form_QueryUnload(); });
+
+    form.Form_Load();
+    form.show();
+    return app.exec();
+}
