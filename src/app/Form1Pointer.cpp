@@ -4,9 +4,21 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
+namespace {
+
+// A move that a child ignored travels on to its parent; only a move over the
+// widget's own area counts for it, so labels and the slider change nothing.
+bool overOwnArea(QWidget *w, QEvent *event)
+{
+    return w->childAt(static_cast<QMouseEvent *>(event)->position().toPoint()) == nullptr;
+}
+
+}
+
 bool Form1::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::MouseMove) {
+    if (event->type() == QEvent::MouseMove && watched->isWidgetType()
+        && overOwnArea(static_cast<QWidget *>(watched), event)) {
         if (qobject_cast<QPushButton *>(watched))
             hoverOverButton();
         else
@@ -17,7 +29,8 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
 
 void Form1::mouseMoveEvent(QMouseEvent *event)
 {
-    hoverOverPlain();
+    if (overOwnArea(this, event))
+        hoverOverPlain();
     QWidget::mouseMoveEvent(event);
 }
 

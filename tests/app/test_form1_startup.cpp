@@ -1,0 +1,232 @@
+#include "app/settings/ListFormats.h"
+#include "support/Form1Fixture.h"
+
+#include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSlider>
+#include <QtTest>
+
+namespace {
+
+QString touch(const QString &path)
+{
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write("x");
+    return path;
+}
+
+}
+
+class TestForm1Startup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void firstRunGivesTheDefaults()
+    {
+        Form1Fixture fx;
+        Form1 &form = fx.load();
+        QCOMPARE(form.fileList().count(), 0);
+        QCOMPARE(form.folderList().count(), 0);
+        QVERIFY(form.Option1->isChecked());
+        QVERIFY(!form.Option2->isChecked());
+        QCOMPARE(form.Slider1->value(), 50);
+        QCOMPARE(form.Frame3->title(), QStringLiteral("Volume Level = 50"));
+        QCOMPARE(form.Text1->text(), QStringLiteral("10"));
+        QCOMPARE(form.windowTitle(), QStringLiteral("Tessaloop"));
+        QVERIFY(fx.boxes.shown.isEmpty());
+        QVERIFY(form.timer1().isActive());
+        QCOMPARE(form.timer1().interval(), 10);
+    }
+
+    void listsComeBackByTheirRules()
+    {
+        Form1Fixture fx;
+        const QString dir = fx.home.makeDir(QStringLiteral("music"));
+        const QString a = touch(dir + QStringLiteral("/a.mp3"));
+        const QString b = touch(dir + QStringLiteral("/b c.mp3"));
+        const QString gone = dir + QStringLiteral("/deleted.mp3");
+        const QString sep = ListFormats::FileSeparator;
+        fx.prepareSettings({
+            {QStringLiteral("Files"), a + sep + QStringLiteral("  ") + sep + gone + sep + b + sep + a + sep},
+            {QStringLiteral("ListView3"), QStringLiteral("/no/such/folder/;;") + dir + QStringLiteral("/;")},
+        });
+        Form1 &form = fx.load();
+        QCOMPARE(form.fileList().items(), (QStringList{a, b, a}));
+        QCOMPARE(form.folderList().items(),
+                 (QStringList{QStringLiteral("/no/such/folder/"), dir + QStringLiteral("/")}));
+        QVERIFY(fx.boxes.shown.isEmpty());
+    }
+
+    void storedOptionsVolumeAndSecondsComeBack()
+    {
+        Form1Fixture fx;
+        fx.prepareSettings({{QStringLiteral("Option1"), QStringLiteral("0")},
+                            {QStringLiteral("Option2"), QStringLiteral("1")},
+                            {QStringLiteral("Volume Level"), QStringLiteral("73")},
+                            {QStringLiteral("Text1"), QStringLiteral("abc")}});
+        Form1 &form = fx.load();
+        QVERIFY(!form.Option1->isChecked());
+        QVERIFY(form.Option2->isChecked());
+        QCOMPARE(form.Slider1->value(), 73);
+        QCOMPARE(form.Frame3->title(), QStringLiteral("Volume Level = 73"));
+        QCOMPARE(form.Text1->text(), QStringLiteral("abc"));
+        QVERIFY(fx.boxes.shown.isEmpty());
+    }
+
+    void malformedValuesShowTheBoxAndStartUpGoesOn_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<QString>("description");
+        QTest::newRow("Option1 not a number") << "Option1" << "yes" << 170 << "Type mismatch";
+        // With "Play randomly" stored as selected, its click handler would rewrite
+        // Option2 before it is read; stored unselected, nothing rewrites it.
+        QTest::newRow("Option2 empty") << "Option2" << "" << 172 << "Type mismatch";
+        QTest::newRow("volume above range") << "Volume Level" << "101" << 174 << "Invalid property value";
+        QTest::newRow("volume below range") << "Volume Level" << "-1" << 174 << "Invalid property value";
+    }
+    void malformedValuesShowTheBoxAndStartUpGoesOn()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(int, line);
+        QFETCH(QString, description);
+        Form1Fixture fx;
+        QMap<QString, QString> stored{{key, value}, {QStringLiteral("Text1"), QStringLiteral("7")}};
+        if (key == QLatin1String("Option2"))
+            stored.insert(QStringLiteral("Option1"), QStringLiteral("0"));
+        fx.prepareSettings(stored);
+        Form1 &form = fx.load();
+        QCOMPARE(fx.boxes.errors().size(), 1);
+        QCOMPARE(fx.boxes.errors().first(),
+                 description + QStringLiteral("\r\nin Quenbrook2021/08/31.Form1.Form_Load at line ")
+                     + QString::number(line)
+                     + QStringLiteral("\r\rPlease email screenshot of this message to support@halvergate.example"));
+        if (key == QLatin1String("Option1"))
+            QVERIFY(!form.Option1->isChecked());
+        if (key == QLatin1String("Option2"))
+            QVERIFY(!form.Option1->isChecked() && !form.Option2->isChecked());
+        if (key == QLatin1String("Volume Level")) {
+            QCOMPARE(form.Slider1->value(), 0);
+            QCOMPARE(form.Frame3->title(), QStringLiteral("Volume Level = 0"));
+        }
+        // The later steps still ran.
+        QCOMPARE(form.Text1->text(), QStringLiteral("7"));
+    }
+
+    void volumeIsReadLeniently()
+    {
+        Form1Fixture fx;
+        fx.prepareSettings({{QStringLiteral("Volume Level"), QStringLiteral(" 62.5 dB")}});
+        Form1 &form = fx.load();
+        QCOMPARE(form.Slider1->value(), 62); // halves go to the even neighbour
+        QVERIFY(fx.boxes.shown.isEmpty());
+    }
+
+    void optionClicksAndSecondsAreSavedAsTheyChange()
+    {
+        Form1Fixture fx;
+        Form1 &form = fx.load();
+        form.Option2->click();
+        QCOMPARE(fx.stored(QStringLiteral("Option1")), QStringLiteral("0"));
+        QCOMPARE(fx.stored(QStringLiteral("Option2")), QStringLiteral("1"));
+        form.Option1->click();
+        QCOMPARE(fx.stored(QStringLiteral("Option1")), QStringLiteral("1"));
+        QCOMPARE(fx.stored(QStringLiteral("Option2")), QStringLiteral("0"));
+        form.Text1->setText(QStringLiteral(" 12 "));
+        QCOMPARE(fx.stored(QStringLiteral("Text1")), QStringLiteral(" 12 "));
+    }
+
+    void shutdownSavesBothListsAndEnds()
+    {
+        Form1Fixture fx;
+        const QString dir = fx.home.makeDir(QStringLiteral("m"));
+        const QString a = touch(dir + QStringLiteral("/a.mp3"));
+        const QString gone = dir + QStringLiteral("/gone.mp3");
+        const QString sep = ListFormats::FileSeparator;
+        fx.prepareSettings({{QStringLiteral("Files"), a + sep + gone + sep}});
+        Form1 &form = fx.load();
+        form.folderList().append(QStringLiteral("/m/semi;colon/"));
+        form.folderList().append(QStringLiteral("/m/plain/"));
+        form.Form_QueryUnload();
+        QCOMPARE(fx.processEnds, 1);
+        QCOMPARE(fx.stored(QStringLiteral("Files")), a + sep);
+        QCOMPARE(fx.stored(QStringLiteral("ListView3")), QStringLiteral("/m/semi\\;colon/;/m/plain/;"));
+        // A second close request while the first runs does nothing more.
+        form.Form_QueryUnload();
+        QCOMPARE(fx.processEnds, 1);
+    }
+
+    void closingTheWindowRunsTheShutdown()
+    {
+        Form1Fixture fx;
+        Form1 &form = fx.load();
+        form.show();
+        form.fileList().append(QStringLiteral("/x/y.mp3"));
+        form.close();
+        QCOMPARE(fx.processEnds, 1);
+        QCOMPARE(fx.stored(QStringLiteral("Files")), QStringLiteral("/x/y.mp3||MySeparator12||"));
+    }
+
+    void listChangesAreSavedOncePerCommand()
+    {
+        Form1Fixture fx;
+        Form1 &form = fx.load();
+        form.fileList().append(QStringLiteral("/a.mp3"));
+        form.fileList().append(QStringLiteral("/b.mp3"));
+        form.folderList().append(QStringLiteral("/f/"));
+        // Not yet: the save waits until the command is over.
+        QCOMPARE(fx.stored(QStringLiteral("Files")), QStringLiteral("<absent>"));
+        QTRY_COMPARE(fx.stored(QStringLiteral("Files")),
+                     QStringLiteral("/a.mp3||MySeparator12||/b.mp3||MySeparator12||"));
+        QCOMPARE(fx.stored(QStringLiteral("ListView3")), QStringLiteral("/f/;"));
+        form.fileList().clear();
+        QTRY_COMPARE(fx.stored(QStringLiteral("Files")), QString());
+        QCOMPARE(fx.processEnds, 0);
+    }
+
+    void skinFileBesideTheProgramIsApplied()
+    {
+        Form1Fixture fx;
+        QDir(fx.programDir.path()).mkpath(QStringLiteral("x"));
+        QFile skin(fx.programDir.path() + QStringLiteral("/x/o.cjs"));
+        QVERIFY(skin.open(QIODevice::WriteOnly));
+        skin.write("QPushButton { color: rgb(1, 2, 3); }");
+        skin.close();
+        Form1 &form = fx.load();
+        QCOMPARE(form.styleSheet(), QStringLiteral("QPushButton { color: rgb(1, 2, 3); }"));
+        const QColor face = form.palette().color(QPalette::Button);
+        QCOMPARE(form.Frame1->palette().color(QPalette::Window), face);
+        QCOMPARE(form.Option1->palette().color(QPalette::Window), face);
+        QVERIFY(fx.boxes.shown.isEmpty());
+    }
+
+    void noSkinNoCursorNoMessage()
+    {
+        Form1Fixture fx;
+        QDir(fx.programDir.path()).mkpath(QStringLiteral("x/o.cjs")); // a folder, not a file
+        Form1 &form = fx.load();
+        QVERIFY(form.styleSheet().isEmpty());
+        QCOMPARE(form.palette().color(QPalette::Window), QColor(Qt::white));
+        QVERIFY(!form.hasHandCursor());
+        QVERIFY(fx.boxes.shown.isEmpty());
+    }
+
+    void brokenCursorFileShowsTheBox()
+    {
+        Form1Fixture fx;
+        touch(fx.programDir.path() + QStringLiteral("/HAND-M.CUR"));
+        Form1 &form = fx.load();
+        QVERIFY(!form.hasHandCursor());
+        QCOMPARE(fx.boxes.errors().size(), 1);
+        QVERIFY(fx.boxes.errors().first().contains(QStringLiteral("Form1.Form_Load at line 106")));
+    }
+};
+
+QTEST_MAIN(TestForm1Startup)
+#include "test_form1_startup.moc"

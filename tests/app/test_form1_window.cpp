@@ -1,0 +1,189 @@
+#include "extras/HelpText.h"
+#include "support/Form1Fixture.h"
+
+#include <QFile>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTreeView>
+#include <QtTest>
+
+namespace {
+
+void moveOver(QWidget *w)
+{
+    QMouseEvent e(QEvent::MouseMove, QPointF(2, 2), w->mapToGlobal(QPointF(2, 2)), Qt::NoButton,
+                  Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &e);
+}
+
+}
+
+class TestForm1Window : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void controlsStandWhereTheLayoutPutsThem_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("twips");
+        QTest::newRow("ListView1") << "ListView1" << QRect(120, 120, 7800, 1335);
+        QTest::newRow("PushButton5") << "PushButton5" << QRect(120, 1550, 3840, 405);
+        QTest::newRow("PushButton3") << "PushButton3" << QRect(4080, 2060, 3840, 405);
+        QTest::newRow("ListView3") << "ListView3" << QRect(120, 2560, 7800, 1335);
+        QTest::newRow("PushButton9") << "PushButton9" << QRect(4080, 4500, 3840, 405);
+        QTest::newRow("Frame1") << "Frame1" << QRect(120, 4950, 7800, 705);
+        QTest::newRow("Option2 in Frame1") << "Option2" << QRect(2280, 300, 1695, 255);
+        QTest::newRow("Text1 in Frame4") << "Text1" << QRect(240, 300, 7320, 345);
+        QTest::newRow("Slider1 in Frame3") << "Slider1" << QRect(540, 300, 6555, 315);
+        QTest::newRow("Label3 in Frame3") << "Label3" << QRect(7170, 345, 405, 225);
+        QTest::newRow("PushButton7") << "PushButton7" << QRect(4080, 8610, 3840, 405);
+        QTest::newRow("PushButton8") << "PushButton8" << QRect(120, 9120, 7800, 405);
+    }
+    void controlsStandWhereTheLayoutPutsThem()
+    {
+        QFETCH(QString, name);
+        QFETCH(QRect, twips);
+        Form1Fixture fx;
+        Form1 &form = fx.load();
+        auto *w = form.findChild<QWidget *>(name);
+        QVERIFY(w);
+        const QRect px(qRound(twips.x() / 15.0), qRound(twips.y() / 15.0),
+                       qRound(twips.width() / 15.0), qRound(twips.height() / 15.0));
+        QCOMPARE(w->geometry(), px);
+    }
+
+    void windowIsFixedWithoutMaximise()
+    {
+        Form1Fixture fx;
+        Form1 &form = fx.load();
+        QCOMPARE(form.size(), QSize(536, 642));
+        QCOMPARE(form.minimumSize(), form.maximumSize());
+        QVERIFY(!(form.windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(form.windowFlags() & Qt::WindowMinimizeButtonHint);
+        QCOMPARE(form.font().family(), QStringLiteral("Arial"));
+        QVERIFY(form.font().bold());
+        QCOMPARE(form.PushButton1->font().pointSizeF(), 11.25);
+    }
+
+    void captionsAndColumns()
+    {
+        Form1Fixture fx;
+        Form1 &form = fx.load();
+        QCOMPARE(form.PushButton1->text(), QStringLiteral("Start Playing (Ctrl+Shift+X)"));
+        QCOMPARE(form.PushButton4->text(), QStringLiteral("Pause (Ctrl+Shift+C)"));
+        QCOMPARE(form.PushButton8->text(), QStringLiteral("Delete Current MP3 File To Recycling Bin"));
+        QCOMPARE(form.Frame4->title(), QStringLiteral("Play For X Number Of Seconds "));
+        QCOMPARE(form.Label2->text(), QStringLiteral("Min."));
+        QCOMPARE(form.ListView1->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("MP3 File(s)"));
+        QCOMPARE(form.ListView1->columnWidth(0), 467);
+        QCOMPARE(form.ListView3->model()->columnCount(), 2);
+        QCOMPARE(form.ListView3->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("MP3 Folder(s):"));
+        QCOMPARE(form.ListView3->columnWidth(0), 453);
+        QCOMPARE(form.ListView1->toolTip(), QLatin1String(Form1::FileListHint));
+        QCOMPARE(form.ListView3->toolTip(), QLatin1String(Form1::FolderListHint));
+        QVERIFY(form.PushButton5->toolTip().isEmpty());
+    }
+
+    void tabOrderFollowsTheDesign()
+    {
+        Form1Fixture fx;
+        Form1 &form = fx.load();
+        const QList<QWidget *> order{form.ListView1, form.PushButton5, form.PushButton2, form.PushButton1,
+                                     form.PushButton11, form.PushButton3, form.PushButton4, form.PushButton6,
+                                     form.PushButton7, form.Option1, form.Option2, form.Slider1,
+                                     form.Text1, form.PushButton8, form.PushButton9, form.PushButton15,
+                                     form.PushButton21, form.ListView3, form.PushButton10};
+        // The focus chain also holds children that take no focus; keep the controls.
+        QList<QWidget *> chain;
+        QWidget *w = form.ListView1;
+        do {
+            if (order.contains(w) && !chain.contains(w))
+                chain.append(w);
+            w = w->nextInFocusChain();
+        } while (w != form.ListView1);
+        QCOMPARE(chain, order);
+    }
+
+    void hoverPointerRule()
+    {
+        Form1Fixture fx;
+        QVERIFY(QFile::copy(QStringLiteral(TESSALOOP_SOURCE_DIR "/assets/HAND-M.CUR"),
+                            fx.programDir.path() + QStringLiteral("/HAND-M.CUR")));
+        Form1 &form = fx.load();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(form.hasHandCursor());
+        QCOMPARE(form.pointer().kind(), 0);
+
+        moveOver(form.PushButton5);
+        QCOMPARE(form.pointer().kind(), 99);
+        QCOMPARE(form.cursor().hotSpot(), QPoint(10, 0));
+        moveOver(&form);
+        QCOMPARE(form.pointer().kind(), 0);
+        QCOMPARE(form.cursor().shape(), Qt::ArrowCursor);
+
+        // From a button onto the slider: the frame comes first and brings the arrow.
+        moveOver(form.PushButton1);
+        QCOMPARE(form.pointer().kind(), 99);
+        moveOver(form.Frame3);
+        moveOver(form.Slider1);
+        QCOMPARE(form.pointer().kind(), 0);
+
+        // Labels and the text box leave the pointer as it is.
+        moveOver(form.PushButton7);
+        moveOver(form.Label3);
+        moveOver(form.Text1);
+        QCOMPARE(form.pointer().kind(), 99);
+
+        // The busy hourglass is never replaced by hovering.
+        form.pointer().setKind(11);
+        QCOMPARE(form.cursor().shape(), Qt::WaitCursor);
+        moveOver(form.PushButton5);
+        moveOver(form.ListView1->viewport());
+        moveOver(form.ListView3->viewport());
+        moveOver(&form);
+        QCOMPARE(form.pointer().kind(), 11);
+        form.pointer().setKind(0);
+        moveOver(form.PushButton5);
+        QCOMPARE(form.pointer().kind(), 99);
+        moveOver(form.ListView3->viewport());
+        QCOMPARE(form.pointer().kind(), 0);
+    }
+
+    void helpShowsTheContactEveryTime()
+    {
+        Form1Fixture fx;
+        Form1 &form = fx.load();
+        auto settingsText = [&] {
+            fx.settings->sync();
+            QFile f(fx.home.settingsFile());
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        const QByteArray before = settingsText();
+        form.PushButton9->click();
+        form.PushButton9->click();
+        QCOMPARE(fx.boxes.messages(), (QStringList{HelpText::message(), HelpText::message()}));
+        QVERIFY(HelpText::message().startsWith(
+            QStringLiteral("Questions? Please contact Team Halvergate at https://")));
+        QVERIFY(fx.boxes.errors().isEmpty());
+        QCOMPARE(settingsText(), before);
+    }
+
+    void controlsCarryTheirCaptionsForScreenReaders()
+    {
+        Form1Fixture fx;
+        Form1 &form = fx.load();
+        QCOMPARE(form.Text1->accessibleName(), QStringLiteral("Play For X Number Of Seconds"));
+        QCOMPARE(form.Slider1->accessibleName(), QStringLiteral("Volume"));
+    }
+};
+
+QTEST_MAIN(TestForm1Window)
+#include "test_form1_window.moc"

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "app/Form1.h"
+#include "app/settings/SettingsStore.h"
+#include "support/RecordingMessageBoxes.h"
+#include "support/TestHome.h"
+
+#include <QMap>
+#include <QTemporaryDir>
+#include <memory>
+
+// A main window on a throw-away home and program folder, with recorded boxes
+// and a shutdown that returns instead of ending the test.
+struct Form1Fixture
+{
+    TestHome home;
+    QTemporaryDir programDir;
+    RecordingMessageBoxes boxes;
+    std::unique_ptr<SettingsStore> settings;
+    std::unique_ptr<Form1> form;
+    int processEnds = 0;
+
+    // Writes settings as a previous run would have left them.
+    void prepareSettings(const QMap<QString, QString> &values)
+    {
+        SettingsStore s;
+        for (auto it = values.begin(); it != values.end(); ++it)
+            s.save(it.key(), it.value());
+        s.sync();
+    }
+
+    Form1 &load()
+    {
+        settings = std::make_unique<SettingsStore>();
+        Form1Services services;
+        services.settings = settings.get();
+        services.boxes = &boxes;
+        services.programFolder = programDir.path();
+        services.endProcess = [this] { ++processEnds; };
+        form = std::make_unique<Form1>(services);
+        form->Form_Load();
+        return *form;
+    }
+
+    // What the settings file holds now, read afresh.
+    QString stored(const QString &key)
+    {
+        SettingsStore fresh;
+        return fresh.get(key, QStringLiteral("<absent>"));
+    }
+};
