@@ -1,0 +1,406 @@
+#include "playback/clsMusic.h"
+
+#include "playback/Mp3FrameScanner.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <cmath>
+#include <gst/gst.h>
+
+namespace {
+
+// playbin's GstPlayFlags: decode and play audio only, with its own volume.
+constexpr guint PlayFlagAudio = 1u << 1;
+constexpr guint PlayFlagSoftVolume = 1u << 4;
+
+// A local file prerolls in tens of milliseconds; one that takes longer than
+// this counts as not rendered rather than freezing the window.
+constexpr GstClockTime PrerollTimeout = 3 * GST_SECOND;
+
+void ensureGstreamer()
+{
+    if (!gst_is_initialized())
+        gst_init_check(nullptr, nullptr, nullptr);
+}
+
+GstElement *makeAudioSink(const QString &description)
+{
+    ensureGstreamer();
+    if (description.trimmed().isEmpty())
+        return gst_element_factory_make("autoaudiosink", nullptr);
+    GError *error = nullptr;
+    GstElement *sink =
+        gst_parse_bin_from_description(description.toUtf8().constData(), TRUE, &error);
+    if (error)
+        g_error_free(error);
+    // An output chosen on purpose that cannot be built stays silent rather
+    // than falling back to the speakers.
+    return sink ? sink : gst_element_factory_make("fakesink", nullptr);
+}
+
+gint64 toNanoseconds(double seconds)
+{
+    return gint64(std::llround(seconds * double(GST_SECOND)));
+}
+
+}
+
+clsMusic::clsMusic()
+    : clsMusic(qEnvironmentVariable("TESSALOOP_AUDIO_SINK"))
+{
+}
+
+clsMusic::clsMusic(const QString &audioSinkDescription)
+{
+    build(makeAudioSink(audioSinkDescription));
+}
+
+clsMusic::clsMusic(GstElement *audioSink)
+{
+    build(audioSink);
+}
+
+clsMusic::~clsMusic()
+{
+    if (!m_playbin)
+        return;
+    GstBus *bus = gst_element_get_bus(m_playbin);
+    if (m_busWatch)
+        gst_bus_remove_watch(bus);
+    gst_object_unref(bus);
+    gst_element_set_state(m_playbin, GST_STATE_NULL);
+    gst_object_unref(m_playbin);
+}
+
+void clsMusic::build(GstElement *audioSink)
+{
+    ensureGstreamer();
+    if (audioSink)
+        gst_object_ref_sink(audioSink);
+    m_playbin = gst_element_factory_make("playbin", nullptr);
+    if (!m_playbin) {
+        if (audioSink)
+            gst_object_unref(audioSink);
+        return;
+    }
+    g_object_set(m_playbin, "flags", PlayFlagAudio | PlayFlagSoftVolume, nullptr);
+    if (audioSink) {
+        g_object_set(m_playbin, "audio-sink", audioSink, nullptr);
+        gst_object_unref(audioSink);
+    }
+    m_panorama = gst_element_factory_make("audiopanorama", nullptr);
+    if (m_panorama) {
+        // "simple": the far channel is attenuated, as a balance control does.
+        g_object_set(m_panorama, "method", 1, nullptr);
+        g_object_set(m_playbin, "audio-filter", m_panorama, nullptr);
+    }
+    GstBus *bus = gst_element_get_bus(m_playbin);
+    m_busWatch = gst_bus_add_watch(bus, reinterpret_cast<GstBusFunc>(&clsMusic::onBusMessageThunk),
+                                   this);
+    gst_object_unref(bus);
+    applyVolume();
+    applyBalance();
+}
+
+void clsMusic::unload()
+{
+    // NULL before every new URI: a playbin left in READY after a failed load
+    // keeps its old URI and fails every later file.
+    if (m_playbin)
+        gst_element_set_state(m_playbin, GST_STATE_NULL);
+    m_loaded = false;
+    m_stopped = false;
+    m_ended = false;
+    m_hasAudio = false;
+    m_hasVideo = false;
+    m_width = 0;
+    m_height = 0;
+    m_duration = 0.0;
+    m_pendingStart.reset();
+    m_stop.reset();
+}
+
+void clsMusic::setFileName(const QString &path)
+{
+    m_fileName = path;
+    unload();
+    if (!m_playbin || path.isEmpty())
+        return;
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return;
+    gchar *uri = gst_filename_to_uri(QFile::encodeName(info.absoluteFilePath()).constData(),
+                                     nullptr);
+    if (!uri)
+        return;
+    g_object_set(m_playbin, "uri", uri, nullptr);
+    g_free(uri);
+
+    if (gst_element_set_state(m_playbin, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
+        unload();
+        return;
+    }
+    const GstStateChangeReturn preroll =
+        gst_element_get_state(m_playbin, nullptr, nullptr, PrerollTimeout);
+    if (preroll != GST_STATE_CHANGE_SUCCESS && preroll != GST_STATE_CHANGE_NO_PREROLL) {
+        unload();
+        return;
+    }
+    readStreams();
+    if (!m_hasAudio) {
+        const bool video = m_hasVideo;
+        const int width = m_width;
+        const int height = m_height;
+        unload();
+        m_hasVideo = video;
+        m_width = width;
+        m_height = height;
+        return;
+    }
+    readDuration();
+    m_loaded = true;
+    applyVolume();
+    applyBalance();
+    if (m_rate != 1.0)
+        m_pendingStart = 0.0; // the rate travels with the first seek
+}
+
+void clsMusic::readStreams()
+{
+    gint audioStreams = 0;
+    gint videoStreams = 0;
+    g_object_get(m_playbin, "n-audio", &audioStreams, "n-video", &videoStreams, nullptr);
+    m_hasAudio = audioStreams > 0;
+    m_hasVideo = videoStreams > 0;
+    if (!m_hasVideo)
+        return;
+    GstPad *pad = nullptr;
+    g_signal_emit_by_name(m_playbin, "get-video-pad", 0, &pad);
+    if (!pad)
+        return;
+    if (GstCaps *caps = gst_pad_get_current_caps(pad)) {
+        if (gst_caps_get_size(caps) > 0) {
+            const GstStructure *s = gst_caps_get_structure(caps, 0);
+            gst_structure_get_int(s, "width", &m_width);
+            gst_structure_get_int(s, "height", &m_height);
+        }
+        gst_caps_unref(caps);
+    }
+    gst_object_unref(pad);
+}
+
+void clsMusic::readDuration()
+{
+    gint64 nanoseconds = 0;
+    const double reported =
+        gst_element_query_duration(m_playbin, GST_FORMAT_TIME, &nanoseconds) && nanoseconds > 0
+            ? double(nanoseconds) / double(GST_SECOND)
+            : 0.0;
+    // Without a frame-count header GStreamer only estimates an MP3's length.
+    const Mp3FrameScanner::Result scan = Mp3FrameScanner::scanFile(m_fileName);
+    if (scan.isMp3 && !scan.hasFrameCountHeader)
+        m_duration = scan.seconds();
+    else if (reported > 0.0)
+        m_duration = reported;
+    else
+        m_duration = scan.seconds();
+}
+
+int clsMusic::Width() const
+{
+    return m_hasVideo ? m_width : 0;
+}
+
+int clsMusic::Height() const
+{
+    return m_hasVideo ? m_height : 0;
+}
+
+void clsMusic::Play()
+{
+    if (m_fileName.isEmpty() || !m_loaded)
+        return;
+    if (!m_pendingStart && atEndOfFile())
+        m_pendingStart = 0.0;
+    if (m_pendingStart) {
+        const double start = *m_pendingStart;
+        m_pendingStart.reset();
+        seekTo(start);
+    }
+    m_stopped = false;
+    gst_element_set_state(m_playbin, GST_STATE_PLAYING);
+}
+
+void clsMusic::Pause()
+{
+    if (!m_loaded)
+        return;
+    m_stopped = false;
+    gst_element_set_state(m_playbin, GST_STATE_PAUSED);
+}
+
+void clsMusic::StopPlaying()
+{
+    if (!m_loaded)
+        return;
+    gst_element_set_state(m_playbin, GST_STATE_PAUSED);
+    m_stopped = true;
+}
+
+double clsMusic::Position() const
+{
+    if (!m_loaded)
+        return 0.0;
+    if (m_pendingStart)
+        return *m_pendingStart;
+    return queryPosition();
+}
+
+void clsMusic::setPosition(double seconds)
+{
+    if (!m_loaded)
+        return;
+    double target = seconds;
+    if (!(target >= 0.0)) // negative or not a number
+        target = 0.0;
+    else if (target > m_duration)
+        target = m_duration;
+    m_ended = false;
+    if (State() == Playing) {
+        m_pendingStart.reset();
+        seekTo(target);
+    } else {
+        m_pendingStart = target;
+    }
+}
+
+void clsMusic::setStopPosition(double seconds)
+{
+    if (!m_loaded)
+        return;
+    if (seconds > 0.0 && seconds < m_duration)
+        m_stop = seconds;
+    else
+        m_stop.reset();
+    if (State() == Playing)
+        seekTo(queryPosition());
+    else if (!m_pendingStart)
+        m_pendingStart = queryPosition();
+}
+
+int clsMusic::State() const
+{
+    if (!m_loaded)
+        return Stopped;
+    GstState current = GST_STATE_NULL;
+    GstState pending = GST_STATE_VOID_PENDING;
+    if (gst_element_get_state(m_playbin, &current, &pending, 0) == GST_STATE_CHANGE_FAILURE)
+        return Stopped;
+    const GstState target = pending != GST_STATE_VOID_PENDING ? pending : current;
+    if (target == GST_STATE_PLAYING)
+        return Playing;
+    if (target == GST_STATE_PAUSED)
+        return m_stopped ? Stopped : Paused;
+    return Stopped;
+}
+
+void clsMusic::setSpeed(double rate)
+{
+    m_rate = rate >= 0.1 ? rate : 0.1;
+    if (!m_loaded)
+        return;
+    if (State() == Playing)
+        seekTo(queryPosition());
+    else if (!m_pendingStart)
+        m_pendingStart = queryPosition();
+}
+
+void clsMusic::setVolume(int hundredthsOfDecibel)
+{
+    m_volume = qBound(-10000, hundredthsOfDecibel, 0);
+    applyVolume();
+}
+
+void clsMusic::setBalance(int balance)
+{
+    m_balance = qBound(-10000, balance, 10000);
+    applyBalance();
+}
+
+double clsMusic::amplitudeFor(int hundredthsOfDecibel)
+{
+    if (hundredthsOfDecibel <= -10000)
+        return 0.0;
+    return std::pow(10.0, qMin(hundredthsOfDecibel, 0) / 2000.0);
+}
+
+void clsMusic::applyVolume()
+{
+    if (m_playbin)
+        g_object_set(m_playbin, "volume", amplitudeFor(m_volume), nullptr);
+}
+
+void clsMusic::applyBalance()
+{
+    if (m_panorama)
+        g_object_set(m_panorama, "panorama", gfloat(m_balance / 10000.0), nullptr);
+}
+
+void clsMusic::setEndOfStreamHandler(std::function<void()> handler)
+{
+    m_endOfStream = std::move(handler);
+}
+
+bool clsMusic::seekTo(double start)
+{
+    gint64 stop = -1;
+    if (m_stop && *m_stop > start)
+        stop = toNanoseconds(*m_stop);
+    const bool ok = gst_element_seek(m_playbin, m_rate, GST_FORMAT_TIME,
+                                     GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
+                                     GST_SEEK_TYPE_SET, toNanoseconds(start), GST_SEEK_TYPE_SET,
+                                     stop);
+    // The flush is done when the seek returns: an end of stream still queued
+    // on the bus belongs to what was played before.
+    m_ended = false;
+    GstBus *bus = gst_element_get_bus(m_playbin);
+    while (GstMessage *stale = gst_bus_pop_filtered(bus, GST_MESSAGE_EOS))
+        gst_message_unref(stale);
+    gst_object_unref(bus);
+    return ok;
+}
+
+double clsMusic::queryPosition() const
+{
+    gint64 nanoseconds = 0;
+    if (!gst_element_query_position(m_playbin, GST_FORMAT_TIME, &nanoseconds) || nanoseconds < 0)
+        return 0.0;
+    return double(nanoseconds) / double(GST_SECOND);
+}
+
+bool clsMusic::atEndOfFile() const
+{
+    if (m_duration <= 0.0)
+        return false;
+    return (m_ended && !m_stop) || queryPosition() >= m_duration;
+}
+
+int clsMusic::onBusMessageThunk(GstBus *, GstMessage *message, void *self)
+{
+    static_cast<clsMusic *>(self)->onBusMessage(message);
+    return TRUE;
+}
+
+void clsMusic::onBusMessage(GstMessage *message)
+{
+    const GstMessageType type = GST_MESSAGE_TYPE(message);
+    // A stream that breaks off while playing is over just as one that ends.
+    if (type != GST_MESSAGE_EOS && type != GST_MESSAGE_ERROR)
+        return;
+    if (!m_loaded || m_ended)
+        return;
+    m_ended = true;
+    const std::function<void()> handler = m_endOfStream;
+    if (handler)
+        handler();
+}
