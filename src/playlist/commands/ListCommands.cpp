@@ -1,0 +1,57 @@
+#include "playlist/commands/ListCommands.h"
+
+#include "app/trap/ErrorTrap.h"
+#include "app/trap/MessageBoxes.h"
+#include "playlist/lists/PathListModel.h"
+#include "playlist/lists/PointerState.h"
+#include "playlist/rebuild/PlayListRebuilder.h"
+
+ListCommands::ListCommands(PathListModel &fileList, PathListModel &folderList, PointerState &pointer,
+                           MessageBoxes &boxes, PlayListRebuilder &rebuilder)
+    : m_fileList(fileList)
+    , m_folderList(folderList)
+    , m_pointer(pointer)
+    , m_boxes(boxes)
+    , m_rebuilder(rebuilder)
+{
+}
+
+void ListCommands::PushButton11_Click()
+{
+    clearUnderTrap(m_fileList, "PushButton11_Click");
+}
+
+void ListCommands::PushButton10_Click()
+{
+    clearUnderTrap(m_folderList, "PushButton10_Click");
+}
+
+void ListCommands::clearUnderTrap(PathListModel &list, const char *procedure)
+{
+    ErrorTrap trap(m_boxes, QStringLiteral("Form1"), QLatin1String(procedure));
+    if (trap.test(100, [&] { return m_pointer.isBusy(); }))
+        return;
+    trap.step(102, [&] { list.clear(); });
+    trap.step(104, [&] { m_rebuilder.CorrelateListviewsWrapper(); });
+}
+
+void ListCommands::ListView3_DblClick()
+{
+    removeSelectedFolder();
+}
+
+void ListCommands::ListView3_KeyDown(int key)
+{
+    if (key == Qt::Key_Delete)
+        removeSelectedFolder();
+}
+
+void ListCommands::removeSelectedFolder()
+{
+    if (m_pointer.isBusy())
+        return;
+    // With nothing selected there is nothing to remove; the rebuild still runs.
+    if (!m_folderList.isEmpty() && m_folderList.selectedPosition() > 0)
+        m_folderList.removeAt(m_folderList.selectedPosition());
+    m_rebuilder.CorrelateListviewsWrapper();
+}

@@ -1,0 +1,13 @@
+#include "playlist/paths/ListContains.h"
+
+#include "playlist/lists/PathListModel.h"
+
+bool ListContains(const PathListModel &list, const QString &text)
+{
+    return ListContains(list.items(), text);
+}
+
+bool ListContains(const QStringList &items, const QString &text)
+{
+    return items.contains(text, Qt::CaseSensitive);
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QStringList>
+
+#include <functional>
+
+// What a rebuild produces: the new play list and the error boxes met on the way.
+struct PlayListBuild
+{
+    QStringList playList;
+    QStringList errorBoxes;
+};
+
+// Builds the play list from copies of the file list and the folder list:
+// every file-list item unchanged and in order, then for each folder-list
+// entry that is an existing folder the accepted MP3 files of it and of every
+// folder beneath it, breadth-first. Synchronous and self-contained, so it runs
+// on a worker thread; it shows nothing itself.
+class PlayListBuilder
+{
+public:
+    // How a folder's files are listed: ListFiles, or a stand-in in tests.
+    using FileLister = std::function<QStringList(const QString &folder, const QString &pattern)>;
+
+    // The extensions taken, separated by ";".
+    static constexpr const char *Extensions = "mp3";
+
+    PlayListBuilder();
+    explicit PlayListBuilder(FileLister lister);
+
+    PlayListBuild build(const QStringList &files, const QStringList &folders) const;
+
+    // Statement numbers shown in the rebuild's error boxes.
+    static constexpr int LineCopyFiles = 106;
+    static constexpr int LineScanEntry = 116;
+    static constexpr int LineListFiles = 122;
+    static constexpr int LineAppendFile = 130;
+
+private:
+    FileLister m_lister;
+};

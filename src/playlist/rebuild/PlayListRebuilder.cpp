@@ -1,0 +1,53 @@
+#include "playlist/rebuild/PlayListRebuilder.h"
+
+#include "app/trap/MessageBoxes.h"
+#include "playlist/lists/PathListModel.h"
+#include "playlist/lists/PlayList.h"
+#include "playlist/work/ListJobRunner.h"
+
+#include <QPointer>
+
+PlayListRebuilder::PlayListRebuilder(const PathListModel &fileList, const PathListModel &folderList,
+                                     PlayList &playList, MessageBoxes &boxes, ListJobRunner &runner,
+                                     QObject *parent)
+    : QObject(parent)
+    , m_fileList(fileList)
+    , m_folderList(folderList)
+    , m_playList(playList)
+    , m_boxes(boxes)
+    , m_runner(runner)
+{
+}
+
+void PlayListRebuilder::setBuilder(PlayListBuilder builder)
+{
+    m_builder = std::move(builder);
+}
+
+bool PlayListRebuilder::isBusy() const
+{
+    return m_runner.isBusy();
+}
+
+void PlayListRebuilder::CorrelateListviewsWrapper()
+{
+    QPointer<PlayListRebuilder> self(this);
+    m_runner.enqueue(
+        [self]() -> ListJobRunner::Work {
+            if (!self)
+                return {};
+            return [builder = self->m_builder, files = self->m_fileList.items(),
+                    folders = self->m_folderList.items(), self]() -> ListJobRunner::Finish {
+                const PlayListBuild result = builder.build(files, folders);
+                return [self, result] {
+                    if (!self)
+                        return;
+                    self->m_playList.replace(result.playList);
+                    for (const QString &box : result.errorBoxes)
+                        self->m_boxes.errorBox(box);
+                    emit self->rebuilt();
+                };
+            };
+        },
+        QStringLiteral("CorrelateListviewsWrapper"));
+}

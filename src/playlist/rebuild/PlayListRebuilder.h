@@ -1,0 +1,46 @@
+#pragma once
+
+#include "playlist/rebuild/PlayListBuilder.h"
+
+#include <QObject>
+
+class ListJobRunner;
+class MessageBoxes;
+class PathListModel;
+class PlayList;
+
+// Rebuilds the play list from the file list and the folder list on the
+// worker. Until the new list is swapped in (on the window's thread) playback
+// keeps drawing from the previous one. The error boxes met on the way are
+// shown when the result arrives, while the hourglass still shows.
+class PlayListRebuilder : public QObject
+{
+    Q_OBJECT
+
+public:
+    PlayListRebuilder(const PathListModel &fileList, const PathListModel &folderList,
+                      PlayList &playList, MessageBoxes &boxes, ListJobRunner &runner,
+                      QObject *parent = nullptr);
+
+    // Asks for a rebuild. While one runs, the request waits and runs once
+    // afterwards, however often it was made, with the lists as they are then.
+    void CorrelateListviewsWrapper();
+
+    // Rebuilds from now on with this builder (tests hand in a stand-in lister).
+    void setBuilder(PlayListBuilder builder);
+
+    // A rebuild or another list job runs or waits.
+    bool isBusy() const;
+
+signals:
+    // The new play list is in place and its boxes have been shown.
+    void rebuilt();
+
+private:
+    const PathListModel &m_fileList;
+    const PathListModel &m_folderList;
+    PlayList &m_playList;
+    MessageBoxes &m_boxes;
+    ListJobRunner &m_runner;
+    PlayListBuilder m_builder;
+};

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <dirent.h>
+#include <string>
+#include <sys/stat.h>
+
+// One folder opened and read entry by entry. The entry types come from the
+// directory read itself where the file system gives them, so most entries
+// cost no extra call.
+class DirectoryReader
+{
+public:
+    explicit DirectoryReader(const char *path);
+    ~DirectoryReader();
+    DirectoryReader(const DirectoryReader &) = delete;
+    DirectoryReader &operator=(const DirectoryReader &) = delete;
+
+    bool isOpen() const { return m_dir != nullptr; }
+    // errno of the failed open; 0 when open.
+    int openError() const { return m_openError; }
+    int fd() const;
+    bool stat(struct stat &st) const;
+
+    // The next entry other than "." and ".."; nullptr at the end or when
+    // reading failed (then readError() is not 0).
+    const dirent *next();
+    int readError() const { return m_readError; }
+
+    // Both follow symbolic links.
+    bool isFolder(const dirent *entry) const;
+    bool isRegularFile(const dirent *entry) const;
+
+    // The error box's description for an errno.
+    static std::string describe(int error);
+
+private:
+    bool statEntry(const dirent *entry, struct stat &st) const;
+
+    DIR *m_dir = nullptr;
+    int m_openError = 0;
+    int m_readError = 0;
+};
