@@ -16,6 +16,8 @@ constexpr guint PlayFlagSoftVolume = 1u << 4;
 // A local file prerolls in tens of milliseconds; one that takes longer than
 // this counts as not rendered rather than freezing the window.
 constexpr GstClockTime PrerollTimeout = 3 * GST_SECOND;
+// A seek in a loaded local file prerolls in milliseconds.
+constexpr GstClockTime SeekTimeout = 1 * GST_SECOND;
 
 void ensureGstreamer()
 {
@@ -363,6 +365,10 @@ bool clsMusic::seekTo(double start)
     // The flush is done when the seek returns: an end of stream still queued
     // on the bus belongs to what was played before.
     m_ended = false;
+    // Wait for the preroll at the target, so the position reads the target
+    // at once and playing starts there without a further wait.
+    if (ok)
+        gst_element_get_state(m_playbin, nullptr, nullptr, SeekTimeout);
     GstBus *bus = gst_element_get_bus(m_playbin);
     while (GstMessage *stale = gst_bus_pop_filtered(bus, GST_MESSAGE_EOS))
         gst_message_unref(stale);
