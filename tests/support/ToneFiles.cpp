@@ -5,18 +5,34 @@
 
 namespace ToneFiles {
 
-bool makeMp3(const QString &path, double seconds, int frequency)
+namespace {
+
+// sox's -C for MP3: a positive value is a constant bitrate in kbit/s, a
+// negative one a VBR quality.
+bool encode(const QString &path, double seconds, int frequency, const QString &compression)
 {
     QProcess sox;
     sox.start(QStringLiteral("sox"),
               {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
                QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-C"),
-               QStringLiteral("128"), path, QStringLiteral("synth"), QString::number(seconds),
+               compression, path, QStringLiteral("synth"), QString::number(seconds),
                QStringLiteral("sine"), QString::number(frequency), QStringLiteral("vol"),
                QStringLiteral("0.3")});
     if (!sox.waitForFinished(60000))
         return false;
     return sox.exitStatus() == QProcess::NormalExit && sox.exitCode() == 0 && QFile::exists(path);
+}
+
+}
+
+bool makeMp3(const QString &path, double seconds, int frequency)
+{
+    return encode(path, seconds, frequency, QStringLiteral("128"));
+}
+
+bool makeVbrMp3(const QString &path, double seconds, int frequency)
+{
+    return encode(path, seconds, frequency, QStringLiteral("-4.2"));
 }
 
 namespace {
@@ -52,7 +68,7 @@ int frameLength(const unsigned char *p)
 bool makeMp3WithoutHeader(const QString &path, double seconds, int frequency)
 {
     const QString tmp = path + QStringLiteral(".with-header.mp3");
-    if (!makeMp3(tmp, seconds, frequency))
+    if (!makeVbrMp3(tmp, seconds, frequency))
         return false;
     QFile in(tmp);
     if (!in.open(QIODevice::ReadOnly))

@@ -5,11 +5,14 @@
 // Test MP3s, synthesised with sox.
 namespace ToneFiles {
 
-// A sine tone of the given length as MP3 (CBR, with LAME's Info header).
-// Returns false when sox failed.
+// A sine tone of the given length as MP3 (CBR, 128 kbit/s; Debian's sox
+// writes no Info header for it). Returns false when sox failed.
 bool makeMp3(const QString &path, double seconds, int frequency = 440);
 
-// The same, with the first frame (the Info/Xing header) removed, so players
+// A sine tone as VBR MP3, which starts with LAME's Xing header.
+bool makeVbrMp3(const QString &path, double seconds, int frequency = 440);
+
+// The VBR tone with its first frame (the Xing header) removed, so players
 // only estimate its duration.
 bool makeMp3WithoutHeader(const QString &path, double seconds, int frequency = 440);
 
