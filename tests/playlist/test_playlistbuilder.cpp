@@ -1,0 +1,131 @@
+#include "TestTree.h"
+#include "app/trap/ErrorTrap.h"
+#include "app/trap/TrapError.h"
+#include "playlist/rebuild/PlayListBuilder.h"
+#include "playlist/scan/FileListing.h"
+#include "support/TestHome.h"
+
+#include <QtTest>
+
+// Building the play list from the file list and the folder list.
+class TestPlayListBuilder : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void fileListFirstUnchangedThenEachFolderTree()
+    {
+        TestHome home;
+        TestTree tree(home.makeDir(QStringLiteral("M")));
+        tree.files({"Rock/a.mp3", "Rock/Live/b.mp3", "Jazz/c.mp3"});
+        tree.file(QStringLiteral("note.txt"));
+        // File-list items go in as they are: not cleaned, not tested, duplicates kept.
+        const QStringList files{tree.path("Rock//a.mp3"), "/nowhere/gone.mp3", tree.path("Rock//a.mp3"),
+                                "relative.mp3"};
+        const QStringList folders{tree.path("Jazz"), QString(), tree.path("gone"), tree.path("note.txt"),
+                                  tree.path("Rock/")};
+
+        const PlayListBuild built = PlayListBuilder().build(files, folders);
+        QCOMPARE(built.playList, files + (QStringList{tree.path("Jazz/c.mp3"), tree.path("Rock/a.mp3"),
+                                                     tree.path("Rock/Live/b.mp3")}));
+        QVERIFY(built.errorBoxes.isEmpty());
+    }
+
+    void emptyListsGiveAnEmptyPlayList()
+    {
+        const PlayListBuild built = PlayListBuilder().build({}, {});
+        QVERIFY(built.playList.isEmpty());
+        QVERIFY(built.errorBoxes.isEmpty());
+    }
+
+    void tildeAndHiddenFilesAreLeftOut()
+    {
+        TestHome home;
+        TestTree tree(home.makeDir(QStringLiteral("Music")));
+        tree.files({"a.mp3", "~b.mp3", ".c.mp3", "Sub/c.MP3", "Sub/~d.Mp3", ".Hidden/e.mp3", "f.mp3.bak"});
+        QVERIFY(tree.rawFile("bad\xff.mp3"));
+        QVERIFY(tree.fifo("x.mp3"));
+
+        const PlayListBuild built = PlayListBuilder().build({}, {tree.root() + QLatin1Char('/')});
+        // Files in a hidden folder are taken: only hidden files are left out.
+        QCOMPARE(QSet<QString>(built.playList.begin(), built.playList.end()),
+                 (QSet<QString>{tree.path("a.mp3"), tree.path("Sub/c.MP3"), tree.path(".Hidden/e.mp3")}));
+        QCOMPARE(built.playList.first(), tree.path("a.mp3"));
+        QCOMPARE(built.playList.size(), 3);
+    }
+
+    void folderEntriesOverlapping_data()
+    {
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<int>("timesA");
+        QTest::addColumn<int>("timesSub");
+        QTest::addColumn<int>("timesB");
+        QTest::newRow("A and B") << QStringList{"A", "B"} << 1 << 1 << 1;
+        QTest::newRow("A and A/Sub") << QStringList{"A", "A/Sub"} << 1 << 2 << 0;
+        QTest::newRow("D and A/Sub") << QStringList{"", "A/Sub"} << 1 << 2 << 1;
+        QTest::newRow("A twice") << QStringList{"A", "A"} << 2 << 2 << 0;
+    }
+
+    void folderEntriesOverlapping()
+    {
+        QFETCH(QStringList, entries);
+        QFETCH(int, timesA);
+        QFETCH(int, timesSub);
+        QFETCH(int, timesB);
+        TestHome home;
+        TestTree tree(home.makeDir(QStringLiteral("D")));
+        tree.files({"A/a1.mp3", "A/a2.mp3", "A/Sub/s1.mp3", "A/Sub/Deeper/s2.mp3", "B/b1.mp3"});
+        QStringList folders;
+        for (const QString &e : entries)
+            folders << tree.path(e);
+
+        const PlayListBuild built = PlayListBuilder().build({}, folders);
+        QCOMPARE(built.playList.count(tree.path("A/a1.mp3")), timesA);
+        QCOMPARE(built.playList.count(tree.path("A/a2.mp3")), timesA);
+        QCOMPARE(built.playList.count(tree.path("A/Sub/s1.mp3")), timesSub);
+        QCOMPARE(built.playList.count(tree.path("A/Sub/Deeper/s2.mp3")), timesSub);
+        QCOMPARE(built.playList.count(tree.path("B/b1.mp3")), timesB);
+        QCOMPARE(built.playList.size(), 2 * timesA + 2 * timesSub + timesB);
+    }
+
+    void filesFollowTheFolderSetsOrder()
+    {
+        TestHome home;
+        TestTree tree(home.makeDir(QStringLiteral("R")));
+        tree.files({"top.mp3", "A/a.mp3", "B/b.mp3", "A/A1/a1.mp3", "B/B1/b1.mp3"});
+        const PlayListBuild built = PlayListBuilder().build({}, {tree.root()});
+        // The entry's own files, then level by level.
+        QCOMPARE(built.playList.size(), 5);
+        QCOMPARE(built.playList.first(), tree.path("top.mp3"));
+        const QSet<QString> second{built.playList.at(1), built.playList.at(2)};
+        QCOMPARE(second, (QSet<QString>{tree.path("A/a.mp3"), tree.path("B/b.mp3")}));
+        const bool aFirst = built.playList.at(1) == tree.path("A/a.mp3");
+        QCOMPARE(built.playList.at(3), aFirst ? tree.path("A/A1/a1.mp3") : tree.path("B/B1/b1.mp3"));
+        QCOMPARE(built.playList.at(4), aFirst ? tree.path("B/B1/b1.mp3") : tree.path("A/A1/a1.mp3"));
+    }
+
+    void aFailingListingShowsTheRebuildsBoxAndGoesOn()
+    {
+        TestHome home;
+        TestTree tree(home.makeDir(QStringLiteral("R")));
+        tree.files({"Good/g.mp3", "Bad/x.mp3", "Bad/Below/y.mp3"});
+        const QString bad = tree.path("Bad");
+        const PlayListBuilder builder([bad](const QString &folder, const QString &pattern) {
+            if (folder == bad)
+                throw TrapError("Device unavailable");
+            return ListFiles(folder, pattern);
+        });
+
+        const PlayListBuild built = builder.build({"/f.mp3"}, {tree.path("Bad"), tree.path("Good")});
+        QCOMPARE(built.playList, (QStringList{"/f.mp3", tree.path("Bad/Below/y.mp3"), tree.path("Good/g.mp3")}));
+        QCOMPARE(built.errorBoxes,
+                 QStringList{ErrorTrap::boxText(QStringLiteral("Device unavailable"), QStringLiteral("Quenbrook"),
+                                                QStringLiteral("Main"), QStringLiteral("CorrelateListviewsWrapper"),
+                                                PlayListBuilder::LineListFiles)});
+        QVERIFY(built.errorBoxes.first().contains(
+            QStringLiteral("\r\nin Quenbrook2021/08/31.Main.CorrelateListviewsWrapper at line ")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPlayListBuilder)
+#include "test_playlistbuilder.moc"

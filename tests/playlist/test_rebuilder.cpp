@@ -1,0 +1,148 @@
+#include "ListRoom.h"
+#include "TestTree.h"
+#include "app/trap/ErrorTrap.h"
+#include "app/trap/TrapError.h"
+#include "playlist/scan/FileListing.h"
+#include "support/TestHome.h"
+
+#include <QtTest>
+
+// The rebuild as the window runs it: on the worker, one at a time, swapped
+// in and reported on the window's thread.
+class TestRebuilder : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void rebuildRunsOnTheWorkerAndSwapsInAtTheEnd()
+    {
+        TestHome home;
+        TestTree tree(home.makeDir(QStringLiteral("M")));
+        tree.files({"a.mp3", "Sub/b.mp3"});
+        ListRoom room;
+        room.fileList.appendMany({"/one.mp3", "/two.mp3"});
+        room.folderList.append(tree.root());
+        room.playList.replace({"/previous.mp3", "/other.mp3"});
+        room.playList.setCurrent(2);
+        QSignalSpy rebuilt(&room.rebuilder, &PlayListRebuilder::rebuilt);
+
+        room.gate.hold();
+        room.rebuilder.CorrelateListviewsWrapper();
+        QVERIFY(room.gate.waitUntilHeld());
+        // Meanwhile playback still draws from the previous list.
+        QCOMPARE(room.pointer.kind(), int(PointerState::Hourglass));
+        QVERIFY(room.rebuilder.isBusy());
+        QCOMPARE(room.playList.items(), (QStringList{"/previous.mp3", "/other.mp3"}));
+        QCOMPARE(room.playList.current(), 2);
+        QVERIFY(room.gate.lastThread() != QThread::currentThread());
+
+        room.gate.release();
+        QVERIFY(rebuilt.wait(10000));
+        QCOMPARE(room.playList.items(),
+                 (QStringList{"/one.mp3", "/two.mp3", tree.path("a.mp3"), tree.path("Sub/b.mp3")}));
+        QCOMPARE(room.playList.current(), 1);
+        QCOMPARE(room.pointer.kind(), int(PointerState::Default));
+        QVERIFY(!room.rebuilder.isBusy());
+        QVERIFY(room.boxes.shown.isEmpty());
+    }
+
+    void requestsDuringARebuildRunOnceAfterwardsWithTheNewerLists()
+    {
+        TestHome home;
+        TestTree tree(home.makeDir(QStringLiteral("M")));
+        tree.files({"A/a.mp3", "B/b.mp3"});
+        ListRoom room;
+        room.folderList.append(tree.path("A"));
+        QSignalSpy rebuilt(&room.rebuilder, &PlayListRebuilder::rebuilt);
+
+        room.gate.hold();
+        room.rebuilder.CorrelateListviewsWrapper();
+        QVERIFY(room.gate.waitUntilHeld());
+        room.folderList.append(tree.path("B"));
+        room.rebuilder.CorrelateListviewsWrapper();
+        room.fileList.append("/late.mp3");
+        room.rebuilder.CorrelateListviewsWrapper();
+        room.rebuilder.CorrelateListviewsWrapper();
+        // The first rebuild read its lists when it started.
+        QCOMPARE(room.gate.calls(), 1);
+
+        room.gate.release();
+        QVERIFY(room.settle());
+        QCOMPARE(rebuilt.count(), 2);
+        // One listing for the first rebuild (A), two for the one after (A, B).
+        QCOMPARE(room.gate.calls(), 3);
+        QCOMPARE(room.playList.items(), (QStringList{"/late.mp3", tree.path("A/a.mp3"), tree.path("B/b.mp3")}));
+        QCOMPARE(room.pointer.kind(), int(PointerState::Default));
+    }
+
+    void theHourglassStaysUntilTheLastQueuedJob()
+    {
+        TestHome home;
+        ListRoom room;
+        room.folderList.append(home.makeDir(QStringLiteral("M")));
+        QList<int> kinds;
+        connect(&room.pointer, &PointerState::changed, this, [&](int kind) { kinds << kind; });
+        room.gate.hold();
+        room.rebuilder.CorrelateListviewsWrapper();
+        QVERIFY(room.gate.waitUntilHeld());
+        room.rebuilder.CorrelateListviewsWrapper();
+        room.gate.release();
+        QVERIFY(room.settle());
+        QCOMPARE(kinds, (QList<int>{PointerState::Hourglass, PointerState::Default}));
+    }
+
+    void errorBoxesAreShownOnTheWindowsThread()
+    {
+        TestHome home;
+        TestTree tree(home.makeDir(QStringLiteral("M")));
+        tree.files({"Good/g.mp3", "Bad/x.mp3"});
+        ListRoom room;
+        const QString bad = tree.path("Bad");
+        room.rebuilder.setBuilder(PlayListBuilder([bad](const QString &folder, const QString &pattern) {
+            if (folder == bad)
+                throw TrapError("Device unavailable");
+            return ListFiles(folder, pattern);
+        }));
+        room.folderList.appendMany({tree.path("Bad"), tree.path("Good")});
+        QThread *boxThread = nullptr;
+        int pointerWhileOpen = -1;
+        room.boxes.whileOpen = [&] {
+            boxThread = QThread::currentThread();
+            pointerWhileOpen = room.pointer.kind();
+        };
+        QSignalSpy rebuilt(&room.rebuilder, &PlayListRebuilder::rebuilt);
+
+        room.rebuilder.CorrelateListviewsWrapper();
+        QVERIFY(rebuilt.wait(10000));
+        QCOMPARE(room.boxes.errors(),
+                 QStringList{QStringLiteral("Device unavailable\r\nin Quenbrook2021/08/31.Main.CorrelateListviewsWrapper "
+                                            "at line %1\r\rPlease email screenshot of this message to %2")
+                                 .arg(PlayListBuilder::LineListFiles)
+                                 .arg(QLatin1String(ErrorTrap::SupportAddress))});
+        QCOMPARE(boxThread, QThread::currentThread());
+        QCOMPARE(pointerWhileOpen, int(PointerState::Hourglass));
+        QCOMPARE(room.pointer.kind(), int(PointerState::Default));
+        QCOMPARE(room.playList.items(), QStringList{tree.path("Good/g.mp3")});
+    }
+
+    void aRunnerGoingAwayStopsItsWork()
+    {
+        TestHome home;
+        TestTree tree(home.makeDir(QStringLiteral("M")));
+        tree.files({"a.mp3"});
+        auto room = std::make_unique<ListRoom>();
+        room->folderList.append(tree.root());
+        room->gate.hold();
+        room->rebuilder.CorrelateListviewsWrapper();
+        room->rebuilder.CorrelateListviewsWrapper();
+        QVERIFY(room->gate.waitUntilHeld());
+        ListingGate gate = room->gate;
+        gate.release();
+        // Must neither hang nor touch the lists after they are gone.
+        room.reset();
+        QCOMPARE(gate.calls(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRebuilder)
+#include "test_rebuilder.moc"
