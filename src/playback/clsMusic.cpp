@@ -86,22 +86,34 @@ void clsMusic::build(GstElement *audioSink)
         return;
     }
     g_object_set(m_playbin, "flags", PlayFlagAudio | PlayFlagSoftVolume, nullptr);
-    if (audioSink) {
-        g_object_set(m_playbin, "audio-sink", audioSink, nullptr);
-        gst_object_unref(audioSink);
-    }
-    m_panorama = gst_element_factory_make("audiopanorama", nullptr);
-    if (m_panorama) {
-        // "simple": the far channel is attenuated, as a balance control does.
-        g_object_set(m_panorama, "method", 1, nullptr);
-        g_object_set(m_playbin, "audio-filter", m_panorama, nullptr);
-    }
+    if (audioSink)
+        useOutput(audioSink);
     GstBus *bus = gst_element_get_bus(m_playbin);
     m_busWatch = gst_bus_add_watch(bus, reinterpret_cast<GstBusFunc>(&clsMusic::onBusMessageThunk),
                                    this);
     gst_object_unref(bus);
     applyVolume();
     applyBalance();
+}
+
+// The balance sits right before the output: playbin's own filter slot lies
+// before a queue of about a second, so a change there would be heard late.
+void clsMusic::useOutput(GstElement *audioSink)
+{
+    m_panorama = gst_element_factory_make("audiopanorama", nullptr);
+    GstElement *output = audioSink;
+    if (m_panorama) {
+        // "simple": the far channel is attenuated, as a balance control does.
+        g_object_set(m_panorama, "method", 1, nullptr);
+        output = gst_bin_new(nullptr);
+        gst_bin_add_many(GST_BIN(output), m_panorama, audioSink, nullptr);
+        gst_element_link(m_panorama, audioSink);
+        GstPad *input = gst_element_get_static_pad(m_panorama, "sink");
+        gst_element_add_pad(output, gst_ghost_pad_new("sink", input));
+        gst_object_unref(input);
+    }
+    g_object_set(m_playbin, "audio-sink", output, nullptr);
+    gst_object_unref(audioSink);
 }
 
 void clsMusic::unload()
@@ -161,6 +173,7 @@ void clsMusic::setFileName(const QString &path)
     }
     readDuration();
     m_loaded = true;
+    m_stopped = true; // a new file stands stopped at its start
     applyVolume();
     applyBalance();
     if (m_rate != 1.0)

@@ -73,6 +73,8 @@ public:
 
 private:
     void build(GstElement *audioSink);
+    // Takes over the reference to the sink.
+    void useOutput(GstElement *audioSink);
     void unload();
     void readStreams();
     void readDuration();

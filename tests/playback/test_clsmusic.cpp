@@ -1,0 +1,508 @@
+#include "playback/clsMusic.h"
+#include "support/TestHome.h"
+#include "support/ToneFiles.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QtTest>
+#include <gst/audio/audio.h>
+#include <gst/gst.h>
+#include <mutex>
+
+namespace {
+
+// The tones are made at amplitude 0.3.
+constexpr double TonePeak = 0.3;
+
+// A fake output that plays in real time and keeps the loudest sample of
+// each channel it was handed since the last reset.
+class SinkProbe
+{
+public:
+    SinkProbe()
+    {
+        if (!gst_is_initialized())
+            gst_init(nullptr, nullptr);
+        m_sink = gst_element_factory_make("fakesink", nullptr);
+        g_object_set(m_sink, "sync", TRUE, "signal-handoffs", TRUE, nullptr);
+        g_signal_connect(m_sink, "handoff", G_CALLBACK(&SinkProbe::onHandoff), this);
+    }
+
+    // For the player, which takes it over.
+    GstElement *element() const { return m_sink; }
+
+    void reset()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_buffers = 0;
+        m_left = m_right = 0.0;
+    }
+    int buffers() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_buffers;
+    }
+    double left() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_left;
+    }
+    double right() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_right;
+    }
+
+private:
+    static void onHandoff(GstElement *, GstBuffer *buffer, GstPad *pad, gpointer self)
+    {
+        static_cast<SinkProbe *>(self)->measure(buffer, pad);
+    }
+
+    void measure(GstBuffer *buffer, GstPad *pad)
+    {
+        GstCaps *caps = gst_pad_get_current_caps(pad);
+        if (!caps)
+            return;
+        GstAudioInfo info;
+        const bool known = gst_audio_info_from_caps(&info, caps);
+        gst_caps_unref(caps);
+        if (!known || GST_AUDIO_INFO_CHANNELS(&info) != 2)
+            return;
+        GstMapInfo map;
+        if (!gst_buffer_map(buffer, &map, GST_MAP_READ))
+            return;
+        double left = 0.0, right = 0.0;
+        const GstAudioFormat format = GST_AUDIO_INFO_FORMAT(&info);
+        if (format == GST_AUDIO_FORMAT_F32LE) {
+            const auto *s = reinterpret_cast<const float *>(map.data);
+            for (gsize i = 0; i + 1 < map.size / sizeof(float); i += 2) {
+                left = qMax(left, double(qAbs(s[i])));
+                right = qMax(right, double(qAbs(s[i + 1])));
+            }
+        } else if (format == GST_AUDIO_FORMAT_S16LE) {
+            const auto *s = reinterpret_cast<const qint16 *>(map.data);
+            for (gsize i = 0; i + 1 < map.size / sizeof(qint16); i += 2) {
+                left = qMax(left, qAbs(s[i]) / 32768.0);
+                right = qMax(right, qAbs(s[i + 1]) / 32768.0);
+            }
+        }
+        gst_buffer_unmap(buffer, &map);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_buffers;
+        m_left = qMax(m_left, left);
+        m_right = qMax(m_right, right);
+    }
+
+    GstElement *m_sink = nullptr;
+    mutable std::mutex m_mutex;
+    int m_buffers = 0;
+    double m_left = 0.0;
+    double m_right = 0.0;
+};
+
+qint64 xingFrameCount(const QByteArray &bytes)
+{
+    const int xing = bytes.indexOf("Xing");
+    if (xing < 0 || xing > 64 || !(bytes[xing + 7] & 1))
+        return -1;
+    const auto *p = reinterpret_cast<const uchar *>(bytes.constData()) + xing + 8;
+    return qint64(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
+}
+
+}
+
+class TestClsMusic : public QObject
+{
+    Q_OBJECT
+
+private:
+    QString file(const char *name) const { return m_home->path() + QLatin1Char('/') + QLatin1String(name); }
+    // Waits until the player's position passed the given value.
+    static bool playsPast(const clsMusic &player, double seconds)
+    {
+        return QTest::qWaitFor([&] { return player.Position() > seconds; }, 5000);
+    }
+
+    std::unique_ptr<TestHome> m_home;
+    double m_bareExact = 0.0;
+
+private slots:
+    void initTestCase()
+    {
+        // Never to the speakers, also when run outside the test driver.
+        if (qEnvironmentVariableIsEmpty("TESSALOOP_AUDIO_SINK"))
+            qputenv("TESSALOOP_AUDIO_SINK", "fakesink sync=true");
+        m_home = std::make_unique<TestHome>();
+        QVERIFY(ToneFiles::makeMp3(file("cbr30.mp3"), 30.0));
+        QVERIFY(ToneFiles::makeVbrMp3(file("vbr30.mp3"), 30.0, 523));
+        QVERIFY(ToneFiles::makeMp3(file("short6.mp3"), 6.0, 660));
+
+        // The VBR file without its Xing header: the encoder's frame count
+        // gives its exact length, which players only estimate.
+        QFile vbr(file("vbr30.mp3"));
+        QVERIFY(vbr.open(QIODevice::ReadOnly));
+        const QByteArray bytes = vbr.readAll();
+        const qint64 frames = xingFrameCount(bytes);
+        QVERIFY(frames > 0);
+        m_bareExact = frames * 1152.0 / 44100.0;
+        static const int kbps[] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
+        const uchar rateByte = uchar(bytes[2]);
+        const int headerFrame = 144 * 1000 * kbps[rateByte >> 4] / 44100 + ((rateByte >> 1) & 1);
+        QFile bare(file("bare30.mp3"));
+        QVERIFY(bare.open(QIODevice::WriteOnly));
+        bare.write(bytes.mid(headerFrame));
+        bare.close();
+
+        QFile corrupt(file("corrupt.mp3"));
+        QVERIFY(corrupt.open(QIODevice::WriteOnly));
+        QRandomGenerator noise(42);
+        QByteArray junk(64 * 1024, Qt::Uninitialized);
+        for (char &c : junk)
+            c = char(noise.generate() & 0xFF);
+        corrupt.write(junk);
+        corrupt.close();
+        QFile empty(file("empty.mp3"));
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+        empty.close();
+        QFile text(file("text.mp3"));
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write("These are notes about a song, not a song.\n");
+        text.close();
+    }
+
+    void loadReportsTheStream_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("hasAudio");
+        QTest::addColumn<double>("length"); // nominal; the encoder adds a few frames
+
+        QTest::newRow("constant bitrate") << "cbr30.mp3" << true << 30.0;
+        QTest::newRow("variable bitrate with Xing header") << "vbr30.mp3" << true << 30.0;
+        QTest::newRow("variable bitrate without header") << "bare30.mp3" << true << 30.0;
+        QTest::newRow("short") << "short6.mp3" << true << 6.0;
+        QTest::newRow("corrupt") << "corrupt.mp3" << false << 0.0;
+        QTest::newRow("empty") << "empty.mp3" << false << 0.0;
+        QTest::newRow("text named .mp3") << "text.mp3" << false << 0.0;
+        QTest::newRow("missing") << "missing.mp3" << false << 0.0;
+    }
+
+    void loadReportsTheStream()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, hasAudio);
+        QFETCH(double, length);
+
+        clsMusic player;
+        const QString path = file(name.toLatin1().constData());
+        player.setFileName(path);
+
+        QCOMPARE(player.fileName(), path);
+        QCOMPARE(player.HasAudio(), hasAudio);
+        QVERIFY(!player.HasVideo());
+        QCOMPARE(player.Width(), 0);
+        QCOMPARE(player.Height(), 0);
+        QVERIFY2(qAbs(player.duration() - length) < 0.06, qPrintable(QString::number(player.duration())));
+        QCOMPARE(player.Position(), 0.0);
+        QCOMPARE(player.State(), int(Player::Stopped));
+        QVERIFY(!player.hasEnded());
+    }
+
+    void durationOfAFileWithoutHeaderIsExact()
+    {
+        clsMusic player;
+        player.setFileName(file("bare30.mp3"));
+        QVERIFY(qAbs(player.duration() - m_bareExact) < 1e-6);
+        // And stays so while it plays, when GStreamer's own estimate moves.
+        player.setPosition(20.0);
+        player.Play();
+        QVERIFY(playsPast(player, 20.3));
+        QVERIFY(qAbs(player.duration() - m_bareExact) < 1e-6);
+    }
+
+    void seekClamps_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("playing");
+        QTest::addColumn<double>("target");
+        QTest::addColumn<double>("expected"); // < 0: the duration
+
+        for (const char *name : {"cbr30.mp3", "bare30.mp3"}) {
+            for (bool playing : {false, true}) {
+                const QString tag = QStringLiteral("%1, %2, ").arg(QLatin1String(name), playing ? "playing" : "stopped");
+                QTest::newRow(qPrintable(tag + "before the start")) << name << playing << -3.0 << 0.0;
+                QTest::newRow(qPrintable(tag + "inside")) << name << playing << 12.5 << 12.5;
+                QTest::newRow(qPrintable(tag + "past the end")) << name << playing << 40.0 << -1.0;
+            }
+        }
+    }
+
+    void seekClamps()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, playing);
+        QFETCH(double, target);
+        QFETCH(double, expected);
+
+        clsMusic player;
+        player.setFileName(file(name.toLatin1().constData()));
+        if (expected < 0)
+            expected = player.duration();
+        if (playing) {
+            player.Play();
+            QVERIFY(playsPast(player, 0.2));
+        }
+        player.setPosition(target);
+        QVERIFY2(qAbs(player.Position() - expected) < 0.05, qPrintable(QString::number(player.Position())));
+        QCOMPARE(player.State(), int(playing ? Player::Playing : Player::Stopped));
+    }
+
+    void stateFollowsTheCommands()
+    {
+        clsMusic player;
+        QCOMPARE(player.State(), int(Player::Stopped));
+        player.setFileName(file("cbr30.mp3"));
+        QCOMPARE(player.State(), int(Player::Stopped));
+        player.Play();
+        QCOMPARE(player.State(), int(Player::Playing));
+        player.Pause();
+        QCOMPARE(player.State(), int(Player::Paused));
+        player.StopPlaying();
+        QCOMPARE(player.State(), int(Player::Stopped));
+        player.Pause();
+        QCOMPARE(player.State(), int(Player::Paused));
+    }
+
+    void resumeContinuesFromThePause()
+    {
+        clsMusic player;
+        player.setFileName(file("cbr30.mp3"));
+        player.setPosition(8.0);
+        player.Play();
+        QVERIFY(playsPast(player, 8.3));
+        player.Pause();
+        const double paused = player.Position();
+        QTest::qWait(300);
+        QVERIFY(qAbs(player.Position() - paused) < 0.01);
+        player.Play();
+        QVERIFY(playsPast(player, paused + 0.1));
+        QVERIFY(player.Position() < paused + 3.0);
+    }
+
+    void stopKeepsThePosition()
+    {
+        clsMusic player;
+        player.setFileName(file("bare30.mp3"));
+        player.setPosition(10.0);
+        player.Play();
+        QVERIFY(playsPast(player, 10.2));
+        player.StopPlaying();
+        QCOMPARE(player.State(), int(Player::Stopped));
+        const double stopped = player.Position();
+        QVERIFY(stopped > 10.2);
+        QTest::qWait(300);
+        QVERIFY(qAbs(player.Position() - stopped) < 0.01);
+        player.Play();
+        QCOMPARE(player.State(), int(Player::Playing));
+        QVERIFY(playsPast(player, stopped + 0.1));
+        QVERIFY(player.Position() < stopped + 3.0);
+    }
+
+    void streamEndsAtTheSectionStop()
+    {
+        clsMusic player;
+        int ends = 0;
+        player.setEndOfStreamHandler([&] { ++ends; });
+        player.setFileName(file("vbr30.mp3"));
+        player.setPosition(5.0);
+        player.setStopPosition(5.6);
+        player.Play();
+        QTRY_COMPARE_WITH_TIMEOUT(ends, 1, 5000);
+        QVERIFY(player.hasEnded());
+        QVERIFY2(qAbs(player.Position() - 5.6) < 0.1, qPrintable(QString::number(player.Position())));
+
+        // A seek starts a new stretch of the stream.
+        player.setPosition(1.0);
+        QVERIFY(!player.hasEnded());
+        QTest::qWait(100);
+        QCOMPARE(ends, 1);
+    }
+
+    void playAtTheEndStartsAgain()
+    {
+        clsMusic player;
+        int ends = 0;
+        player.setEndOfStreamHandler([&] { ++ends; });
+        player.setFileName(file("short6.mp3"));
+        player.setPosition(5.7);
+        player.Play();
+        QTRY_COMPARE_WITH_TIMEOUT(ends, 1, 5000);
+        QVERIFY(player.hasEnded());
+        player.Play();
+        QVERIFY(!player.hasEnded());
+        QVERIFY(QTest::qWaitFor([&] { return player.Position() > 0.05; }, 5000));
+        QVERIFY(player.Position() < 3.0);
+    }
+
+    void settersClamp_data()
+    {
+        QTest::addColumn<QString>("member");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<double>("stored");
+
+        QTest::newRow("Volume 5") << "Volume" << 5.0 << 0.0;
+        QTest::newRow("Volume -10001") << "Volume" << -10001.0 << -10000.0;
+        QTest::newRow("Volume -10000") << "Volume" << -10000.0 << -10000.0;
+        QTest::newRow("Volume -500") << "Volume" << -500.0 << -500.0;
+        QTest::newRow("Balance 10001") << "Balance" << 10001.0 << 10000.0;
+        QTest::newRow("Balance -10001") << "Balance" << -10001.0 << -10000.0;
+        QTest::newRow("Balance 0") << "Balance" << 0.0 << 0.0;
+        QTest::newRow("Speed 0") << "Speed" << 0.0 << 0.1;
+        QTest::newRow("Speed 0.05") << "Speed" << 0.05 << 0.1;
+        QTest::newRow("Speed 2") << "Speed" << 2.0 << 2.0;
+    }
+
+    void settersClamp()
+    {
+        QFETCH(QString, member);
+        QFETCH(double, value);
+        QFETCH(double, stored);
+
+        clsMusic player;
+        player.setFileName(file("short6.mp3"));
+        for (int round = 0; round < 2; ++round) {
+            if (member == QLatin1String("Volume")) {
+                player.setVolume(int(value));
+                QCOMPARE(player.Volume(), int(stored));
+            } else if (member == QLatin1String("Balance")) {
+                player.setBalance(int(value));
+                QCOMPARE(player.Balance(), int(stored));
+            } else {
+                player.setSpeed(value);
+                QCOMPARE(player.Speed(), stored);
+            }
+            // Kept for the next file.
+            player.setFileName(file("cbr30.mp3"));
+        }
+    }
+
+    void volumeToAmplitude_data()
+    {
+        QTest::addColumn<int>("volume");
+        QTest::addColumn<double>("amplitude");
+        QTest::newRow("silence") << -10000 << 0.0;
+        QTest::newRow("full") << 0 << 1.0;
+        QTest::newRow("-20 dB") << -2000 << 0.1;
+        QTest::newRow("-6 dB") << -600 << 0.501187;
+        QTest::newRow("-99.9 dB") << -9990 << 1.011579e-5;
+    }
+
+    void volumeToAmplitude()
+    {
+        QFETCH(int, volume);
+        QFETCH(double, amplitude);
+        QVERIFY(qAbs(clsMusic::amplitudeFor(volume) - amplitude) <= 1e-6 * amplitude);
+    }
+
+    void volumeAndBalanceReachTheOutput()
+    {
+        SinkProbe probe;
+        clsMusic player(probe.element());
+        const auto measure = [&] {
+            QTest::qWait(250); // what was decoded before the change has played
+            probe.reset();
+            return QTest::qWaitFor([&] { return probe.buffers() >= 8; }, 5000);
+        };
+
+        // Given before any file, applied to the first and kept for the next.
+        player.setVolume(-2000);
+        player.setBalance(-10000);
+        for (const char *name : {"cbr30.mp3", "short6.mp3"}) {
+            player.setFileName(file(name));
+            player.Play();
+            QVERIFY(measure());
+            QVERIFY2(qAbs(probe.left() - TonePeak * 0.1) < TonePeak * 0.02, qPrintable(QString::number(probe.left())));
+            QVERIFY(probe.right() < 1e-4);
+        }
+
+        player.setVolume(0);
+        player.setBalance(0);
+        QVERIFY(measure());
+        QVERIFY2(qAbs(probe.left() - TonePeak) < TonePeak * 0.1, qPrintable(QString::number(probe.left())));
+        QVERIFY2(qAbs(probe.right() - TonePeak) < TonePeak * 0.1, qPrintable(QString::number(probe.right())));
+
+        player.setBalance(10000);
+        QVERIFY(measure());
+        QVERIFY(probe.left() < 1e-4);
+        QVERIFY(qAbs(probe.right() - TonePeak) < TonePeak * 0.1);
+
+        player.setVolume(-10000);
+        QVERIFY(measure());
+        QVERIFY(probe.right() < 1e-6);
+    }
+
+    void commandsBeforeAnyLoadDoNothing()
+    {
+        clsMusic player;
+        player.Play();
+        player.Pause();
+        player.StopPlaying();
+        player.setPosition(3.0);
+        player.setStopPosition(4.0);
+        QVERIFY(player.fileName().isEmpty());
+        QCOMPARE(player.State(), int(Player::Stopped));
+        QCOMPARE(player.Position(), 0.0);
+        QCOMPARE(player.duration(), 0.0);
+        QVERIFY(!player.HasAudio());
+    }
+
+    void loadAfterAFailedLoadWorks()
+    {
+        clsMusic player;
+        player.setFileName(file("cbr30.mp3"));
+        player.Play();
+        QVERIFY(playsPast(player, 0.1));
+        for (const char *bad : {"corrupt.mp3", "text.mp3", "missing.mp3"}) {
+            player.setFileName(file(bad));
+            QVERIFY(!player.HasAudio());
+            player.Play();
+            QCOMPARE(player.State(), int(Player::Stopped));
+            QCOMPARE(player.Position(), 0.0);
+
+            player.setFileName(file("short6.mp3"));
+            QVERIFY(player.HasAudio());
+            QVERIFY(qAbs(player.duration() - 6.0) < 0.06);
+            player.setPosition(2.0);
+            player.Play();
+            QVERIFY(playsPast(player, 2.1));
+        }
+    }
+
+    void videoIsReportedButNotShown()
+    {
+        const QString path = file("clip.ogg");
+        QProcess launch;
+        launch.start(QStringLiteral("gst-launch-1.0"),
+                     QStringLiteral("-q oggmux name=mux ! filesink location=%1 "
+                                    "videotestsrc num-buffers=50 ! video/x-raw,width=320,height=240,framerate=25/1 ! theoraenc ! mux. "
+                                    "audiotestsrc num-buffers=86 ! audioconvert ! vorbisenc ! mux.")
+                         .arg(path)
+                         .split(QLatin1Char(' ')));
+        if (!launch.waitForFinished(30000) || launch.exitCode() != 0 || !QFile::exists(path))
+            QSKIP("gst-launch-1.0 could not make a video file here");
+
+        clsMusic player;
+        player.setFileName(path);
+        QVERIFY(player.HasAudio());
+        QVERIFY(player.HasVideo());
+        QCOMPARE(player.Width(), 320);
+        QCOMPARE(player.Height(), 240);
+        QVERIFY(qAbs(player.duration() - 2.0) < 0.1);
+        player.Play();
+        QVERIFY(playsPast(player, 0.2));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestClsMusic)
+#include "test_clsmusic.moc"
