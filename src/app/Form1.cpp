@@ -4,6 +4,12 @@
 #include "app/trap/ErrorTrap.h"
 #include "app/trap/MessageBoxes.h"
 #include "extras/HelpText.h"
+#include "playback/Player.h"
+#include "playback/SectionSequencer.h"
+#include "playback/TransportCommands.h"
+#include "playlist/commands/ListCommands.h"
+#include "playlist/rebuild/PlayListRebuilder.h"
+#include "playlist/work/ListJobRunner.h"
 
 #include <QFont>
 #include <QGroupBox>
@@ -45,6 +51,8 @@ Form1::Form1(Form1Services services, QWidget *parent)
     buildControls();
     setTabOrderChain();
     connectHandlers();
+    connectPlaylistHandlers();
+    connectPlaybackHandlers();
 }
 
 Form1::~Form1() = default;
@@ -203,4 +211,6 @@ void Form1::Option2_Click()
 void Form1::Text1_Change()
 {
     m_settings.save(QStringLiteral("Text1"), Text1->text());
+    if (m_sequencer)
+        m_sequencer->secondsTextChanged();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "playback/SequencerHost.h"
 #include "playlist/lists/PathListModel.h"
 #include "playlist/lists/PlayList.h"
 #include "playlist/lists/PointerState.h"
@@ -9,6 +10,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QGroupBox;
@@ -21,6 +23,13 @@ class QTreeView;
 class MessageBoxes;
 class SettingsStore;
 class ErrorTrap;
+class ListCommands;
+class ListJobRunner;
+class Player;
+class PlayListRebuilder;
+class RandomSource;
+class SectionSequencer;
+class TransportCommands;
 
 // What the window needs from outside; tests hand in their own.
 struct Form1Services
@@ -31,11 +40,15 @@ struct Form1Services
     QString programFolder;
     // Ends the process at once; the shutdown calls it last.
     std::function<void()> endProcess;
+    // Makes the player at start-up.
+    std::function<std::unique_ptr<Player>()> makePlayer;
+    // Where the sequencer's chance comes from.
+    RandomSource *random = nullptr;
 };
 
 // The main window: builds the controls, restores and saves the lists and
 // options, and hands every command to the room that owns it.
-class Form1 : public QWidget
+class Form1 : public QWidget, public SequencerHost
 {
     Q_OBJECT
 
@@ -60,6 +73,10 @@ public:
     PointerState &pointer() { return m_pointer; }
     bool hasHandCursor() const { return m_handCursor.has_value(); }
     QTimer &timer1() { return m_Timer1; }
+    QTimer &sectionTimer() { return m_tmrTimer; }
+    Player *player() { return m_player.get(); }
+    SectionSequencer *sequencer() { return m_sequencer.get(); }
+    PlayListRebuilder &rebuilder() { return *m_rebuilder; }
 
     // The controls keep their designer names.
     QTreeView *ListView1 = nullptr;
@@ -88,10 +105,28 @@ public:
     QPushButton *PushButton8 = nullptr;
 
     // Command handlers.
+    void PushButton1_Click();
+    void PushButton4_Click();
+    void PushButton6_Click();
+    void PushButton7_Click();
     void PushButton9_Click();
+    void PushButton10_Click();
+    void PushButton11_Click();
+    void ListView1_Click();
+    void ListView3_DblClick();
+    void ListView3_KeyDown(int key);
     void Option1_Click();
     void Option2_Click();
     void Text1_Change();
+    void Slider1_Change();
+    void tmrTimer_Timer();
+
+    // What the sequencer asks of the window.
+    PlayMode playMode() const override;
+    QString secondsText() const override;
+    void enableSectionTimer() override;
+    void GoToItem(const QString &path) override;
+    void ScrollToItem(int index);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -110,6 +145,11 @@ private:
     void applyPointer(int kind);
     void hoverOverButton();
     void hoverOverPlain();
+    void createPlayer();
+    void showTransportCaptions();
+    void updateSectionTimer();
+    void connectPlaylistHandlers();
+    void connectPlaybackHandlers();
 
     Form1Services m_services;
     SettingsStore &m_settings;
@@ -122,6 +162,13 @@ private:
     std::optional<QCursor> m_handCursor;
 
     QTimer m_Timer1;
+    QTimer m_tmrTimer;
+    std::unique_ptr<ListJobRunner> m_listJobs;
+    std::unique_ptr<PlayListRebuilder> m_rebuilder;
+    std::unique_ptr<ListCommands> m_listCommands;
+    std::unique_ptr<Player> m_player;
+    std::unique_ptr<SectionSequencer> m_sequencer;
+    std::unique_ptr<TransportCommands> m_transport;
     bool m_loaded = false;
     bool m_listSaveQueued = false;
     bool m_shuttingDown = false;

@@ -1,6 +1,8 @@
 #include "app/Form1.h"
 
 #include <QEvent>
+#include <QKeyEvent>
+#include <QTreeView>
 #include <QMouseEvent>
 #include <QPushButton>
 
@@ -17,6 +19,10 @@ bool overOwnArea(QWidget *w, QEvent *event)
 
 bool Form1::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == ListView3 && event->type() == QEvent::KeyPress)
+        ListView3_KeyDown(static_cast<QKeyEvent *>(event)->key());
+    if (watched == ListView3->viewport() && event->type() == QEvent::MouseButtonDblClick)
+        ListView3_DblClick();
     if (event->type() == QEvent::MouseMove && watched->isWidgetType()
         && overOwnArea(static_cast<QWidget *>(watched), event)) {
         if (qobject_cast<QPushButton *>(watched))

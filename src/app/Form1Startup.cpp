@@ -6,6 +6,10 @@
 #include "app/settings/SettingsStore.h"
 #include "app/trap/ErrorTrap.h"
 #include "app/trap/MessageBoxes.h"
+#include "playback/Player.h"
+#include "playback/SectionSequencer.h"
+#include "playback/TransportCommands.h"
+#include "playlist/rebuild/PlayListRebuilder.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -49,6 +53,8 @@ void Form1::Form_Load()
     if (trap.test(104, [&] { return IsFilePresent(handPath); }))
         trap.step(106, [&] { m_handCursor = loadCursorFile(handPath); });
 
+    trap.step(126, [&] { createPlayer(); });
+
     trap.step(128, [&] { m_fileList.setHeaders({QStringLiteral("MP3 File(s)")}); });
     trap.step(130, [&] { ListView1->setColumnWidth(0, twipsToPixels(7000)); });
     trap.step(132, [&] { m_folderList.setHeaders({QStringLiteral("MP3 Folder(s):")}); });
@@ -65,6 +71,8 @@ void Form1::Form_Load()
     if (!text.isEmpty())
         trap.step(158, [&] { m_folderList.appendMany(ListFormats::restoreFolderList(text)); });
 
+    trap.step(168, [&] { m_rebuilder->CorrelateListviewsWrapper(); });
+
     trap.step(170, [&] {
         Option1->setChecked(NumberConversion::strictNumber(m_settings.get(key("Option1"), QStringLiteral("1"))) == 1);
     });
@@ -79,6 +87,8 @@ void Form1::Form_Load()
         Slider1->setValue(static_cast<int>(v));
     });
     trap.step(176, [&] { Frame3->setTitle(QStringLiteral("Volume Level = ") + QString::number(Slider1->value())); });
+    trap.step(178, [&] { m_player->setVolume(TransportCommands::SliderToVolume(Slider1->value())); });
+    trap.step(182, [&] { m_sequencer->state().HoldCurrentItem = true; });
 
     // The play-list timer arms the hot keys at its first tick.
     trap.step(184, [&] { m_Timer1.start(); });
@@ -151,6 +161,10 @@ void Form1::Form_QueryUnload()
     m_shuttingDown = true;
     ErrorTrap trap(m_boxes, QStringLiteral("Form1"), QStringLiteral("Form_QueryUnload"));
 
+    trap.step(100, [&] {
+        if (m_player && m_player->State() != Player::Stopped)
+            m_player->StopPlaying();
+    });
     trap.step(102, [&] { m_Timer1.stop(); });
     saveLists(&trap);
     trap.step(132, [&] {

@@ -2,6 +2,10 @@
 #include "app/QtMessageBoxes.h"
 #include "app/ShutdownSignals.h"
 #include "app/settings/SettingsStore.h"
+#include "playback/SystemRandomSource.h"
+#include "playback/clsMusic.h"
+
+#include <gst/gst.h>
 
 #include <QApplication>
 #include <QSessionManager>
@@ -10,17 +14,21 @@
 
 int main(int argc, char *argv[])
 {
+    gst_init(&argc, &argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tessaloop"));
     QApplication::setQuitOnLastWindowClosed(false);
 
     SettingsStore settings;
     QtMessageBoxes boxes;
+    SystemRandomSource random;
 
     Form1Services services;
     services.settings = &settings;
     services.boxes = &boxes;
     services.programFolder = QApplication::applicationDirPath();
+    services.makePlayer = [] { return std::make_unique<clsMusic>(); };
+    services.random = &random;
     services.endProcess = [] {
         std::fflush(nullptr);
         ::_exit(0);

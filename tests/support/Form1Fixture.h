@@ -2,6 +2,8 @@
 
 #include "app/Form1.h"
 #include "app/settings/SettingsStore.h"
+#include "support/FakePlayer.h"
+#include "support/FixedRandomSource.h"
 #include "support/RecordingMessageBoxes.h"
 #include "support/TestHome.h"
 
@@ -18,6 +20,9 @@ struct Form1Fixture
     RecordingMessageBoxes boxes;
     std::unique_ptr<SettingsStore> settings;
     std::unique_ptr<Form1> form;
+    FixedRandomSource random;
+    // The window's player, owned by the window once it is loaded.
+    FakePlayer *player = nullptr;
     int processEnds = 0;
 
     // Writes settings as a previous run would have left them.
@@ -37,6 +42,12 @@ struct Form1Fixture
         services.boxes = &boxes;
         services.programFolder = programDir.path();
         services.endProcess = [this] { ++processEnds; };
+        services.random = &random;
+        services.makePlayer = [this] {
+            auto p = std::make_unique<FakePlayer>();
+            player = p.get();
+            return std::unique_ptr<Player>(std::move(p));
+        };
         form = std::make_unique<Form1>(services);
         form->Form_Load();
         return *form;

@@ -1,0 +1,193 @@
+#include "app/settings/ListFormats.h"
+#include "playback/SectionSequencer.h"
+#include "playlist/rebuild/PlayListRebuilder.h"
+#include "support/Form1Fixture.h"
+
+#include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTreeView>
+#include <QtTest>
+
+namespace {
+
+QString touch(const QString &path)
+{
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write("x");
+    return path;
+}
+
+}
+
+// The window's commands reach the rooms that own them.
+class TestForm1Commands : public QObject
+{
+    Q_OBJECT
+
+    struct Loaded
+    {
+        Form1Fixture fx;
+        QStringList files;
+        Form1 *form = nullptr;
+
+        // Three files in the file list, in-order mode, shown and rebuilt.
+        explicit Loaded(const QString &option = QStringLiteral("0"))
+        {
+            const QString dir = fx.home.makeDir(QStringLiteral("music"));
+            for (const char *name : {"one.mp3", "two.mp3", "three.mp3"})
+                files << touch(dir + QLatin1Char('/') + QLatin1String(name));
+            fx.prepareSettings({{QStringLiteral("Files"), ListFormats::fileListText(files)},
+                                {QStringLiteral("Option1"), option},
+                                {QStringLiteral("Option2"), option == QLatin1String("0") ? "1" : "0"}});
+            form = &fx.load();
+            for (const QString &f : files)
+                fx.player->durations.insert(f, 30.0);
+            form->show();
+            QTRY_COMPARE(form->playList().count(), 3);
+        }
+    };
+
+private slots:
+    void startUpHandsTheSliderVolumeToThePlayer()
+    {
+        Form1Fixture fx;
+        fx.prepareSettings({{QStringLiteral("Volume Level"), QStringLiteral("99")}});
+        Form1 &form = fx.load();
+        QCOMPARE(fx.player->Volume(), -10);
+        form.Slider1->setValue(0);
+        QCOMPARE(fx.player->Volume(), -10000);
+        QCOMPARE(form.Frame3->title(), QStringLiteral("Volume Level = 0"));
+        QCOMPARE(fx.stored(QStringLiteral("Volume Level")), QStringLiteral("0"));
+        form.Slider1->setValue(50);
+        QCOMPARE(fx.player->Volume(), -500);
+    }
+
+    void startPlaysTheFirstItemAndMarksIt()
+    {
+        Loaded l;
+        l.form->PushButton1->click();
+        QCOMPARE(l.fx.player->loads, QStringList{l.files[0]});
+        QCOMPARE(l.form->PushButton1->text(), QStringLiteral("Stop Playing (Ctrl+Shift+X)"));
+        QCOMPARE(l.form->fileList().selectedPosition(), 1);
+        QVERIFY(l.form->sectionTimer().isActive());
+
+        l.form->PushButton7->click();
+        QCOMPARE(l.fx.player->loads.last(), l.files[1]);
+        QCOMPARE(l.form->fileList().selectedPosition(), 2);
+
+        l.form->PushButton4->click();
+        QCOMPARE(l.form->PushButton4->text(), QStringLiteral("Resume (Ctrl+Shift+C)"));
+        QVERIFY(!l.form->sectionTimer().isActive());
+        l.form->PushButton4->click();
+        QCOMPARE(l.form->PushButton4->text(), QStringLiteral("Pause (Ctrl+Shift+C)"));
+        QVERIFY(l.form->sectionTimer().isActive());
+
+        l.form->PushButton1->click();
+        QCOMPARE(l.form->PushButton1->text(), QStringLiteral("Start Playing (Ctrl+Shift+X)"));
+        QVERIFY(!l.form->sectionTimer().isActive());
+    }
+
+    void sectionEndMovesOnByTheTimer()
+    {
+        Loaded l;
+        l.form->Text1->setText(QStringLiteral("5"));
+        l.form->PushButton1->click();
+        const int section = l.form->sequencer()->state().SectionEnd;
+        l.fx.player->advance(section - l.fx.player->Position() + 0.01);
+        QTRY_COMPARE(l.fx.player->loads.size(), 2);
+        QCOMPARE(l.fx.player->loads.last(), l.files[1]);
+    }
+
+    void clickOnTheFileListPlaysThatFileOrStops()
+    {
+        Loaded l;
+        const QModelIndex third = l.form->fileList().index(2, 0);
+        l.form->fileList().select(3);
+        emit l.form->ListView1->clicked(third);
+        QCOMPARE(l.fx.player->loads, QStringList{l.files[2]});
+        QCOMPARE(l.form->PushButton1->text(), QStringLiteral("Stop Playing (Ctrl+Shift+X)"));
+
+        // While playing, a click stops and leaves the clicked file pending.
+        l.form->fileList().select(1);
+        emit l.form->ListView1->clicked(l.form->fileList().index(0, 0));
+        QCOMPARE(l.form->PushButton1->text(), QStringLiteral("Start Playing (Ctrl+Shift+X)"));
+        QCOMPARE(l.fx.player->State(), 0);
+        l.form->PushButton7->click();
+        QCOMPARE(l.fx.player->loads.last(), l.files[0]);
+    }
+
+    void closingWhilePlayingStopsThePlayerFirst()
+    {
+        Loaded l;
+        l.form->PushButton1->click();
+        QCOMPARE(l.fx.player->State(), 1);
+        l.form->Form_QueryUnload();
+        QCOMPARE(l.fx.player->stopsPlaying, 1);
+        QCOMPARE(l.fx.processEnds, 1);
+        QCOMPARE(l.fx.stored(QStringLiteral("Files")), ListFormats::fileListText(l.files));
+    }
+
+    void emptyPlayListSaysSo()
+    {
+        Form1Fixture fx;
+        Form1 &form = fx.load();
+        form.PushButton1->click();
+        QCOMPARE(fx.boxes.messages(), QStringList{QStringLiteral("No files added.")});
+        QCOMPARE(form.PushButton1->text(), QStringLiteral("Stop Playing (Ctrl+Shift+X)"));
+        QVERIFY(!form.sectionTimer().isActive());
+    }
+
+    void startUpRebuildsFromTheFolders()
+    {
+        Form1Fixture fx;
+        const QString dir = fx.home.makeDir(QStringLiteral("tree/sub"));
+        touch(dir + QStringLiteral("/deep.MP3"));
+        const QString top = fx.home.path() + QStringLiteral("/tree/");
+        touch(top + QStringLiteral("top.mp3"));
+        fx.prepareSettings({{QStringLiteral("ListView3"), top + QLatin1Char(';')}});
+        Form1 &form = fx.load();
+        QTRY_COMPARE(form.playList().items(),
+                     (QStringList{top + QStringLiteral("top.mp3"), top + QStringLiteral("sub/deep.MP3")}));
+        QCOMPARE(form.playList().current(), 1);
+        QTRY_COMPARE(form.pointer().kind(), 0);
+    }
+
+    void listCommandsClearAndRemove()
+    {
+        Loaded l;
+        const QString folderA = l.fx.home.makeDir(QStringLiteral("A")) + QLatin1Char('/');
+        const QString folderB = l.fx.home.makeDir(QStringLiteral("B")) + QLatin1Char('/');
+        l.form->folderList().appendMany({folderA, folderB});
+        l.form->folderList().select(1);
+        QKeyEvent other(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier);
+        QCoreApplication::sendEvent(l.form->ListView3, &other);
+        QCOMPARE(l.form->folderList().count(), 2);
+        QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+        QCoreApplication::sendEvent(l.form->ListView3, &del);
+        QCOMPARE(l.form->folderList().items(), QStringList{folderB});
+        QTRY_VERIFY(!l.form->rebuilder().isBusy());
+
+        l.form->PushButton11->click();
+        QCOMPARE(l.form->fileList().count(), 0);
+        QTRY_COMPARE(l.form->playList().count(), 0);
+        // The change is saved without waiting for the shutdown.
+        QTRY_COMPARE(l.fx.stored(QStringLiteral("Files")), QString());
+        QTRY_COMPARE(l.fx.stored(QStringLiteral("ListView3")), folderB + QLatin1Char(';'));
+
+        // Busy: the commands do nothing.
+        l.form->pointer().setKind(11);
+        l.form->PushButton10->click();
+        QCOMPARE(l.form->folderList().count(), 1);
+        l.form->pointer().setKind(0);
+        l.form->PushButton10->click();
+        QCOMPARE(l.form->folderList().count(), 0);
+    }
+};
+
+QTEST_MAIN(TestForm1Commands)
+#include "test_form1_commands.moc"
