@@ -1,0 +1,87 @@
+#include "app/Form1.h"
+#include "app/settings/ListFormats.h"
+#include "app/settings/SettingsStore.h"
+#include "playback/Player.h"
+#include "playback/SectionSequencer.h"
+#include "playback/SystemRandomSource.h"
+#include "playback/clsMusic.h"
+#include "support/RecordingMessageBoxes.h"
+#include "support/TestHome.h"
+#include "support/ToneFiles.h"
+
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// The real window with the real player (on the test's fake sink): a section
+// of the set length plays, then the next file follows by itself.
+class TestEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void sectionsFollowEachOtherByThemselves()
+    {
+        QVERIFY2(!qEnvironmentVariableIsEmpty("TESSALOOP_AUDIO_SINK"), "tests play to a fake sink");
+        TestHome home;
+        const QString dir = home.makeDir(QStringLiteral("music"));
+        const QStringList files{dir + QStringLiteral("/first.mp3"), dir + QStringLiteral("/second.mp3")};
+        QVERIFY(ToneFiles::makeMp3(files[0], 6, 440));
+        QVERIFY(ToneFiles::makeMp3(files[1], 6, 660));
+        {
+            SettingsStore s;
+            s.save(QStringLiteral("Files"), ListFormats::fileListText(files));
+            s.save(QStringLiteral("Option1"), QStringLiteral("0"));
+            s.save(QStringLiteral("Option2"), QStringLiteral("1"));
+            s.save(QStringLiteral("Text1"), QStringLiteral("1"));
+            QVERIFY(s.sync());
+        }
+
+        QTemporaryDir programDir;
+        SettingsStore settings;
+        RecordingMessageBoxes boxes;
+        SystemRandomSource random;
+        Form1Services services;
+        services.settings = &settings;
+        services.boxes = &boxes;
+        services.programFolder = programDir.path();
+        services.random = &random;
+        services.makePlayer = [] { return std::make_unique<clsMusic>(); };
+        services.endProcess = [] {};
+        Form1 form(services);
+        form.Form_Load();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTRY_COMPARE(form.playList().count(), 2);
+
+        form.PushButton1->click();
+        Player *player = form.player();
+        QCOMPARE(player->fileName(), files[0]);
+        QCOMPARE(player->State(), 1);
+        const double start = player->Position();
+        const int sectionEnd = form.sequencer()->state().SectionEnd;
+        QVERIFY2(sectionEnd - start > 0.4 && sectionEnd - start <= 1.5,
+                 qPrintable(QStringLiteral("start %1, end %2").arg(start).arg(sectionEnd)));
+        QCOMPARE(form.fileList().selectedPosition(), 1);
+
+        // The position moves on as the section plays, then the next file starts unasked.
+        QTRY_VERIFY_WITH_TIMEOUT(player->Position() > start + 0.2 || player->fileName() == files[1], 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(player->fileName(), files[1], 8000);
+        QCOMPARE(player->State(), 1);
+        QCOMPARE(form.fileList().selectedPosition(), 2);
+        QCOMPARE(form.PushButton1->text(), QStringLiteral("Stop Playing (Ctrl+Shift+X)"));
+
+        // And round again to the first, still without a command.
+        QTRY_COMPARE_WITH_TIMEOUT(player->fileName(), files[0], 8000);
+        QVERIFY2(boxes.shown.isEmpty(), boxes.shown.isEmpty() ? "" : qPrintable(boxes.shown.first().text));
+
+        form.PushButton1->click();
+        QCOMPARE(player->State(), 0);
+        QVERIFY(!form.sectionTimer().isActive());
+    }
+};
+
+QTEST_MAIN(TestEndToEnd)
+#include "test_end_to_end.moc"
