@@ -7,9 +7,13 @@
 #include "playlist/paths/OddChars.h"
 #include "playlist/paths/PathTests.h"
 #include "playlist/scan/FileListing.h"
+#include "playlist/scan/OpenableBatch.h"
 #include "support/TestHome.h"
 
 #include <QtTest>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 // The shared path operations: cleaning, the small file tests, the odd-name
 // rule and the listing of a folder's files.
@@ -112,6 +116,41 @@ private slots:
         QVERIFY(!IsOpenableFile(QString()));
         // Opening a FIFO for reading would wait for a writer; the test must not.
         QVERIFY(!IsOpenableFile(tree.path(QStringLiteral("pipe.mp3"))));
+    }
+
+    void batchOpensAsFileByFile()
+    {
+        TestHome home;
+        TestTree tree(home.makeDir(QStringLiteral("t")));
+        // More names than one batch holds, some of which cannot be opened.
+        QByteArrayList names;
+        for (int i = 0; i < 300; ++i) {
+            const QByteArray name = "track " + QByteArray::number(i) + ".mp3";
+            tree.file(QString::fromLatin1(name));
+            names << name;
+        }
+        names << "missing.mp3" << "locked.mp3";
+        tree.file(QStringLiteral("locked.mp3"));
+        ModeChange locked(tree.path(QStringLiteral("locked.mp3")), 0);
+        DacOverrideOff asUser;
+        const bool lockedDenied =
+            ::faccessat(AT_FDCWD, QFile::encodeName(tree.path("locked.mp3")).constData(), R_OK, AT_EACCESS) != 0;
+
+        const int dirFd = ::open(QFile::encodeName(tree.root()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        QVERIFY(dirFd >= 0);
+        std::vector<const char *> raw;
+        for (const QByteArray &n : std::as_const(names))
+            raw.push_back(n.constData());
+        OpenableBatch batch;
+        std::vector<bool> opened;
+        batch.check(dirFd, raw, opened);
+        QCOMPARE(opened.size(), raw.size());
+        for (size_t i = 0; i < raw.size(); ++i)
+            QVERIFY2(opened[i] == PathTests::opensForReading(dirFd, raw[i]), raw[i]);
+        QVERIFY(opened.front());
+        QVERIFY(!opened[300]);
+        QCOMPARE(bool(opened[301]), !lockedDenied);
+        ::close(dirFd);
     }
 
     void listContains()

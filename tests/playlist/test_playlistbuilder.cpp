@@ -1,3 +1,4 @@
+#include "DacOverrideOff.h"
 #include "TestTree.h"
 #include "app/trap/ErrorTrap.h"
 #include "app/trap/TrapError.h"
@@ -102,6 +103,34 @@ private slots:
         const bool aFirst = built.playList.at(1) == tree.path("A/a.mp3");
         QCOMPARE(built.playList.at(3), aFirst ? tree.path("A/A1/a1.mp3") : tree.path("B/B1/b1.mp3"));
         QCOMPARE(built.playList.at(4), aFirst ? tree.path("B/B1/b1.mp3") : tree.path("A/A1/a1.mp3"));
+    }
+
+    void readingDuringTheScanGivesWhatListingAfterwardsGives()
+    {
+        TestHome home;
+        TestTree tree(home.makeDir(QStringLiteral("R")));
+        for (int i = 0; i < 150; ++i)
+            tree.file(QStringLiteral("Big/t%1.mp3").arg(i));
+        tree.files({"a.mp3", "b.MP3", "~c.mp3", ".d.mp3", "e.txt", "Sub/f.mp3", "Sub/Deep/g.mp3", "What?/h.mp3",
+                    "locked.mp3", "Unlisted/i.mp3", "Unlisted/Below/j.mp3"});
+        QVERIFY(tree.link(QStringLiteral("link.mp3"), tree.path("a.mp3")));
+        QVERIFY(tree.link(QStringLiteral("Sub/up"), tree.root()));
+        QVERIFY(tree.fifo(QStringLiteral("x.mp3")));
+        QVERIFY(tree.rawFile("bad\xff.mp3"));
+        ModeChange lockedFile(tree.path("locked.mp3"), 0);
+        ModeChange lockedFolder(tree.path("Unlisted"), 0);
+        DacOverrideOff asUser;
+
+        const QStringList folders{tree.root() + QLatin1Char('/'), tree.path("Sub"), tree.path("Unlisted")};
+        const PlayListBuild scanned = PlayListBuilder().build({}, folders);
+        const PlayListBuild listed = PlayListBuilder(&ListFiles).build({}, folders);
+        QCOMPARE(scanned.playList, listed.playList);
+        QCOMPARE(scanned.errorBoxes, listed.errorBoxes);
+        QVERIFY(scanned.playList.contains(tree.path("Big/t149.mp3")));
+        QVERIFY(scanned.playList.contains(tree.path("Sub/Deep/g.mp3")));
+        QVERIFY(!scanned.playList.contains(tree.path("x.mp3")));
+        if (listingDenied(tree.path("Unlisted")))
+            QVERIFY(!scanned.playList.contains(tree.path("locked.mp3")));
     }
 
     void aFailingListingShowsTheRebuildsBoxAndGoesOn()

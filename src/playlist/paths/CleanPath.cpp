@@ -7,19 +7,20 @@ QString CleanPath(const QString &path)
         return path;
 
     const qsizetype size = path.size();
-    QString out;
-    out.reserve(size);
+    QString out(size, Qt::Uninitialized);
+    const QChar *in = path.constData();
+    QChar *o = out.data();
     qsizetype i = 0;
-    if (path.startsWith(QLatin1Char('/'))) {
-        while (i < size && path.at(i) == QLatin1Char('/'))
+    if (in[0] == QLatin1Char('/')) {
+        while (i < size && in[i] == QLatin1Char('/'))
             ++i;
-        out.append(QLatin1Char('/'));
+        *o++ = QLatin1Char('/');
     }
     for (; i < size; ++i) {
-        const QChar c = path.at(i);
-        out.append(c);
-        if (c == QLatin1Char('/') && i + 1 < size && path.at(i + 1) == QLatin1Char('/'))
+        *o++ = in[i];
+        if (in[i] == QLatin1Char('/') && i + 1 < size && in[i + 1] == QLatin1Char('/'))
             ++i;
     }
+    out.truncate(o - out.constData());
     return out;
 }

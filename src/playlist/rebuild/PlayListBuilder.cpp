@@ -5,12 +5,14 @@
 #include "playlist/paths/PathTests.h"
 #include "playlist/rebuild/CollectedErrors.h"
 #include "playlist/scan/FileListing.h"
+#include "playlist/scan/FolderFileCollector.h"
 #include "playlist/scan/FolderScan.h"
 
 #include <QThread>
 
+#include <optional>
+
 PlayListBuilder::PlayListBuilder()
-    : PlayListBuilder(&ListFiles)
 {
 }
 
@@ -41,17 +43,31 @@ PlayListBuild PlayListBuilder::build(const QStringList &files, const QStringList
             continue;
         // Each entry scans afresh: nothing of an earlier entry's walk carries over.
         QStringList set{entry + QLatin1Char('/')};
-        trap.step(LineScanEntry, [&] { GetSubDirectories2016(set, true, errors); });
+        std::optional<FolderFileCollector> listed;
+        if (!m_lister)
+            listed.emplace(patterns);
+        trap.step(LineScanEntry, [&] { GetSubDirectories2016(set, true, errors, listed ? &*listed : nullptr); });
 
         for (const QString &path : std::as_const(set)) {
             const QString folder = path.chopped(1);
-            for (const QString &pattern : std::as_const(patterns)) {
+            // A name holds no "/", so cleaning the folder part once cleans
+            // every path formed from it the same way.
+            const QString cleanFolder = CleanPath(folder + QLatin1Char('/'));
+            const std::vector<QStringList> *scanned = listed ? listed->namesOf(path) : nullptr;
+            for (qsizetype k = 0; k < patterns.size(); ++k) {
                 QStringList names;
-                trap.step(LineListFiles, [&] { names = m_lister(folder, pattern); });
+                // A folder the scan did not read whole (it could not list it,
+                // or it was put in the set only) is read here after all.
+                trap.step(LineListFiles, [&] {
+                    if (scanned)
+                        names = scanned->at(static_cast<size_t>(k));
+                    else
+                        names = m_lister ? m_lister(folder, patterns.at(k)) : ListFiles(folder, patterns.at(k));
+                });
                 for (const QString &name : std::as_const(names)) {
                     if (!IsAcceptedFile(folder, name))
                         continue;
-                    trap.step(LineAppendFile, [&] { out.append(CleanPath(folder + QLatin1Char('/') + name)); });
+                    trap.step(LineAppendFile, [&] { out.append(cleanFolder + name); });
                 }
             }
         }

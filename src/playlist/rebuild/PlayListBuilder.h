@@ -25,7 +25,9 @@ public:
     // The extensions taken, separated by ";".
     static constexpr const char *Extensions = "mp3";
 
+    // Lists each folder's files during the scan, so every folder is read once.
     PlayListBuilder();
+    // Lists each folder's files with the lister, after the scan.
     explicit PlayListBuilder(FileLister lister);
 
     PlayListBuild build(const QStringList &files, const QStringList &folders) const;

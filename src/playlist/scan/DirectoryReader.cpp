@@ -55,38 +55,24 @@ const dirent *DirectoryReader::next()
     }
 }
 
-bool DirectoryReader::statEntry(const dirent *entry, struct stat &st) const
-{
-    return ::fstatat(fd(), entry->d_name, &st, 0) == 0;
-}
-
-bool DirectoryReader::isFolder(const dirent *entry) const
+DirectoryReader::Kind DirectoryReader::kindOf(const dirent *entry) const
 {
     switch (entry->d_type) {
     case DT_DIR:
-        return true;
-    case DT_LNK:
-    case DT_UNKNOWN: {
-        struct stat st;
-        return statEntry(entry, st) && S_ISDIR(st.st_mode);
-    }
-    default:
-        return false;
-    }
-}
-
-bool DirectoryReader::isRegularFile(const dirent *entry) const
-{
-    switch (entry->d_type) {
+        return Kind::Folder;
     case DT_REG:
-        return true;
+        return Kind::RegularFile;
     case DT_LNK:
     case DT_UNKNOWN: {
         struct stat st;
-        return statEntry(entry, st) && S_ISREG(st.st_mode);
+        if (::fstatat(fd(), entry->d_name, &st, 0) != 0)
+            return Kind::Other;
+        if (S_ISDIR(st.st_mode))
+            return Kind::Folder;
+        return S_ISREG(st.st_mode) ? Kind::RegularFile : Kind::Other;
     }
     default:
-        return false;
+        return Kind::Other;
     }
 }
 

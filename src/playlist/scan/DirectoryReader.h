@@ -26,16 +26,17 @@ public:
     const dirent *next();
     int readError() const { return m_readError; }
 
-    // Both follow symbolic links.
-    bool isFolder(const dirent *entry) const;
-    bool isRegularFile(const dirent *entry) const;
+    enum class Kind { Folder, RegularFile, Other };
+    // Follows symbolic links; asks the file system only when the listing
+    // did not say.
+    Kind kindOf(const dirent *entry) const;
+    bool isFolder(const dirent *entry) const { return kindOf(entry) == Kind::Folder; }
+    bool isRegularFile(const dirent *entry) const { return kindOf(entry) == Kind::RegularFile; }
 
     // The error box's description for an errno.
     static std::string describe(int error);
 
 private:
-    bool statEntry(const dirent *entry, struct stat &st) const;
-
     DIR *m_dir = nullptr;
     int m_openError = 0;
     int m_readError = 0;

@@ -10,10 +10,22 @@ bool FileNamePattern::matches(const QString &name) const
 {
     if (m_everything)
         return true;
-    const QString text = name.toCaseFolded();
+    // Folding char by char saves a copy per name; surrogate pairs fold only
+    // as a whole, so such names take the slow way.
+    QString folded;
+    bool perChar = true;
+    for (const QChar c : name) {
+        if (c.isSurrogate()) {
+            perChar = false;
+            folded = name.toCaseFolded();
+            break;
+        }
+    }
+    const QStringView text = perChar ? QStringView(name) : QStringView(folded);
+    const auto fold = [perChar](QChar c) { return perChar ? c.toCaseFolded() : c; };
     const QChar *p = m_folded.constData();
     const QChar *const pEnd = p + m_folded.size();
-    const QChar *t = text.constData();
+    const QChar *t = text.data();
     const QChar *const tEnd = t + text.size();
     // Greedy match that falls back to the last "*" seen.
     const QChar *starP = nullptr;
@@ -22,7 +34,7 @@ bool FileNamePattern::matches(const QString &name) const
         if (p < pEnd && *p == QLatin1Char('*')) {
             starP = ++p;
             starT = t;
-        } else if (p < pEnd && (*p == QLatin1Char('?') || *p == *t)) {
+        } else if (p < pEnd && (*p == QLatin1Char('?') || *p == fold(*t))) {
             ++p;
             ++t;
         } else if (starP) {

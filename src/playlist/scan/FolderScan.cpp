@@ -4,6 +4,7 @@
 #include "playlist/paths/OddChars.h"
 #include "playlist/scan/DescentRule.h"
 #include "playlist/scan/DirectoryReader.h"
+#include "playlist/scan/FolderFileCollector.h"
 
 #include <QFile>
 #include <QThread>
@@ -59,7 +60,7 @@ bool acceptedName(std::string_view name)
 class Scan
 {
 public:
-    explicit Scan(const DescentRule &rule) : m_rule(rule) {}
+    Scan(const DescentRule &rule, FolderFileCollector *files) : m_rule(rule), m_files(files) {}
 
     // Opens and lists one folder, adding its accepted sub-folders to children.
     Outcome walk(const Folder &folder, std::vector<Folder> &children)
@@ -85,8 +86,13 @@ public:
         m_walked.insert(id);
 
         while (const dirent *e = reader.next()) {
+            const DirectoryReader::Kind kind = reader.kindOf(e);
+            if (kind == DirectoryReader::Kind::RegularFile && m_files) {
+                m_files->offer(e);
+                continue;
+            }
             const std::string_view name(e->d_name, std::strlen(e->d_name));
-            if (!acceptedName(name) || !reader.isFolder(e))
+            if (kind != DirectoryReader::Kind::Folder || !acceptedName(name))
                 continue;
             Folder child;
             child.native = folder.native + QByteArray(name.data(), static_cast<qsizetype>(name.size())) + '/';
@@ -95,6 +101,8 @@ public:
             child.mountTrash = DescentRule::isMountTrash(name, reader.fd());
             children.push_back(std::move(child));
         }
+        if (m_files)
+            m_files->finishFolder(folder.path, reader, reader.readError() == 0);
         if (reader.readError() != 0 && isRemovalError(reader.readError()))
             return Outcome::Removed;
         return Outcome::Walked;
@@ -117,6 +125,7 @@ private:
     }
 
     const DescentRule &m_rule;
+    FolderFileCollector *m_files;
     std::unordered_set<FolderId> m_walked;
 };
 
@@ -144,13 +153,13 @@ Folder entryFolder(const QString &path)
 
 }
 
-void GetSubDirectories2016(QStringList &set, bool deeper, ErrorReporter &errors)
+void GetSubDirectories2016(QStringList &set, bool deeper, ErrorReporter &errors, FolderFileCollector *files)
 {
     ErrorTrap trap(errors, QStringLiteral("AddFolder"), QStringLiteral("GetSubDirectories2016"),
                    QLatin1String(ErrorTrap::ScanProjectWord));
     DescentRule rule;
     trap.step(LineCreateScanner, [&] { rule = DescentRule::forCurrentUser(); });
-    Scan scan(rule);
+    Scan scan(rule, files);
 
     std::vector<Folder> level;
     QStringList entries;

@@ -3,6 +3,7 @@
 #include <QStringList>
 
 class ErrorReporter;
+class FolderFileCollector;
 
 // Extends a folder set (paths ending in "/") with the folders beneath its
 // entries, breadth-first: the entries first, then the accepted folders one
@@ -20,4 +21,8 @@ class ErrorReporter;
 //
 // Unexpected failures go to errors as the scan's own error box. A thread
 // interruption request ends the scan early, with the set as far as it got.
-void GetSubDirectories2016(QStringList &set, bool deeper, ErrorReporter &errors);
+//
+// With files given, every folder listed is also read for its files, so a
+// rebuild need not read it a second time.
+void GetSubDirectories2016(QStringList &set, bool deeper, ErrorReporter &errors,
+                           FolderFileCollector *files = nullptr);
