@@ -381,6 +381,18 @@ private slots:
         QCOMPARE(rig.player.loads.size(), 2);
     }
 
+    void tickDuringASectionStartDoesNotNest()
+    {
+        SequencerRig rig(3);
+        rig.host.seconds = QStringLiteral("0");
+        rig.host.onGoToItem = [&] { rig.sequencer.tmrTimer_Timer(); };
+        rig.sequencer.PlayTheFile(false, false);
+        QCOMPARE(rig.player.loads.size(), 1);
+        rig.host.onGoToItem = {};
+        rig.sequencer.tmrTimer_Timer();
+        QCOMPARE(rig.player.loads.size(), 2);
+    }
+
     void boxInsideASectionStartDoesNotNest()
     {
         SequencerRig rig(3);
