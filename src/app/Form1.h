@@ -173,4 +173,5 @@ private:
     bool m_listSaveQueued = false;
     bool m_shuttingDown = false;
     bool m_centred = false;
+    bool m_emptyPlayListReported = false;
 };

@@ -33,6 +33,8 @@ void Form1::createPlayer()
     m_transport = std::make_unique<TransportCommands>(*m_player, *m_sequencer, m_boxes);
     // Captions change before any box a command shows, as the user sees them.
     m_transport->setCaptionsChanged([this] { showTransportCaptions(); });
+    // The end of a section comes to the window's tick like the timer's.
+    m_player->setEndOfStreamHandler([this] { tmrTimer_Timer(); });
 }
 
 void Form1::showTransportCaptions()
@@ -55,6 +57,7 @@ void Form1::PushButton1_Click()
 {
     if (!m_transport)
         return;
+    m_emptyPlayListReported = false;
     m_transport->PushButton1_Click();
     showTransportCaptions();
     updateSectionTimer();
@@ -64,6 +67,7 @@ void Form1::PushButton4_Click()
 {
     if (!m_transport)
         return;
+    m_emptyPlayListReported = false;
     m_transport->PushButton4_Click();
     showTransportCaptions();
     updateSectionTimer();
@@ -73,6 +77,7 @@ void Form1::PushButton6_Click()
 {
     if (!m_transport)
         return;
+    m_emptyPlayListReported = false;
     m_transport->PushButton6_Click();
     showTransportCaptions();
     updateSectionTimer();
@@ -82,6 +87,7 @@ void Form1::PushButton7_Click()
 {
     if (!m_transport)
         return;
+    m_emptyPlayListReported = false;
     m_transport->PushButton7_Click();
     showTransportCaptions();
     updateSectionTimer();
@@ -100,7 +106,17 @@ void Form1::tmrTimer_Timer()
 {
     if (!m_sequencer)
         return;
+    // A play list emptied while a section played would say "No files added."
+    // at every tick; once is enough. Sections go on by themselves as soon as
+    // a rebuild brings files again.
+    if (!m_playList.isEmpty())
+        m_emptyPlayListReported = false;
+    else if (m_emptyPlayListReported)
+        return;
+    const int boxesBefore = m_boxes.shownCount();
     m_sequencer->tmrTimer_Timer();
+    if (m_playList.isEmpty() && m_boxes.shownCount() != boxesBefore)
+        m_emptyPlayListReported = true;
     updateSectionTimer();
 }
 

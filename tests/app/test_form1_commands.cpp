@@ -103,6 +103,25 @@ private slots:
         QCOMPARE(l.fx.player->loads.last(), l.files[1]);
     }
 
+    void emptiedPlayListIsReportedOnceThenPlayingGoesOn()
+    {
+        Loaded l;
+        l.form->PushButton1->click();
+        l.form->PushButton11->click(); // clear the file list while the section plays
+        QTRY_COMPARE(l.form->playList().count(), 0);
+        l.fx.player->endStream();
+        QCOMPARE(l.fx.boxes.messages(), QStringList{QStringLiteral("No files added.")});
+        QTest::qWait(350); // a few ticks of the section timer
+        QCOMPARE(l.fx.boxes.messages().size(), 1);
+
+        // Files again: the next tick plays on without a command.
+        l.form->fileList().append(l.files[1]);
+        l.form->rebuilder().CorrelateListviewsWrapper();
+        QTRY_COMPARE(l.fx.player->loads.size(), 2);
+        QCOMPARE(l.fx.player->loads.last(), l.files[1]);
+        QCOMPARE(l.fx.boxes.messages().size(), 1);
+    }
+
     void clickOnTheFileListPlaysThatFileOrStops()
     {
         Loaded l;

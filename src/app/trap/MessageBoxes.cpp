@@ -3,7 +3,11 @@
 class OpenBoxGuard
 {
 public:
-    explicit OpenBoxGuard(MessageBoxes &boxes) : m_boxes(boxes) { ++m_boxes.m_open; }
+    explicit OpenBoxGuard(MessageBoxes &boxes) : m_boxes(boxes)
+    {
+        ++m_boxes.m_open;
+        ++m_boxes.m_shown;
+    }
     ~OpenBoxGuard() { --m_boxes.m_open; }
     OpenBoxGuard(const OpenBoxGuard &) = delete;
     OpenBoxGuard &operator=(const OpenBoxGuard &) = delete;
