@@ -20,7 +20,7 @@ namespace {
 constexpr int Artists = 50;
 constexpr int AlbumsPerArtist = 99;
 constexpr int FilesPerFolder = 20;
-constexpr int Runs = 5;
+constexpr int Runs = 9;
 
 void makeFolderFiles(const QByteArray &folder, int &files)
 {

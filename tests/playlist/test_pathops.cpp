@@ -138,15 +138,22 @@ private slots:
 
         const int dirFd = ::open(QFile::encodeName(tree.root()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         QVERIFY(dirFd >= 0);
-        std::vector<const char *> raw;
+        // Files of two folders in one go, as the scan hands them over.
+        const int otherFd = ::open(QFile::encodeName(home.makeDir(QStringLiteral("other"))).constData(),
+                                   O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        QVERIFY(otherFd >= 0);
+        std::vector<OpenableBatch::File> files;
         for (const QByteArray &n : std::as_const(names))
-            raw.push_back(n.constData());
+            files.push_back({dirFd, n.constData()});
+        files.push_back({otherFd, "track 1.mp3"});
         OpenableBatch batch;
         std::vector<bool> opened;
-        batch.check(dirFd, raw, opened);
-        QCOMPARE(opened.size(), raw.size());
-        for (size_t i = 0; i < raw.size(); ++i)
-            QVERIFY2(opened[i] == PathTests::opensForReading(dirFd, raw[i]), raw[i]);
+        batch.check(files, opened);
+        QCOMPARE(opened.size(), files.size());
+        for (size_t i = 0; i < files.size(); ++i)
+            QVERIFY2(opened[i] == PathTests::opensForReading(files[i].dirFd, files[i].name), files[i].name);
+        QVERIFY(!opened.back());
+        ::close(otherFd);
         QVERIFY(opened.front());
         QVERIFY(!opened[300]);
         QCOMPARE(bool(opened[301]), !lockedDenied);

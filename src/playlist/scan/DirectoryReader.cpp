@@ -7,47 +7,73 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+namespace {
+
+constexpr long BufferSize = 32 * 1024;
+
+// A scan reads thousands of folders one after another; they share one
+// buffer per thread instead of allocating one each.
+thread_local std::unique_ptr<char[]> sharedBuffer;
+thread_local bool sharedBufferInUse = false;
+
+}
+
 DirectoryReader::DirectoryReader(const char *path)
 {
-    const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
+    m_fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_fd < 0)
         m_openError = errno;
-        return;
-    }
-    m_dir = ::fdopendir(fd);
-    if (!m_dir) {
-        m_openError = errno;
-        ::close(fd);
-    }
 }
 
 DirectoryReader::~DirectoryReader()
 {
-    if (m_dir)
-        ::closedir(m_dir);
-}
-
-int DirectoryReader::fd() const
-{
-    return m_dir ? ::dirfd(m_dir) : -1;
+    if (m_fd >= 0)
+        ::close(m_fd);
+    if (m_borrowed)
+        sharedBufferInUse = false;
 }
 
 bool DirectoryReader::stat(struct stat &st) const
 {
-    return m_dir && ::fstat(fd(), &st) == 0;
+    return m_fd >= 0 && ::fstat(m_fd, &st) == 0;
+}
+
+int DirectoryReader::takeFd()
+{
+    const int fd = m_fd;
+    m_fd = -1;
+    return fd;
 }
 
 const dirent *DirectoryReader::next()
 {
-    if (!m_dir)
+    if (m_fd < 0)
         return nullptr;
-    for (;;) {
-        errno = 0;
-        const dirent *e = ::readdir(m_dir);
-        if (!e) {
-            m_readError = errno;
-            return nullptr;
+    if (!m_buffer) {
+        if (!sharedBufferInUse) {
+            if (!sharedBuffer)
+                sharedBuffer = std::make_unique_for_overwrite<char[]>(BufferSize);
+            sharedBufferInUse = m_borrowed = true;
+            m_buffer = sharedBuffer.get();
+        } else {
+            m_ownBuffer = std::make_unique_for_overwrite<char[]>(BufferSize);
+            m_buffer = m_ownBuffer.get();
         }
+    }
+    for (;;) {
+        if (m_offset >= m_filled) {
+            const ssize_t n = ::getdents64(m_fd, m_buffer, BufferSize);
+            if (n <= 0) {
+                m_readError = n < 0 ? errno : 0;
+                m_filled = m_offset = 0;
+                return nullptr;
+            }
+            m_filled = n;
+            m_offset = 0;
+        }
+        // The kernel's records share struct dirent's layout up to the name.
+        const auto *e = reinterpret_cast<const dirent *>(m_buffer + m_offset);
+        m_offset += e->d_reclen;
         const char *n = e->d_name;
         if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0')))
             continue;

@@ -1,12 +1,13 @@
 #pragma once
 
 #include <dirent.h>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 
-// One folder opened and read entry by entry. The entry types come from the
-// directory read itself where the file system gives them, so most entries
-// cost no extra call.
+// One folder opened and read entry by entry, straight from getdents64 into
+// a buffer of its own. The entry types come from the directory read itself
+// where the file system gives them, so most entries cost no extra call.
 class DirectoryReader
 {
 public:
@@ -15,11 +16,13 @@ public:
     DirectoryReader(const DirectoryReader &) = delete;
     DirectoryReader &operator=(const DirectoryReader &) = delete;
 
-    bool isOpen() const { return m_dir != nullptr; }
+    bool isOpen() const { return m_fd >= 0; }
     // errno of the failed open; 0 when open.
     int openError() const { return m_openError; }
-    int fd() const;
+    int fd() const { return m_fd; }
     bool stat(struct stat &st) const;
+    // Hands the open folder over to the caller, who closes it; reading ends.
+    int takeFd();
 
     // The next entry other than "." and ".."; nullptr at the end or when
     // reading failed (then readError() is not 0).
@@ -37,7 +40,12 @@ public:
     static std::string describe(int error);
 
 private:
-    DIR *m_dir = nullptr;
+    int m_fd = -1;
     int m_openError = 0;
     int m_readError = 0;
+    std::unique_ptr<char[]> m_ownBuffer;
+    char *m_buffer = nullptr;
+    bool m_borrowed = false;
+    long m_filled = 0;
+    long m_offset = 0;
 };

@@ -22,7 +22,13 @@ bool FileNamePattern::matches(const QString &name) const
         }
     }
     const QStringView text = perChar ? QStringView(name) : QStringView(folded);
-    const auto fold = [perChar](QChar c) { return perChar ? c.toCaseFolded() : c; };
+    const auto fold = [perChar](QChar c) {
+        if (!perChar)
+            return c;
+        if (c.unicode() < 128)
+            return c.unicode() >= 'A' && c.unicode() <= 'Z' ? QChar(c.unicode() + 32) : c;
+        return c.toCaseFolded();
+    };
     const QChar *p = m_folded.constData();
     const QChar *const pEnd = p + m_folded.size();
     const QChar *t = text.data();

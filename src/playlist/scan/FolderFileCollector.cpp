@@ -5,6 +5,15 @@
 #include "playlist/scan/FileNamePattern.h"
 
 #include <cstring>
+#include <unistd.h>
+
+namespace {
+
+// Enough files to fill a batch, with few folders held open meanwhile.
+constexpr size_t FlushAtFiles = 128;
+constexpr size_t FlushAtFolders = 16;
+
+}
 
 FolderFileCollector::FolderFileCollector(const QStringList &patterns)
 {
@@ -13,7 +22,11 @@ FolderFileCollector::FolderFileCollector(const QStringList &patterns)
         m_patterns.emplace_back(patterns.at(i));
 }
 
-FolderFileCollector::~FolderFileCollector() = default;
+FolderFileCollector::~FolderFileCollector()
+{
+    for (const Waiting &w : m_waiting)
+        ::close(w.fd);
+}
 
 void FolderFileCollector::offer(const dirent *entry)
 {
@@ -27,30 +40,56 @@ void FolderFileCollector::offer(const dirent *entry)
         if (m_patterns[k].matches(name))
             matched |= 1u << k;
     }
-    if (matched)
-        m_offered.push_back({std::string(raw), std::move(name), matched});
+    if (matched) {
+        m_offered.push_back({m_rawNames.size(), std::move(name), matched});
+        m_rawNames.append(raw);
+        m_rawNames.push_back('\0');
+    }
 }
 
-void FolderFileCollector::finishFolder(const QString &folderPath, const DirectoryReader &reader, bool complete)
+void FolderFileCollector::finishFolder(const QString &folderPath, DirectoryReader &reader, bool complete)
 {
-    if (complete) {
-        m_rawNames.clear();
-        for (const Offered &o : m_offered)
-            m_rawNames.push_back(o.raw.c_str());
-        m_batch.check(reader.fd(), m_rawNames, m_opened);
+    if (!complete) {
+        m_offered.resize(m_currentFirst);
+        return;
+    }
+    if (m_offered.size() == m_currentFirst) {
+        m_names.insert(folderPath, std::vector<QStringList>(m_patterns.size()));
+        return;
+    }
+    m_waiting.push_back({folderPath, reader.takeFd(), m_currentFirst, m_offered.size()});
+    m_currentFirst = m_offered.size();
+    if (m_offered.size() >= FlushAtFiles || m_waiting.size() >= FlushAtFolders)
+        flush();
+}
 
+void FolderFileCollector::flush()
+{
+    m_files.clear();
+    for (const Waiting &w : m_waiting) {
+        for (size_t i = w.first; i < w.end; ++i)
+            m_files.push_back({w.fd, m_rawNames.data() + m_offered[i].rawAt});
+    }
+    m_batch.check(m_files, m_opened);
+
+    size_t tested = 0;
+    for (const Waiting &w : m_waiting) {
         std::vector<QStringList> perPattern(m_patterns.size());
-        for (size_t i = 0; i < m_offered.size(); ++i) {
-            if (!m_opened[i])
+        for (size_t i = w.first; i < w.end; ++i, ++tested) {
+            if (!m_opened[tested])
                 continue;
             for (size_t k = 0; k < m_patterns.size(); ++k) {
                 if (m_offered[i].patterns & (1u << k))
                     perPattern[k].append(m_offered[i].name);
             }
         }
-        m_names.insert(folderPath, std::move(perPattern));
+        m_names.insert(w.path, std::move(perPattern));
+        ::close(w.fd);
     }
+    m_waiting.clear();
     m_offered.clear();
+    m_rawNames.clear();
+    m_currentFirst = 0;
 }
 
 const std::vector<QStringList> *FolderFileCollector::namesOf(const QString &folderPath) const

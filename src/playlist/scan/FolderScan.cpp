@@ -7,6 +7,7 @@
 #include "playlist/scan/FolderFileCollector.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QThread>
 
 #include <cerrno>
@@ -160,6 +161,11 @@ void GetSubDirectories2016(QStringList &set, bool deeper, ErrorReporter &errors,
     DescentRule rule;
     trap.step(LineCreateScanner, [&] { rule = DescentRule::forCurrentUser(); });
     Scan scan(rule, files);
+    // The files of the last folders listed are tested once the walk is over.
+    const auto testWaitingFiles = qScopeGuard([files] {
+        if (files)
+            files->flush();
+    });
 
     std::vector<Folder> level;
     QStringList entries;

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr unsigned RingEntries = 128;
+constexpr unsigned RingEntries = 256;
 constexpr int OpenFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
 
 int enter(int ring, unsigned toSubmit, unsigned minComplete)
@@ -76,6 +76,12 @@ bool OpenableBatch::setUpRing()
     m_cqTail = at<unsigned>(m_cqRing, params.cq_off.tail);
     m_cqMask = at<unsigned>(m_cqRing, params.cq_off.ring_mask);
     m_cqes = at<void>(m_cqRing, params.cq_off.cqes);
+
+    io_uring_rsrc_register table;
+    std::memset(&table, 0, sizeof table);
+    table.nr = m_entries / 2;
+    table.flags = IORING_RSRC_REGISTER_SPARSE;
+    m_direct = ::syscall(__NR_io_uring_register, m_ring, IORING_REGISTER_FILES2, &table, sizeof table) == 0;
     return true;
 }
 
@@ -91,21 +97,29 @@ void OpenableBatch::dropRing()
     if (m_ring >= 0)
         ::close(m_ring);
     m_ring = -1;
+    m_direct = false;
 }
 
-void OpenableBatch::check(int dirFd, const std::vector<const char *> &names, std::vector<bool> &opened)
+size_t OpenableBatch::chunkSize() const
 {
-    opened.assign(names.size(), false);
+    return m_direct ? m_entries / 2 : m_entries;
+}
+
+void OpenableBatch::check(const std::vector<File> &files, std::vector<bool> &opened)
+{
+    opened.assign(files.size(), false);
     size_t done = 0;
-    while (done < names.size() && m_ring >= 0) {
-        const size_t count = std::min<size_t>(names.size() - done, m_entries);
-        if (!checkChunk(dirFd, names.data() + done, count, opened.begin() + static_cast<long>(done)))
+    while (done < files.size() && m_ring >= 0) {
+        const size_t count = std::min<size_t>(files.size() - done, chunkSize());
+        const auto out = opened.begin() + static_cast<long>(done);
+        if (!(m_direct ? checkChunkDirect(files.data() + done, count, out)
+                       : checkChunk(files.data() + done, count, out)))
             dropRing();
         else
             done += count;
     }
-    for (; done < names.size(); ++done)
-        opened[done] = PathTests::opensForReading(dirFd, names[done]);
+    for (; done < files.size(); ++done)
+        opened[done] = PathTests::opensForReading(files[done].dirFd, files[done].name);
 }
 
 void OpenableBatch::submit(unsigned count)
@@ -130,8 +144,7 @@ void OpenableBatch::reap(unsigned count, std::vector<int> &results)
     }
 }
 
-bool OpenableBatch::checkChunk(int dirFd, const char *const *names, size_t count,
-                               std::vector<bool>::iterator opened)
+bool OpenableBatch::checkChunk(const File *files, size_t count, std::vector<bool>::iterator opened)
 {
     auto *sqes = static_cast<io_uring_sqe *>(m_sqes);
     std::vector<int> results(count, -EINVAL);
@@ -142,8 +155,8 @@ bool OpenableBatch::checkChunk(int dirFd, const char *const *names, size_t count
         io_uring_sqe &s = sqes[index];
         std::memset(&s, 0, sizeof s);
         s.opcode = IORING_OP_OPENAT;
-        s.fd = dirFd;
-        s.addr = reinterpret_cast<__u64>(names[i]);
+        s.fd = files[i].dirFd;
+        s.addr = reinterpret_cast<__u64>(files[i].name);
         s.open_flags = OpenFlags;
         s.user_data = i;
         m_sqArray[index] = index;
@@ -187,6 +200,55 @@ bool OpenableBatch::checkChunk(int dirFd, const char *const *names, size_t count
             ::close(fds[i]);
             refused = true;
         }
+    }
+    return !refused;
+}
+
+bool OpenableBatch::checkChunkDirect(const File *files, size_t count, std::vector<bool>::iterator opened)
+{
+    auto *sqes = static_cast<io_uring_sqe *>(m_sqes);
+    const size_t requests = 2 * count;
+    std::vector<int> results(requests, -EINVAL);
+
+    unsigned tail = *m_sqTail;
+    for (size_t i = 0; i < count; ++i) {
+        // File i opens into slot i; the close of that slot runs only after
+        // the open succeeded.
+        unsigned index = tail++ & *m_sqMask;
+        io_uring_sqe *s = &sqes[index];
+        std::memset(s, 0, sizeof *s);
+        s->opcode = IORING_OP_OPENAT;
+        s->flags = IOSQE_IO_LINK;
+        s->fd = files[i].dirFd;
+        s->addr = reinterpret_cast<__u64>(files[i].name);
+        // A slot of the ring's table is no descriptor of the process, and
+        // the kernel refuses close-on-exec for it.
+        s->open_flags = OpenFlags & ~O_CLOEXEC;
+        s->file_index = static_cast<__u32>(i + 1);
+        s->user_data = 2 * i;
+        m_sqArray[index] = index;
+
+        index = tail++ & *m_sqMask;
+        s = &sqes[index];
+        std::memset(s, 0, sizeof *s);
+        s->opcode = IORING_OP_CLOSE;
+        s->file_index = static_cast<__u32>(i + 1);
+        s->user_data = 2 * i + 1;
+        m_sqArray[index] = index;
+    }
+    submit(static_cast<unsigned>(requests));
+    if (enter(m_ring, static_cast<unsigned>(requests), static_cast<unsigned>(requests))
+        != static_cast<int>(requests))
+        return false;
+    reap(static_cast<unsigned>(requests), results);
+
+    bool refused = false;
+    for (size_t i = 0; i < count; ++i) {
+        const int open = results[2 * i];
+        const int close = results[2 * i + 1];
+        if (open == -EINVAL || open == -EOPNOTSUPP || (open >= 0 && close < 0))
+            refused = true;
+        opened[static_cast<long>(i)] = open >= 0;
     }
     return !refused;
 }
