@@ -84,6 +84,9 @@ int main(int argc, char **argv)
     int folders = 0;
     const int files = makeTree(dir.path(), folders);
     std::printf("tree: %d files in %d folders under %s\n", files, folders, qPrintable(dir.path()));
+    // Let the new tree reach the disk first, so its write-back does not run
+    // during the timings; the reads below then find everything cached.
+    ::sync();
 
     const PlayListBuilder builder;
     const QStringList entries{dir.path() + QLatin1Char('/')};
@@ -106,8 +109,13 @@ int main(int argc, char **argv)
     }
     const double rebuild = median(rebuildMs);
     const double find = median(findMs);
-    std::printf("rebuild: %.1f ms (median of %d)\n", rebuild, Runs);
-    std::printf("find:    %.1f ms (median of %d)\n", find, Runs);
-    std::printf("ratio rebuild/find: %.2f (goal: at most 1.50)\n", rebuild / find);
+    // The fastest runs show the work itself; medians include whatever else
+    // the machine was doing.
+    const double rebuildBest = *std::min_element(rebuildMs.begin(), rebuildMs.end());
+    const double findBest = *std::min_element(findMs.begin(), findMs.end());
+    std::printf("rebuild: %.1f ms median, %.1f ms fastest (%d runs)\n", rebuild, rebuildBest, Runs);
+    std::printf("find:    %.1f ms median, %.1f ms fastest (%d runs)\n", find, findBest, Runs);
+    std::printf("ratio rebuild/find: %.2f median, %.2f fastest (goal: at most 1.50)\n", rebuild / find,
+                rebuildBest / findBest);
     return found == built ? 0 : 2;
 }
