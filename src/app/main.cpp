@@ -16,6 +16,9 @@ int main(int argc, char *argv[])
 {
     gst_init(&argc, &argv);
     QApplication app(argc, argv);
+    // Catch the signals first: one that comes during start-up still closes
+    // through the shutdown once the loop runs.
+    ShutdownSignals signalsToClose;
     QApplication::setApplicationName(QStringLiteral("Tessaloop"));
     QApplication::setQuitOnLastWindowClosed(false);
 
@@ -37,7 +40,6 @@ int main(int argc, char *argv[])
     Form1 form(services);
     boxes.setParentWindow(&form);
 
-    ShutdownSignals signalsToClose;
     QObject::connect(&signalsToClose, &ShutdownSignals::received, &form, [&form] { form.Form_QueryUnload(); });
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &form,
                      [&form](QSessionManager &) { form.Form_QueryUnload(); }, Qt::DirectConnection);

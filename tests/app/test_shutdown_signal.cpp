@@ -42,12 +42,14 @@ private slots:
         program.start(exe, {});
         QVERIFY(program.waitForStarted(10000));
 
-        // The window is up once the window system knows it by its caption.
+        // The window is up once the window system knows it by its caption and
+        // process (other tests may show windows of the same name meanwhile).
         bool shown = false;
         for (int i = 0; i < 200 && !shown; ++i) {
             QProcess search;
             search.start(QStringLiteral("xdotool"),
-                         {QStringLiteral("search"), QStringLiteral("--pid"), QString::number(program.processId()),
+                         {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--pid"),
+                          QString::number(program.processId()),
                           QStringLiteral("--name"), QStringLiteral("^Tessaloop$")});
             search.waitForFinished(5000);
             shown = search.exitCode() == 0 && !search.readAllStandardOutput().trimmed().isEmpty();
