@@ -147,6 +147,7 @@ private:
     void hoverOverPlain();
     void createPlayer();
     void showTransportCaptions();
+    void runTransportCommand(void (TransportCommands::*command)());
     void updateSectionTimer();
     void connectPlaylistHandlers();
     void connectPlaybackHandlers();

@@ -53,44 +53,34 @@ void Form1::updateSectionTimer()
         m_tmrTimer.stop();
 }
 
-void Form1::PushButton1_Click()
+void Form1::runTransportCommand(void (TransportCommands::*command)())
 {
     if (!m_transport)
         return;
     m_emptyPlayListReported = false;
-    m_transport->PushButton1_Click();
+    ((*m_transport).*command)();
     showTransportCaptions();
     updateSectionTimer();
+}
+
+void Form1::PushButton1_Click()
+{
+    runTransportCommand(&TransportCommands::PushButton1_Click);
 }
 
 void Form1::PushButton4_Click()
 {
-    if (!m_transport)
-        return;
-    m_emptyPlayListReported = false;
-    m_transport->PushButton4_Click();
-    showTransportCaptions();
-    updateSectionTimer();
+    runTransportCommand(&TransportCommands::PushButton4_Click);
 }
 
 void Form1::PushButton6_Click()
 {
-    if (!m_transport)
-        return;
-    m_emptyPlayListReported = false;
-    m_transport->PushButton6_Click();
-    showTransportCaptions();
-    updateSectionTimer();
+    runTransportCommand(&TransportCommands::PushButton6_Click);
 }
 
 void Form1::PushButton7_Click()
 {
-    if (!m_transport)
-        return;
-    m_emptyPlayListReported = false;
-    m_transport->PushButton7_Click();
-    showTransportCaptions();
-    updateSectionTimer();
+    runTransportCommand(&TransportCommands::PushButton7_Click);
 }
 
 void Form1::ListView1_Click()

@@ -2,6 +2,7 @@
 #include "playback/SectionSequencer.h"
 #include "playlist/rebuild/PlayListRebuilder.h"
 #include "support/Form1Fixture.h"
+#include "support/TouchFile.h"
 
 #include <QFile>
 #include <QGroupBox>
@@ -11,18 +12,6 @@
 #include <QSlider>
 #include <QTreeView>
 #include <QtTest>
-
-namespace {
-
-QString touch(const QString &path)
-{
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write("x");
-    return path;
-}
-
-}
 
 // The window's commands reach the rooms that own them.
 class TestForm1Commands : public QObject
@@ -40,7 +29,7 @@ class TestForm1Commands : public QObject
         {
             const QString dir = fx.home.makeDir(QStringLiteral("music"));
             for (const char *name : {"one.mp3", "two.mp3", "three.mp3"})
-                files << touch(dir + QLatin1Char('/') + QLatin1String(name));
+                files << touchFile(dir + QLatin1Char('/') + QLatin1String(name));
             fx.prepareSettings({{QStringLiteral("Files"), ListFormats::fileListText(files)},
                                 {QStringLiteral("Option1"), option},
                                 {QStringLiteral("Option2"), option == QLatin1String("0") ? "1" : "0"}});
@@ -165,9 +154,9 @@ private slots:
     {
         Form1Fixture fx;
         const QString dir = fx.home.makeDir(QStringLiteral("tree/sub"));
-        touch(dir + QStringLiteral("/deep.MP3"));
+        touchFile(dir + QStringLiteral("/deep.MP3"));
         const QString top = fx.home.path() + QStringLiteral("/tree/");
-        touch(top + QStringLiteral("top.mp3"));
+        touchFile(top + QStringLiteral("top.mp3"));
         fx.prepareSettings({{QStringLiteral("ListView3"), top + QLatin1Char(';')}});
         Form1 &form = fx.load();
         QTRY_COMPARE(form.playList().items(),

@@ -1,5 +1,6 @@
 #include "app/settings/ListFormats.h"
 #include "support/Form1Fixture.h"
+#include "support/TouchFile.h"
 
 #include <QFile>
 #include <QGroupBox>
@@ -7,18 +8,6 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QtTest>
-
-namespace {
-
-QString touch(const QString &path)
-{
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write("x");
-    return path;
-}
-
-}
 
 class TestForm1Startup : public QObject
 {
@@ -46,8 +35,8 @@ private slots:
     {
         Form1Fixture fx;
         const QString dir = fx.home.makeDir(QStringLiteral("music"));
-        const QString a = touch(dir + QStringLiteral("/a.mp3"));
-        const QString b = touch(dir + QStringLiteral("/b c.mp3"));
+        const QString a = touchFile(dir + QStringLiteral("/a.mp3"));
+        const QString b = touchFile(dir + QStringLiteral("/b c.mp3"));
         const QString gone = dir + QStringLiteral("/deleted.mp3");
         const QString sep = ListFormats::FileSeparator;
         fx.prepareSettings({
@@ -146,7 +135,7 @@ private slots:
     {
         Form1Fixture fx;
         const QString dir = fx.home.makeDir(QStringLiteral("m"));
-        const QString a = touch(dir + QStringLiteral("/a.mp3"));
+        const QString a = touchFile(dir + QStringLiteral("/a.mp3"));
         const QString gone = dir + QStringLiteral("/gone.mp3");
         const QString sep = ListFormats::FileSeparator;
         fx.prepareSettings({{QStringLiteral("Files"), a + sep + gone + sep}});
@@ -220,7 +209,7 @@ private slots:
     void brokenCursorFileShowsTheBox()
     {
         Form1Fixture fx;
-        touch(fx.programDir.path() + QStringLiteral("/HAND-M.CUR"));
+        touchFile(fx.programDir.path() + QStringLiteral("/HAND-M.CUR"));
         Form1 &form = fx.load();
         QVERIFY(!form.hasHandCursor());
         QCOMPARE(fx.boxes.errors().size(), 1);
