@@ -12,6 +12,21 @@
 
 #include <optional>
 
+namespace {
+
+// folder + name in one allocation of the exact size. QString's "+" leaves
+// room to grow, rounding up to a power of two, which for paths of some 60
+// characters makes each path take 256 bytes where 160 will do.
+QString joined(const QString &folder, const QString &name)
+{
+    QString path;
+    path.reserve(folder.size() + name.size());
+    path.append(folder).append(name);
+    return path;
+}
+
+}
+
 PlayListBuilder::PlayListBuilder()
 {
 }
@@ -48,6 +63,19 @@ PlayListBuild PlayListBuilder::build(const QStringList &files, const QStringList
             listed.emplace(patterns);
         trap.step(LineScanEntry, [&] { GetSubDirectories2016(set, true, errors, listed ? &*listed : nullptr); });
 
+        // The scan already holds most names; room for them up front spares
+        // the play list its growing copies.
+        if (listed) {
+            qsizetype scannedNames = 0;
+            for (const QString &path : std::as_const(set)) {
+                if (const std::vector<QStringList> *scanned = listed->namesOf(path)) {
+                    for (const QStringList &names : *scanned)
+                        scannedNames += names.size();
+                }
+            }
+            out.reserve(out.size() + scannedNames);
+        }
+
         for (const QString &path : std::as_const(set)) {
             const QString folder = path.chopped(1);
             // A name holds no "/", so cleaning the folder part once cleans
@@ -67,7 +95,7 @@ PlayListBuild PlayListBuilder::build(const QStringList &files, const QStringList
                 for (const QString &name : std::as_const(names)) {
                     if (!IsAcceptedFile(folder, name))
                         continue;
-                    trap.step(LineAppendFile, [&] { out.append(cleanFolder + name); });
+                    trap.step(LineAppendFile, [&] { out.append(joined(cleanFolder, name)); });
                 }
             }
         }

@@ -54,7 +54,7 @@ void FolderFileCollector::finishFolder(const QString &folderPath, DirectoryReade
         return;
     }
     if (m_offered.size() == m_currentFirst) {
-        m_names.insert(folderPath, std::vector<QStringList>(m_patterns.size()));
+        m_names.emplace(folderPath, std::vector<QStringList>(m_patterns.size()));
         return;
     }
     m_waiting.push_back({folderPath, reader.takeFd(), m_currentFirst, m_offered.size()});
@@ -83,7 +83,8 @@ void FolderFileCollector::flush()
                     perPattern[k].append(m_offered[i].name);
             }
         }
-        m_names.insert(w.path, std::move(perPattern));
+        // emplace, as QHash's insert() copies the value even from an rvalue.
+        m_names.emplace(w.path, std::move(perPattern));
         ::close(w.fd);
     }
     m_waiting.clear();
