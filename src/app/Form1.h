@@ -174,5 +174,4 @@ private:
     bool m_listSaveQueued = false;
     bool m_shuttingDown = false;
     bool m_centred = false;
-    bool m_emptyPlayListReported = false;
 };

@@ -57,7 +57,6 @@ void Form1::runTransportCommand(void (TransportCommands::*command)())
 {
     if (!m_transport)
         return;
-    m_emptyPlayListReported = false;
     ((*m_transport).*command)();
     showTransportCaptions();
     updateSectionTimer();
@@ -96,17 +95,7 @@ void Form1::tmrTimer_Timer()
 {
     if (!m_sequencer)
         return;
-    // A play list emptied while a section played would say "No files added."
-    // at every tick; once is enough. Sections go on by themselves as soon as
-    // a rebuild brings files again.
-    if (!m_playList.isEmpty())
-        m_emptyPlayListReported = false;
-    else if (m_emptyPlayListReported)
-        return;
-    const int boxesBefore = m_boxes.shownCount();
     m_sequencer->tmrTimer_Timer();
-    if (m_playList.isEmpty() && m_boxes.shownCount() != boxesBefore)
-        m_emptyPlayListReported = true;
     updateSectionTimer();
 }
 

@@ -160,8 +160,17 @@ void SectionSequencer::tmrTimer_Timer()
     // No section starts inside another, nor behind an open box.
     if (m_inPlayTheFile || m_boxes.isShowing())
         return;
+    // A play list emptied while a section played would say "No files added."
+    // at every tick; once is enough, and sections go on by themselves when a
+    // rebuild brings files again.
+    if (!m_playList.isEmpty())
+        m_emptyPlayListReported = false;
+    else if (m_emptyPlayListReported)
+        return;
     if (m_player.duration() == 0.0)
         return;
-    if (m_player.Position() >= m_state.SectionEnd || m_player.hasEnded())
+    if (m_player.Position() >= m_state.SectionEnd || m_player.hasEnded()) {
+        m_emptyPlayListReported = m_playList.isEmpty();
         PlayTheFile(false, false);
+    }
 }

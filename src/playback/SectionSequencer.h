@@ -41,7 +41,11 @@ public:
 
     // A bad seconds text is reported once, and again only after one of these.
     void secondsTextChanged() { m_secondsErrorShown = false; }
-    void transportCommandGiven() { m_secondsErrorShown = false; }
+    void transportCommandGiven()
+    {
+        m_secondsErrorShown = false;
+        m_emptyPlayListReported = false;
+    }
 
 private:
     bool readSeconds(ErrorTrap &trap, int &seconds);
@@ -54,5 +58,6 @@ private:
     SequencerHost &m_host;
     PlaybackState m_state;
     bool m_secondsErrorShown = false;
+    bool m_emptyPlayListReported = false;
     bool m_inPlayTheFile = false;
 };

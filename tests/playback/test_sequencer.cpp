@@ -358,6 +358,32 @@ private slots:
         QCOMPARE(rig.player.loads, (QStringList{rig.path(1), rig.path(2)}));
     }
 
+    void emptiedPlayListIsReportedOnce()
+    {
+        SequencerRig rig(2);
+        rig.sequencer.PlayTheFile(false, false);
+        const QStringList files = rig.playList.items();
+        rig.playList.replace({}); // a rebuild emptied it while the section played
+        rig.player.endStream();
+        rig.sequencer.tmrTimer_Timer();
+        rig.sequencer.tmrTimer_Timer();
+        QCOMPARE(rig.boxes.messages(), QStringList{QStringLiteral("No files added.")});
+
+        // Files again: the next tick plays on by itself.
+        rig.playList.replace(files);
+        rig.sequencer.tmrTimer_Timer();
+        QCOMPARE(rig.player.loads.size(), 2);
+
+        // Empty once more: reported again, and a transport command lets it say so once more.
+        rig.playList.replace({});
+        rig.player.endStream();
+        rig.sequencer.tmrTimer_Timer();
+        QCOMPARE(rig.boxes.messages().size(), 2);
+        rig.sequencer.transportCommandGiven();
+        rig.sequencer.tmrTimer_Timer();
+        QCOMPARE(rig.boxes.messages().size(), 3);
+    }
+
     void noSectionStartsWhileABoxIsOpen()
     {
         SequencerRig rig(3);

@@ -3,11 +3,7 @@
 class OpenBoxGuard
 {
 public:
-    explicit OpenBoxGuard(MessageBoxes &boxes) : m_boxes(boxes)
-    {
-        ++m_boxes.m_open;
-        ++m_boxes.m_shown;
-    }
+    explicit OpenBoxGuard(MessageBoxes &boxes) : m_boxes(boxes) { ++m_boxes.m_open; }
     ~OpenBoxGuard() { --m_boxes.m_open; }
     OpenBoxGuard(const OpenBoxGuard &) = delete;
     OpenBoxGuard &operator=(const OpenBoxGuard &) = delete;

@@ -25,8 +25,6 @@ public:
 
     // True while any box is open; the section timer holds back meanwhile.
     bool isShowing() const { return m_open > 0; }
-    // How many boxes have been shown so far.
-    int shownCount() const { return m_shown; }
 
 protected:
     virtual void showErrorBox(const QString &text) = 0;
@@ -35,6 +33,5 @@ protected:
 
 private:
     int m_open = 0;
-    int m_shown = 0;
     friend class OpenBoxGuard;
 };
