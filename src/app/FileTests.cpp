@@ -3,13 +3,18 @@
 #include <QFile>
 #include <sys/stat.h>
 
-bool IsFilePresent(const QString &path)
+bool statPath(const QString &path, struct stat &st)
 {
     if (path.isEmpty())
         return false;
-    struct stat st;
     const QByteArray native = QFile::encodeName(path);
     if (native.contains('\0'))
         return false;
     return ::stat(native.constData(), &st) == 0;
+}
+
+bool IsFilePresent(const QString &path)
+{
+    struct stat st;
+    return statPath(path, st);
 }

@@ -1,24 +1,12 @@
 #include "playlist/paths/PathTests.h"
 
+#include "app/FileTests.h"
+
 #include <QFile>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace {
-
-bool statPath(const QString &path, struct stat &st)
-{
-    if (path.isEmpty())
-        return false;
-    const QByteArray native = QFile::encodeName(path);
-    if (native.contains('\0'))
-        return false;
-    return ::stat(native.constData(), &st) == 0;
-}
-
-}
 
 bool IsFolder(const QString &path)
 {
