@@ -1,6 +1,6 @@
 // Times a play-list rebuild of a synthetic collection against
 // `find TREE -iname '*.mp3'` on the same tree, warm cache.
-#include "playlist/rebuild/PlayListBuilder.h"
+#include "rebuild/PlayListBuilder.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

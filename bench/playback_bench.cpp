@@ -8,10 +8,10 @@
 // end (the end of the file when the end was rounded past it) to the moment
 // the next PlayTheFile begins.
 
-#include "playback/SectionSequencer.h"
-#include "playback/SystemRandomSource.h"
-#include "playback/clsMusic.h"
-#include "playlist/lists/PlayList.h"
+#include "PlayList.h"
+#include "SectionSequencer.h"
+#include "SystemRandomSource.h"
+#include "clsMusic.h"
 #include "support/RecordingMessageBoxes.h"
 #include "support/ToneFiles.h"
 
@@ -37,7 +37,8 @@ struct Handoff
 class OutputClock
 {
 public:
-    explicit OutputClock(const QElapsedTimer &clock) : m_clock(clock)
+    explicit OutputClock(const QElapsedTimer &clock)
+        : m_clock(clock)
     {
         m_sink = gst_element_factory_make("fakesink", nullptr);
         g_object_set(m_sink, "sync", TRUE, "signal-handoffs", TRUE, nullptr);
@@ -61,9 +62,7 @@ private:
     {
         auto *me = static_cast<OutputClock *>(self);
         const qint64 now = me->m_clock.nsecsElapsed();
-        const double pts = GST_BUFFER_PTS_IS_VALID(buffer)
-                               ? double(GST_BUFFER_PTS(buffer)) / double(GST_SECOND)
-                               : -1.0;
+        const double pts = GST_BUFFER_PTS_IS_VALID(buffer) ? double(GST_BUFFER_PTS(buffer)) / double(GST_SECOND) : -1.0;
         std::lock_guard<std::mutex> lock(me->m_mutex);
         if (me->m_handoffs.size() < 4096)
             me->m_handoffs.push_back({now, pts});
@@ -127,8 +126,7 @@ struct Run
     std::vector<Section> sections;
 };
 
-Run runSections(const QStringList &files, const QHash<QString, QString> &kinds, int count,
-                bool useEndOfStream)
+Run runSections(const QStringList &files, const QHash<QString, QString> &kinds, int count, bool useEndOfStream)
 {
     QElapsedTimer clock;
     clock.start();
@@ -163,9 +161,8 @@ Run runSections(const QStringList &files, const QHash<QString, QString> &kinds, 
             }
         }
         if (verbose)
-            std::printf("  %-22s start %8.3f end %8.3f first pts %8.3f after %6.1f ms\n",
-                        qPrintable(s.kind), s.start, s.end, s.firstPts,
-                        (s.firstAudioNs - s.entryNs) / 1e6);
+            std::printf("  %-22s start %8.3f end %8.3f first pts %8.3f after %6.1f ms\n", qPrintable(s.kind), s.start,
+                        s.end, s.firstPts, (s.firstAudioNs - s.entryNs) / 1e6);
         if (s.firstAudioNs >= 0) {
             const qint64 endWall = s.firstAudioNs + qint64((s.end - s.firstPts) * 1e9);
             s.endNoticedLateNs = nextEntryNs - endWall;
@@ -221,12 +218,12 @@ void report(const char *title, const Run &run, bool withStarts)
         }
         const QByteArray label = (kind.isEmpty() ? QStringLiteral("all") : kind).toUtf8();
         if (withStarts)
-            std::printf("  %-28s start  median %6.1f ms  worst %6.1f ms   first audio off target by at most %.1f ms (n=%zu)\n",
-                        label.constData(), percentile(starts, 0.5), percentile(starts, 1.0),
-                        percentile(offsets, 1.0), starts.size());
-        std::printf("  %-28s end noticed late  median %6.1f ms  p95 %6.1f ms  worst %6.1f ms\n",
-                    label.constData(), percentile(lates, 0.5), percentile(lates, 0.95),
-                    percentile(lates, 1.0));
+            std::printf("  %-28s start  median %6.1f ms  worst %6.1f ms   first audio off target by at most "
+                        "%.1f ms (n=%zu)\n",
+                        label.constData(), percentile(starts, 0.5), percentile(starts, 1.0), percentile(offsets, 1.0),
+                        starts.size());
+        std::printf("  %-28s end noticed late  median %6.1f ms  p95 %6.1f ms  worst %6.1f ms\n", label.constData(),
+                    percentile(lates, 0.5), percentile(lates, 0.95), percentile(lates, 1.0));
     }
 }
 

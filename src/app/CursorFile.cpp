@@ -1,6 +1,6 @@
-#include "app/CursorFile.h"
+#include "CursorFile.h"
 
-#include "app/trap/TrapError.h"
+#include "trap/TrapError.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,15 +1,15 @@
-#include "app/Form1.h"
+#include "Form1.h"
 
-#include "app/settings/SettingsStore.h"
-#include "app/trap/ErrorTrap.h"
-#include "app/trap/MessageBoxes.h"
-#include "extras/HelpText.h"
-#include "playback/Player.h"
-#include "playback/SectionSequencer.h"
-#include "playback/TransportCommands.h"
-#include "playlist/commands/ListCommands.h"
-#include "playlist/rebuild/PlayListRebuilder.h"
-#include "playlist/work/ListJobRunner.h"
+#include "HelpText.h"
+#include "Player.h"
+#include "SectionSequencer.h"
+#include "TransportCommands.h"
+#include "commands/ListCommands.h"
+#include "rebuild/PlayListRebuilder.h"
+#include "settings/SettingsStore.h"
+#include "trap/ErrorTrap.h"
+#include "trap/MessageBoxes.h"
+#include "work/ListJobRunner.h"
 
 #include <QFont>
 #include <QGroupBox>
@@ -40,9 +40,9 @@ QFont arialBold(qreal points)
 }
 
 Form1::Form1(Form1Services services, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                          | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint
-                          | Qt::CustomizeWindowHint)
+    : QWidget(parent,
+              Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                  | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
     , m_services(std::move(services))
     , m_settings(*m_services.settings)
     , m_boxes(*m_services.boxes)
@@ -147,13 +147,12 @@ void Form1::buildControls()
     PushButton4 = makeButton("PushButton4", "Pause (Ctrl+Shift+C)", twips(120, 8100, 7800, 405));
     PushButton6 = makeButton("PushButton6", "Previous MP3 (Ctrl+Shift+Z)", twips(120, 8610, 3840, 405));
     PushButton7 = makeButton("PushButton7", "Next MP3 (Ctrl+Shift+B)", twips(4080, 8610, 3840, 405));
-    PushButton8 = makeButton("PushButton8", "Delete Current MP3 File To Recycling Bin",
-                             twips(120, 9120, 7800, 405));
+    PushButton8 = makeButton("PushButton8", "Delete Current MP3 File To Recycling Bin", twips(120, 9120, 7800, 405));
 
-    for (QWidget *w : std::initializer_list<QWidget *>{
-             ListView1->viewport(), ListView3->viewport(), Frame1, Frame3, Frame4, PushButton5,
-             PushButton2, PushButton11, PushButton3, PushButton15, PushButton21, PushButton10,
-             PushButton9, PushButton1, PushButton4, PushButton6, PushButton7, PushButton8})
+    for (QWidget *w : std::initializer_list<QWidget *>{ListView1->viewport(), ListView3->viewport(), Frame1, Frame3,
+                                                       Frame4, PushButton5, PushButton2, PushButton11, PushButton3,
+                                                       PushButton15, PushButton21, PushButton10, PushButton9,
+                                                       PushButton1, PushButton4, PushButton6, PushButton7, PushButton8})
         w->installEventFilter(this);
 
     m_Timer1.setSingleShot(true);
@@ -161,10 +160,10 @@ void Form1::buildControls()
 
 void Form1::setTabOrderChain()
 {
-    const QList<QWidget *> order{ListView1, PushButton5, PushButton2, PushButton1, PushButton11,
-                                 PushButton3, PushButton4, PushButton6, PushButton7, Option1,
-                                 Option2, Slider1, Text1, PushButton8, PushButton9, PushButton15,
-                                 PushButton21, ListView3, PushButton10};
+    const QList<QWidget *> order{ListView1,    PushButton5,  PushButton2, PushButton1, PushButton11,
+                                 PushButton3,  PushButton4,  PushButton6, PushButton7, Option1,
+                                 Option2,      Slider1,      Text1,       PushButton8, PushButton9,
+                                 PushButton15, PushButton21, ListView3,   PushButton10};
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 }

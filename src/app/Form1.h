@@ -1,9 +1,9 @@
 #pragma once
 
-#include "playback/SequencerHost.h"
-#include "playlist/lists/PathListModel.h"
-#include "playlist/lists/PlayList.h"
-#include "playlist/lists/PointerState.h"
+#include "PathListModel.h"
+#include "PlayList.h"
+#include "PointerState.h"
+#include "SequencerHost.h"
 
 #include <QCursor>
 #include <QString>
@@ -57,7 +57,8 @@ public:
     static constexpr const char *FileListHint =
         "Double-click item to play it. Move | line to right and out of window to reveal full names.";
     static constexpr const char *FolderListHint =
-        "Drag and drop files here. Double-click item to remove it. Move | line to right and out of window to reveal full names.";
+        "Drag and drop files here. Double-click item to remove it. Move | line to right and out of window to "
+        "reveal full names.";
 
     explicit Form1(Form1Services services, QWidget *parent = nullptr);
     ~Form1() override;

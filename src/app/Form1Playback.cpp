@@ -1,10 +1,10 @@
-#include "app/Form1.h"
+#include "Form1.h"
 
-#include "app/settings/SettingsStore.h"
-#include "app/trap/MessageBoxes.h"
-#include "playback/Player.h"
-#include "playback/SectionSequencer.h"
-#include "playback/TransportCommands.h"
+#include "Player.h"
+#include "SectionSequencer.h"
+#include "TransportCommands.h"
+#include "settings/SettingsStore.h"
+#include "trap/MessageBoxes.h"
 
 #include <QGroupBox>
 #include <QLineEdit>
@@ -28,8 +28,7 @@ void Form1::connectPlaybackHandlers()
 void Form1::createPlayer()
 {
     m_player = m_services.makePlayer();
-    m_sequencer = std::make_unique<SectionSequencer>(*m_player, m_playList, *m_services.random,
-                                                     m_boxes, *this);
+    m_sequencer = std::make_unique<SectionSequencer>(*m_player, m_playList, *m_services.random, m_boxes, *this);
     m_transport = std::make_unique<TransportCommands>(*m_player, *m_sequencer, m_boxes);
     // Captions change before any box a command shows, as the user sees them.
     m_transport->setCaptionsChanged([this] { showTransportCaptions(); });

@@ -1,8 +1,8 @@
-#include "app/Form1.h"
+#include "Form1.h"
 
-#include "playlist/commands/ListCommands.h"
-#include "playlist/rebuild/PlayListRebuilder.h"
-#include "playlist/work/ListJobRunner.h"
+#include "commands/ListCommands.h"
+#include "rebuild/PlayListRebuilder.h"
+#include "work/ListJobRunner.h"
 
 #include <QPushButton>
 #include <QTreeView>
@@ -10,10 +10,8 @@
 void Form1::connectPlaylistHandlers()
 {
     m_listJobs = std::make_unique<ListJobRunner>(m_pointer);
-    m_rebuilder = std::make_unique<PlayListRebuilder>(m_fileList, m_folderList, m_playList, m_boxes,
-                                                      *m_listJobs);
-    m_listCommands = std::make_unique<ListCommands>(m_fileList, m_folderList, m_pointer, m_boxes,
-                                                    *m_rebuilder);
+    m_rebuilder = std::make_unique<PlayListRebuilder>(m_fileList, m_folderList, m_playList, m_boxes, *m_listJobs);
+    m_listCommands = std::make_unique<ListCommands>(m_fileList, m_folderList, m_pointer, m_boxes, *m_rebuilder);
 
     connect(PushButton11, &QPushButton::clicked, this, &Form1::PushButton11_Click);
     connect(PushButton10, &QPushButton::clicked, this, &Form1::PushButton10_Click);

@@ -1,10 +1,10 @@
-#include "app/Form1.h"
+#include "Form1.h"
 
 #include <QEvent>
 #include <QKeyEvent>
-#include <QTreeView>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTreeView>
 
 namespace {
 

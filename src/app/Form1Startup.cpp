@@ -1,15 +1,15 @@
-#include "app/CursorFile.h"
-#include "app/FileTests.h"
-#include "app/Form1.h"
-#include "app/settings/ListFormats.h"
-#include "app/settings/NumberConversion.h"
-#include "app/settings/SettingsStore.h"
-#include "app/trap/ErrorTrap.h"
-#include "app/trap/MessageBoxes.h"
-#include "playback/Player.h"
-#include "playback/SectionSequencer.h"
-#include "playback/TransportCommands.h"
-#include "playlist/rebuild/PlayListRebuilder.h"
+#include "CursorFile.h"
+#include "Form1.h"
+#include "Player.h"
+#include "SectionSequencer.h"
+#include "TransportCommands.h"
+#include "files/FileChecks.h"
+#include "rebuild/PlayListRebuilder.h"
+#include "settings/ListFormats.h"
+#include "settings/NumberConversion.h"
+#include "settings/SettingsStore.h"
+#include "trap/ErrorTrap.h"
+#include "trap/MessageBoxes.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -107,8 +107,8 @@ void Form1::ApplySkin()
     const QColor buttonFace = palette().color(QPalette::Button);
     QList<QWidget *> tinted{this};
     for (QWidget *w : findChildren<QWidget *>()) {
-        if (qobject_cast<QRadioButton *>(w) || qobject_cast<QCheckBox *>(w)
-            || qobject_cast<QGroupBox *>(w) || qobject_cast<QLabel *>(w))
+        if (qobject_cast<QRadioButton *>(w) || qobject_cast<QCheckBox *>(w) || qobject_cast<QGroupBox *>(w)
+            || qobject_cast<QLabel *>(w))
             tinted.append(w);
     }
     for (QWidget *w : tinted) {

@@ -1,4 +1,4 @@
-#include "app/QtMessageBoxes.h"
+#include "QtMessageBoxes.h"
 
 #include <QMessageBox>
 
@@ -12,15 +12,13 @@ QString QtMessageBoxes::forDisplay(const QString &text)
 
 void QtMessageBoxes::showErrorBox(const QString &text)
 {
-    QMessageBox box(QMessageBox::Warning, QLatin1String(ErrorCaption), forDisplay(text),
-                    QMessageBox::Ok, m_parent);
+    QMessageBox box(QMessageBox::Warning, QLatin1String(ErrorCaption), forDisplay(text), QMessageBox::Ok, m_parent);
     box.exec();
 }
 
 void QtMessageBoxes::showMessage(const QString &text)
 {
-    QMessageBox box(QMessageBox::NoIcon, QLatin1String(ApplicationTitle), forDisplay(text),
-                    QMessageBox::Ok, m_parent);
+    QMessageBox box(QMessageBox::NoIcon, QLatin1String(ApplicationTitle), forDisplay(text), QMessageBox::Ok, m_parent);
     box.exec();
 }
 

@@ -1,4 +1,4 @@
-#include "app/ShutdownSignals.h"
+#include "ShutdownSignals.h"
 
 #include <QSocketNotifier>
 #include <csignal>

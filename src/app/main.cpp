@@ -1,9 +1,9 @@
-#include "app/Form1.h"
-#include "app/QtMessageBoxes.h"
-#include "app/ShutdownSignals.h"
-#include "app/settings/SettingsStore.h"
-#include "playback/SystemRandomSource.h"
-#include "playback/clsMusic.h"
+#include "Form1.h"
+#include "QtMessageBoxes.h"
+#include "ShutdownSignals.h"
+#include "SystemRandomSource.h"
+#include "clsMusic.h"
+#include "settings/SettingsStore.h"
 
 #include <gst/gst.h>
 
@@ -41,8 +41,9 @@ int main(int argc, char *argv[])
     boxes.setParentWindow(&form);
 
     QObject::connect(&signalsToClose, &ShutdownSignals::received, &form, [&form] { form.Form_QueryUnload(); });
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, &form,
-                     [&form](QSessionManager &) { form.Form_QueryUnload(); }, Qt::DirectConnection);
+    QObject::connect(
+        &app, &QGuiApplication::commitDataRequest, &form, [&form](QSessionManager &) { form.Form_QueryUnload(); },
+        Qt::DirectConnection);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &form, [&form] { form.Form_QueryUnload(); });
 
     form.Form_Load();

@@ -1,4 +1,4 @@
-#include "playback/Mp3FrameScanner.h"
+#include "Mp3FrameScanner.h"
 
 #include <QFile>
 #include <cstring>
@@ -63,8 +63,8 @@ qint64 skipId3v2(const uchar *data, qint64 size)
     qint64 pos = 0;
     while (pos + 10 <= size && std::memcmp(data + pos, "ID3", 3) == 0) {
         const uchar *t = data + pos;
-        const qint64 body = (qint64(t[6] & 0x7F) << 21) | (qint64(t[7] & 0x7F) << 14)
-                            | (qint64(t[8] & 0x7F) << 7) | qint64(t[9] & 0x7F);
+        const qint64 body = (qint64(t[6] & 0x7F) << 21) | (qint64(t[7] & 0x7F) << 14) | (qint64(t[8] & 0x7F) << 7)
+            | qint64(t[9] & 0x7F);
         const bool footer = (t[5] & 0x10) != 0;
         pos += 10 + body + (footer ? 10 : 0);
     }

@@ -19,10 +19,7 @@ public:
         int sampleRate = 0;
         int samplesPerFrame = 0;
 
-        double seconds() const
-        {
-            return sampleRate > 0 ? double(audioFrames) * samplesPerFrame / sampleRate : 0.0;
-        }
+        double seconds() const { return sampleRate > 0 ? double(audioFrames) * samplesPerFrame / sampleRate : 0.0; }
     };
 
     static Result scan(const uchar *data, qint64 size);

@@ -1,12 +1,12 @@
-#include "playback/SectionSequencer.h"
+#include "SectionSequencer.h"
 
-#include "app/settings/NumberConversion.h"
-#include "app/trap/ErrorTrap.h"
-#include "app/trap/MessageBoxes.h"
-#include "playback/NormalFile.h"
-#include "playback/Player.h"
-#include "playback/RandomSource.h"
-#include "playlist/lists/PlayList.h"
+#include "PlayList.h"
+#include "Player.h"
+#include "RandomSource.h"
+#include "files/FileChecks.h"
+#include "settings/NumberConversion.h"
+#include "trap/ErrorTrap.h"
+#include "trap/MessageBoxes.h"
 
 #include <cmath>
 
@@ -17,7 +17,11 @@ const QString Module = QStringLiteral("Form1");
 class Reentry
 {
 public:
-    explicit Reentry(bool &flag) : m_flag(flag) { m_flag = true; }
+    explicit Reentry(bool &flag)
+        : m_flag(flag)
+    {
+        m_flag = true;
+    }
     ~Reentry() { m_flag = false; }
     Reentry(const Reentry &) = delete;
     Reentry &operator=(const Reentry &) = delete;
@@ -28,8 +32,8 @@ private:
 
 }
 
-SectionSequencer::SectionSequencer(Player &player, PlayList &playList, RandomSource &random,
-                                   MessageBoxes &boxes, SequencerHost &host)
+SectionSequencer::SectionSequencer(Player &player, PlayList &playList, RandomSource &random, MessageBoxes &boxes,
+                                   SequencerHost &host)
     : m_player(player)
     , m_playList(playList)
     , m_random(random)
@@ -88,9 +92,7 @@ void SectionSequencer::PlayTheFile(bool Backward, bool Navigate)
         if (trap.test(154, [&] { return m_player.Position() < 0.0; }))
             trap.step(156, [&] { m_player.setPosition(0.0); });
     }
-    trap.step(158, [&] {
-        m_state.SectionEnd = NumberConversion::toInt32(m_player.Position() + seconds);
-    });
+    trap.step(158, [&] { m_state.SectionEnd = NumberConversion::toInt32(m_player.Position() + seconds); });
     if (trap.test(160, [&] { return m_state.SectionEnd > d; }))
         trap.step(162, [&] { m_state.SectionEnd = NumberConversion::toInt32(d); });
     trap.step(164, [&] { m_player.setStopPosition(m_state.SectionEnd); });
@@ -131,8 +133,7 @@ void SectionSequencer::chooseItem(ErrorTrap &trap, bool Backward)
             trap.step(120, [&] { r = GenerateRandomNumber(count); });
         trap.step(122, [&] { m_playList.setCurrent(r); });
     } else if (trap.test(124, [&] {
-                   return m_host.playMode() == SequencerHost::PlayMode::InOrder
-                          && !m_state.HoldCurrentItem;
+                   return m_host.playMode() == SequencerHost::PlayMode::InOrder && !m_state.HoldCurrentItem;
                })) {
         const int count = m_playList.count();
         const int current = m_playList.current();

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "playback/PlaybackState.h"
-#include "playback/SequencerHost.h"
+#include "PlaybackState.h"
+#include "SequencerHost.h"
 
 class ErrorTrap;
 class MessageBoxes;
@@ -23,8 +23,8 @@ public:
     // reported: the first statement that uses the seconds.
     static constexpr int SecondsFirstUsedAt = 150;
 
-    SectionSequencer(Player &player, PlayList &playList, RandomSource &random,
-                     MessageBoxes &boxes, SequencerHost &host);
+    SectionSequencer(Player &player, PlayList &playList, RandomSource &random, MessageBoxes &boxes,
+                     SequencerHost &host);
     ~SectionSequencer();
     SectionSequencer(const SectionSequencer &) = delete;
     SectionSequencer &operator=(const SectionSequencer &) = delete;

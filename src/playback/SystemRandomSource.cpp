@@ -1,4 +1,4 @@
-#include "playback/SystemRandomSource.h"
+#include "SystemRandomSource.h"
 
 SystemRandomSource::SystemRandomSource()
     : m_generator(std::random_device{}())

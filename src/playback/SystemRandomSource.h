@@ -1,6 +1,6 @@
 #pragma once
 
-#include "playback/RandomSource.h"
+#include "RandomSource.h"
 
 #include <random>
 

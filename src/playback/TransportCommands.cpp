@@ -1,22 +1,19 @@
-#include "playback/TransportCommands.h"
+#include "TransportCommands.h"
 
-#include "app/trap/ErrorTrap.h"
-#include "app/trap/MessageBoxes.h"
-#include "playback/Player.h"
-#include "playback/SectionSequencer.h"
+#include "Player.h"
+#include "SectionSequencer.h"
+#include "trap/ErrorTrap.h"
+#include "trap/MessageBoxes.h"
 
 namespace {
 const QString Module = QStringLiteral("Form1");
 }
 
-TransportCommands::TransportCommands(Player &player, SectionSequencer &sequencer,
-                                     MessageBoxes &boxes)
+TransportCommands::TransportCommands(Player &player, SectionSequencer &sequencer, MessageBoxes &boxes)
     : m_player(player)
     , m_sequencer(sequencer)
     , m_boxes(boxes)
-    , m_playTheFile([&sequencer](bool Backward, bool Navigate) {
-        sequencer.PlayTheFile(Backward, Navigate);
-    })
+    , m_playTheFile([&sequencer](bool Backward, bool Navigate) { sequencer.PlayTheFile(Backward, Navigate); })
 {
 }
 

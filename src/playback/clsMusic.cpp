@@ -1,6 +1,6 @@
-#include "playback/clsMusic.h"
+#include "clsMusic.h"
 
-#include "playback/Mp3FrameScanner.h"
+#include "Mp3FrameScanner.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -31,8 +31,7 @@ GstElement *makeAudioSink(const QString &description)
     if (description.trimmed().isEmpty())
         return gst_element_factory_make("autoaudiosink", nullptr);
     GError *error = nullptr;
-    GstElement *sink =
-        gst_parse_bin_from_description(description.toUtf8().constData(), TRUE, &error);
+    GstElement *sink = gst_parse_bin_from_description(description.toUtf8().constData(), TRUE, &error);
     if (error)
         g_error_free(error);
     // An output chosen on purpose that cannot be built stays silent rather
@@ -89,8 +88,7 @@ void clsMusic::build(GstElement *audioSink)
     if (audioSink)
         useOutput(audioSink);
     GstBus *bus = gst_element_get_bus(m_playbin);
-    m_busWatch = gst_bus_add_watch(bus, reinterpret_cast<GstBusFunc>(&clsMusic::onBusMessageThunk),
-                                   this);
+    m_busWatch = gst_bus_add_watch(bus, reinterpret_cast<GstBusFunc>(&clsMusic::onBusMessageThunk), this);
     gst_object_unref(bus);
     applyVolume();
     applyBalance();
@@ -143,8 +141,7 @@ void clsMusic::setFileName(const QString &path)
     const QFileInfo info(path);
     if (!info.isFile())
         return;
-    gchar *uri = gst_filename_to_uri(QFile::encodeName(info.absoluteFilePath()).constData(),
-                                     nullptr);
+    gchar *uri = gst_filename_to_uri(QFile::encodeName(info.absoluteFilePath()).constData(), nullptr);
     if (!uri)
         return;
     g_object_set(m_playbin, "uri", uri, nullptr);
@@ -154,8 +151,7 @@ void clsMusic::setFileName(const QString &path)
         unload();
         return;
     }
-    const GstStateChangeReturn preroll =
-        gst_element_get_state(m_playbin, nullptr, nullptr, PrerollTimeout);
+    const GstStateChangeReturn preroll = gst_element_get_state(m_playbin, nullptr, nullptr, PrerollTimeout);
     if (preroll != GST_STATE_CHANGE_SUCCESS && preroll != GST_STATE_CHANGE_NO_PREROLL) {
         unload();
         return;
@@ -207,10 +203,9 @@ void clsMusic::readStreams()
 void clsMusic::readDuration()
 {
     gint64 nanoseconds = 0;
-    const double reported =
-        gst_element_query_duration(m_playbin, GST_FORMAT_TIME, &nanoseconds) && nanoseconds > 0
-            ? double(nanoseconds) / double(GST_SECOND)
-            : 0.0;
+    const double reported = gst_element_query_duration(m_playbin, GST_FORMAT_TIME, &nanoseconds) && nanoseconds > 0
+        ? double(nanoseconds) / double(GST_SECOND)
+        : 0.0;
     // Without a frame-count header GStreamer only estimates an MP3's length.
     const Mp3FrameScanner::Result scan = Mp3FrameScanner::scanFile(m_fileName);
     if (scan.isMp3 && !scan.hasFrameCountHeader)
@@ -371,10 +366,9 @@ bool clsMusic::seekTo(double start)
     gint64 stop = -1;
     if (m_stop && *m_stop > start)
         stop = toNanoseconds(*m_stop);
-    const bool ok = gst_element_seek(m_playbin, m_rate, GST_FORMAT_TIME,
-                                     GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
-                                     GST_SEEK_TYPE_SET, toNanoseconds(start), GST_SEEK_TYPE_SET,
-                                     stop);
+    const bool ok =
+        gst_element_seek(m_playbin, m_rate, GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
+                         GST_SEEK_TYPE_SET, toNanoseconds(start), GST_SEEK_TYPE_SET, stop);
     // The flush is done when the seek returns: an end of stream still queued
     // on the bus belongs to what was played before.
     m_ended = false;

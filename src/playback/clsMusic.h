@@ -1,6 +1,6 @@
 #pragma once
 
-#include "playback/Player.h"
+#include "Player.h"
 
 #include <QtGlobal>
 #include <optional>

@@ -1,6 +1,6 @@
-#include "app/settings/ListFormats.h"
-#include "playback/SectionSequencer.h"
-#include "playlist/rebuild/PlayListRebuilder.h"
+#include "SectionSequencer.h"
+#include "rebuild/PlayListRebuilder.h"
+#include "settings/ListFormats.h"
 #include "support/Form1Fixture.h"
 #include "support/TouchFile.h"
 

@@ -1,4 +1,4 @@
-#include "app/settings/ListFormats.h"
+#include "settings/ListFormats.h"
 #include "support/Form1Fixture.h"
 #include "support/TouchFile.h"
 
@@ -72,12 +72,16 @@ private slots:
         QTest::addColumn<QString>("value");
         QTest::addColumn<int>("line");
         QTest::addColumn<QString>("description");
-        QTest::newRow("Option1 not a number") << "Option1" << "yes" << 170 << "Type mismatch";
+        QTest::newRow("Option1 not a number") << "Option1"
+                                              << "yes" << 170 << "Type mismatch";
         // With "Play randomly" stored as selected, its click handler would rewrite
         // Option2 before it is read; stored unselected, nothing rewrites it.
-        QTest::newRow("Option2 empty") << "Option2" << "" << 172 << "Type mismatch";
-        QTest::newRow("volume above range") << "Volume Level" << "101" << 174 << "Invalid property value";
-        QTest::newRow("volume below range") << "Volume Level" << "-1" << 174 << "Invalid property value";
+        QTest::newRow("Option2 empty") << "Option2"
+                                       << "" << 172 << "Type mismatch";
+        QTest::newRow("volume above range") << "Volume Level"
+                                            << "101" << 174 << "Invalid property value";
+        QTest::newRow("volume below range") << "Volume Level"
+                                            << "-1" << 174 << "Invalid property value";
     }
     void malformedValuesShowTheBoxAndStartUpGoesOn()
     {

@@ -1,4 +1,4 @@
-#include "extras/HelpText.h"
+#include "HelpText.h"
 #include "support/Form1Fixture.h"
 
 #include <QFile>
@@ -17,8 +17,8 @@ namespace {
 
 void moveOver(QWidget *w)
 {
-    QMouseEvent e(QEvent::MouseMove, QPointF(2, 2), w->mapToGlobal(QPointF(2, 2)), Qt::NoButton,
-                  Qt::NoButton, Qt::NoModifier);
+    QMouseEvent e(QEvent::MouseMove, QPointF(2, 2), w->mapToGlobal(QPointF(2, 2)), Qt::NoButton, Qt::NoButton,
+                  Qt::NoModifier);
     QCoreApplication::sendEvent(w, &e);
 }
 
@@ -54,8 +54,8 @@ private slots:
         Form1 &form = fx.load();
         auto *w = form.findChild<QWidget *>(name);
         QVERIFY(w);
-        const QRect px(qRound(twips.x() / 15.0), qRound(twips.y() / 15.0),
-                       qRound(twips.width() / 15.0), qRound(twips.height() / 15.0));
+        const QRect px(qRound(twips.x() / 15.0), qRound(twips.y() / 15.0), qRound(twips.width() / 15.0),
+                       qRound(twips.height() / 15.0));
         QCOMPARE(w->geometry(), px);
     }
 
@@ -95,11 +95,11 @@ private slots:
     {
         Form1Fixture fx;
         Form1 &form = fx.load();
-        const QList<QWidget *> order{form.ListView1, form.PushButton5, form.PushButton2, form.PushButton1,
+        const QList<QWidget *> order{form.ListView1,    form.PushButton5, form.PushButton2, form.PushButton1,
                                      form.PushButton11, form.PushButton3, form.PushButton4, form.PushButton6,
-                                     form.PushButton7, form.Option1, form.Option2, form.Slider1,
-                                     form.Text1, form.PushButton8, form.PushButton9, form.PushButton15,
-                                     form.PushButton21, form.ListView3, form.PushButton10};
+                                     form.PushButton7,  form.Option1,     form.Option2,     form.Slider1,
+                                     form.Text1,        form.PushButton8, form.PushButton9, form.PushButton15,
+                                     form.PushButton21, form.ListView3,   form.PushButton10};
         // The focus chain also holds children that take no focus; keep the controls.
         QList<QWidget *> chain;
         QWidget *w = form.ListView1;
@@ -170,8 +170,8 @@ private slots:
         form.PushButton9->click();
         form.PushButton9->click();
         QCOMPARE(fx.boxes.messages(), (QStringList{HelpText::message(), HelpText::message()}));
-        QVERIFY(HelpText::message().startsWith(
-            QStringLiteral("Questions? Please contact Team Halvergate at https://")));
+        QVERIFY(
+            HelpText::message().startsWith(QStringLiteral("Questions? Please contact Team Halvergate at https://")));
         QVERIFY(fx.boxes.errors().isEmpty());
         QCOMPARE(settingsText(), before);
     }

@@ -1,4 +1,4 @@
-#include "app/settings/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "support/TestHome.h"
 
 #include <QFile>
@@ -49,8 +49,8 @@ private slots:
             QProcess search;
             search.start(QStringLiteral("xdotool"),
                          {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--pid"),
-                          QString::number(program.processId()),
-                          QStringLiteral("--name"), QStringLiteral("^Tessaloop$")});
+                          QString::number(program.processId()), QStringLiteral("--name"),
+                          QStringLiteral("^Tessaloop$")});
             search.waitForFinished(5000);
             shown = search.exitCode() == 0 && !search.readAllStandardOutput().trimmed().isEmpty();
             if (!shown)

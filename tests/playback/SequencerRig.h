@@ -1,7 +1,7 @@
 #pragma once
 
-#include "playback/SectionSequencer.h"
-#include "playlist/lists/PlayList.h"
+#include "PlayList.h"
+#include "SectionSequencer.h"
 #include "support/FakePlayer.h"
 #include "support/FixedRandomSource.h"
 #include "support/RecordingMessageBoxes.h"

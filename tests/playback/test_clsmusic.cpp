@@ -1,4 +1,4 @@
-#include "playback/clsMusic.h"
+#include "clsMusic.h"
 #include "support/TestHome.h"
 #include "support/ToneFiles.h"
 
@@ -230,7 +230,8 @@ private slots:
 
         for (const char *name : {"cbr30.mp3", "bare30.mp3"}) {
             for (bool playing : {false, true}) {
-                const QString tag = QStringLiteral("%1, %2, ").arg(QLatin1String(name), playing ? "playing" : "stopped");
+                const QString tag =
+                    QStringLiteral("%1, %2, ").arg(QLatin1String(name), playing ? "playing" : "stopped");
                 QTest::newRow(qPrintable(tag + "before the start")) << name << playing << -3.0 << 0.0;
                 QTest::newRow(qPrintable(tag + "inside")) << name << playing << 12.5 << 12.5;
                 QTest::newRow(qPrintable(tag + "past the end")) << name << playing << 40.0 << -1.0;
@@ -485,7 +486,8 @@ private slots:
         QProcess launch;
         launch.start(QStringLiteral("gst-launch-1.0"),
                      QStringLiteral("-q oggmux name=mux ! filesink location=%1 "
-                                    "videotestsrc num-buffers=50 ! video/x-raw,width=320,height=240,framerate=25/1 ! theoraenc ! mux. "
+                                    "videotestsrc num-buffers=50 ! "
+                                    "video/x-raw,width=320,height=240,framerate=25/1 ! theoraenc ! mux. "
                                     "audiotestsrc num-buffers=86 ! audioconvert ! vorbisenc ! mux.")
                          .arg(path)
                          .split(QLatin1Char(' ')));

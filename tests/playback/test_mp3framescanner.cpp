@@ -1,4 +1,4 @@
-#include "playback/Mp3FrameScanner.h"
+#include "Mp3FrameScanner.h"
 #include "support/TestHome.h"
 #include "support/ToneFiles.h"
 
@@ -89,21 +89,35 @@ private slots:
         const double mpeg1 = 1152.0 / 44100.0;
         QTest::newRow("frames of mixed bitrates") << frames(40) << true << false << qint64(40) << 40 * mpeg1;
         QTest::newRow("behind an ID3v2 tag") << id3v2(3000) + frames(40) << true << false << qint64(40) << 40 * mpeg1;
-        QTest::newRow("behind an ID3v2 tag with a zero in its size") << id3v2(0x80 * 3) + frames(40) << true << false << qint64(40) << 40 * mpeg1;
-        QTest::newRow("Xing header frame is no audio") << headerFrame("Xing", true) + frames(40) << true << true << qint64(40) << 40 * mpeg1;
-        QTest::newRow("Info header frame is no audio") << headerFrame("Info", true) + frames(40) << true << true << qint64(40) << 40 * mpeg1;
-        QTest::newRow("VBRI header frame is no audio") << headerFrame("VBRI", true) + frames(40) << true << true << qint64(40) << 40 * mpeg1;
-        QTest::newRow("Xing header without a frame count") << headerFrame("Xing", false) + frames(40) << true << false << qint64(41) << 41 * mpeg1;
-        QTest::newRow("ID3v1 tag at the end") << frames(40) + QByteArray("TAG") + QByteArray(125, 'x') << true << false << qint64(40) << 40 * mpeg1;
-        QTest::newRow("APE tag at the end") << frames(40) + QByteArray("APETAGEX") + QByteArray(24, '\xFF') << true << false << qint64(40) << 40 * mpeg1;
-        QTest::newRow("damaged bytes between frames") << frames(20) + QByteArray(300, '\xFF') + frames(20) << true << false << qint64(40) << 40 * mpeg1;
-        QTest::newRow("cut-off last frame") << frames(40) + mpeg1Frame().left(100) << true << false << qint64(40) << 40 * mpeg1;
-        QTest::newRow("padding before the first frame") << QByteArray(500, '\0') + frames(40) << true << false << qint64(40) << 40 * mpeg1;
-        QTest::newRow("MPEG-2, 576 samples a frame") << mpeg2Frame().repeated(50) << true << false << qint64(50) << 50 * 576.0 / 22050.0;
+        QTest::newRow("behind an ID3v2 tag with a zero in its size")
+            << id3v2(0x80 * 3) + frames(40) << true << false << qint64(40) << 40 * mpeg1;
+        QTest::newRow("Xing header frame is no audio")
+            << headerFrame("Xing", true) + frames(40) << true << true << qint64(40) << 40 * mpeg1;
+        QTest::newRow("Info header frame is no audio")
+            << headerFrame("Info", true) + frames(40) << true << true << qint64(40) << 40 * mpeg1;
+        QTest::newRow("VBRI header frame is no audio")
+            << headerFrame("VBRI", true) + frames(40) << true << true << qint64(40) << 40 * mpeg1;
+        QTest::newRow("Xing header without a frame count")
+            << headerFrame("Xing", false) + frames(40) << true << false << qint64(41) << 41 * mpeg1;
+        QTest::newRow("ID3v1 tag at the end")
+            << frames(40) + QByteArray("TAG") + QByteArray(125, 'x') << true << false << qint64(40) << 40 * mpeg1;
+        QTest::newRow("APE tag at the end") << frames(40) + QByteArray("APETAGEX") + QByteArray(24, '\xFF') << true
+                                            << false << qint64(40) << 40 * mpeg1;
+        QTest::newRow("damaged bytes between frames")
+            << frames(20) + QByteArray(300, '\xFF') + frames(20) << true << false << qint64(40) << 40 * mpeg1;
+        QTest::newRow("cut-off last frame")
+            << frames(40) + mpeg1Frame().left(100) << true << false << qint64(40) << 40 * mpeg1;
+        QTest::newRow("padding before the first frame")
+            << QByteArray(500, '\0') + frames(40) << true << false << qint64(40) << 40 * mpeg1;
+        QTest::newRow("MPEG-2, 576 samples a frame")
+            << mpeg2Frame().repeated(50) << true << false << qint64(50) << 50 * 576.0 / 22050.0;
         QTest::newRow("empty") << QByteArray() << false << false << qint64(0) << 0.0;
-        QTest::newRow("text") << QByteArray("hello, this is no sound\n").repeated(100) << false << false << qint64(0) << 0.0;
-        QTest::newRow("one stray frame in other data") << QByteArray(5000, 'a') + mpeg1Frame() + QByteArray(5000, 'b') << false << false << qint64(0) << 0.0;
-        QTest::newRow("Layer II frames") << QByteArray("\xFF\xFD\x90\x00", 4).append(QByteArray(413, 'x')).repeated(20) << false << false << qint64(0) << 0.0;
+        QTest::newRow("text") << QByteArray("hello, this is no sound\n").repeated(100) << false << false << qint64(0)
+                              << 0.0;
+        QTest::newRow("one stray frame in other data")
+            << QByteArray(5000, 'a') + mpeg1Frame() + QByteArray(5000, 'b') << false << false << qint64(0) << 0.0;
+        QTest::newRow("Layer II frames") << QByteArray("\xFF\xFD\x90\x00", 4).append(QByteArray(413, 'x')).repeated(20)
+                                         << false << false << qint64(0) << 0.0;
     }
 
     void countsFrames()
@@ -158,10 +172,7 @@ private slots:
         QVERIFY(qAbs(bare.seconds() - 12.0) < 0.1);
     }
 
-    void unreadableFileIsNoMp3()
-    {
-        QVERIFY(!Mp3FrameScanner::scanFile(QStringLiteral("/nonexistent/x.mp3")).isMp3);
-    }
+    void unreadableFileIsNoMp3() { QVERIFY(!Mp3FrameScanner::scanFile(QStringLiteral("/nonexistent/x.mp3")).isMp3); }
 };
 
 QTEST_GUILESS_MAIN(TestMp3FrameScanner)

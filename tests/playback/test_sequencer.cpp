@@ -1,7 +1,7 @@
 #include "SequencerRig.h"
 
-#include "app/trap/ErrorTrap.h"
-#include "playback/SystemRandomSource.h"
+#include "SystemRandomSource.h"
+#include "trap/ErrorTrap.h"
 
 #include <QDir>
 #include <QtTest>
@@ -12,11 +12,9 @@ Q_DECLARE_METATYPE(SequencerHost::PlayMode)
 
 namespace {
 
-QString errorBox(const QString &description, const QString &module, const QString &procedure,
-                 int line)
+QString errorBox(const QString &description, const QString &module, const QString &procedure, int line)
 {
-    return ErrorTrap::boxText(description, QLatin1String(ErrorTrap::DefaultProjectWord), module,
-                              procedure, line);
+    return ErrorTrap::boxText(description, QLatin1String(ErrorTrap::DefaultProjectWord), module, procedure, line);
 }
 
 }
@@ -40,22 +38,36 @@ private slots:
 
         const QList<double> none{0.0};
         QTest::newRow("in order, next") << PlayMode::InOrder << 3 << 1 << false << 0 << false << true << none << 2;
-        QTest::newRow("in order, next wraps to the first") << PlayMode::InOrder << 3 << 3 << false << 0 << false << true << none << 1;
+        QTest::newRow("in order, next wraps to the first")
+            << PlayMode::InOrder << 3 << 3 << false << 0 << false << true << none << 1;
         QTest::newRow("in order, previous") << PlayMode::InOrder << 3 << 3 << false << 0 << true << true << none << 2;
-        QTest::newRow("in order, previous wraps to the last") << PlayMode::InOrder << 3 << 1 << false << 0 << true << true << none << 3;
-        QTest::newRow("in order, section end moves on") << PlayMode::InOrder << 3 << 2 << false << 0 << false << false << none << 3;
-        QTest::newRow("after start-up, start plays the first") << PlayMode::InOrder << 3 << 1 << true << 0 << false << false << none << 1;
-        QTest::newRow("after start-up, next plays the second") << PlayMode::InOrder << 3 << 1 << true << 0 << false << true << none << 2;
-        QTest::newRow("after start-up, previous plays the last") << PlayMode::InOrder << 3 << 1 << true << 0 << true << true << none << 3;
-        QTest::newRow("pending item comes first, in order") << PlayMode::InOrder << 3 << 1 << true << 3 << false << true << none << 3;
-        QTest::newRow("pending item comes first, random") << PlayMode::Random << 3 << 1 << false << 2 << false << false << QList<double>{0.9} << 2;
-        QTest::newRow("neither option, the current item again") << PlayMode::Neither << 3 << 2 << false << 0 << false << true << none << 2;
+        QTest::newRow("in order, previous wraps to the last")
+            << PlayMode::InOrder << 3 << 1 << false << 0 << true << true << none << 3;
+        QTest::newRow("in order, section end moves on")
+            << PlayMode::InOrder << 3 << 2 << false << 0 << false << false << none << 3;
+        QTest::newRow("after start-up, start plays the first")
+            << PlayMode::InOrder << 3 << 1 << true << 0 << false << false << none << 1;
+        QTest::newRow("after start-up, next plays the second")
+            << PlayMode::InOrder << 3 << 1 << true << 0 << false << true << none << 2;
+        QTest::newRow("after start-up, previous plays the last")
+            << PlayMode::InOrder << 3 << 1 << true << 0 << true << true << none << 3;
+        QTest::newRow("pending item comes first, in order")
+            << PlayMode::InOrder << 3 << 1 << true << 3 << false << true << none << 3;
+        QTest::newRow("pending item comes first, random")
+            << PlayMode::Random << 3 << 1 << false << 2 << false << false << QList<double>{0.9} << 2;
+        QTest::newRow("neither option, the current item again")
+            << PlayMode::Neither << 3 << 2 << false << 0 << false << true << none << 2;
         // Whole number from a draw u: 1 + floor(u * n).
-        QTest::newRow("random, other item at once") << PlayMode::Random << 3 << 1 << false << 0 << false << false << QList<double>{0.5} << 2;
-        QTest::newRow("random, redraws the current item of 3") << PlayMode::Random << 3 << 1 << true << 0 << false << false << QList<double>{0.1, 0.2, 0.9} << 3;
-        QTest::newRow("random, redraws the current item of 2") << PlayMode::Random << 2 << 2 << false << 0 << false << true << QList<double>{0.9, 0.6, 0.3} << 1;
-        QTest::newRow("random, one item is always itself") << PlayMode::Random << 1 << 1 << false << 0 << false << true << QList<double>{0.7} << 1;
-        QTest::newRow("random ignores backward") << PlayMode::Random << 3 << 2 << false << 0 << true << true << QList<double>{0.9} << 3;
+        QTest::newRow("random, other item at once")
+            << PlayMode::Random << 3 << 1 << false << 0 << false << false << QList<double>{0.5} << 2;
+        QTest::newRow("random, redraws the current item of 3")
+            << PlayMode::Random << 3 << 1 << true << 0 << false << false << QList<double>{0.1, 0.2, 0.9} << 3;
+        QTest::newRow("random, redraws the current item of 2")
+            << PlayMode::Random << 2 << 2 << false << 0 << false << true << QList<double>{0.9, 0.6, 0.3} << 1;
+        QTest::newRow("random, one item is always itself")
+            << PlayMode::Random << 1 << 1 << false << 0 << false << true << QList<double>{0.7} << 1;
+        QTest::newRow("random ignores backward")
+            << PlayMode::Random << 3 << 2 << false << 0 << true << true << QList<double>{0.9} << 3;
     }
 
     void choosesTheItem()
@@ -146,8 +158,7 @@ private slots:
         SequencerRig rig(1);
         QCOMPARE(rig.sequencer.GenerateRandomNumber(0), 0);
         QCOMPARE(rig.boxes.errors(),
-                 QStringList{errorBox("Invalid procedure call or argument", "Main",
-                                      "GenerateRandomNumber", 100)});
+                 QStringList{errorBox("Invalid procedure call or argument", "Main", "GenerateRandomNumber", 100)});
     }
 
     void sectionArithmetic_data()
@@ -254,10 +265,14 @@ private slots:
     {
         QTest::addColumn<QString>("seconds");
         QTest::addColumn<QString>("description");
-        QTest::newRow("empty") << "" << "Type mismatch";
-        QTest::newRow("not a number") << "ten" << "Type mismatch";
-        QTest::newRow("above 16 bits") << "32768" << "Overflow";
-        QTest::newRow("below 16 bits") << "-32769" << "Overflow";
+        QTest::newRow("empty") << ""
+                               << "Type mismatch";
+        QTest::newRow("not a number") << "ten"
+                                      << "Type mismatch";
+        QTest::newRow("above 16 bits") << "32768"
+                                       << "Overflow";
+        QTest::newRow("below 16 bits") << "-32769"
+                                       << "Overflow";
     }
 
     void badSecondsTextStartsNoSection()
@@ -275,8 +290,7 @@ private slots:
         for (int tick = 0; tick < 5; ++tick)
             rig.sequencer.tmrTimer_Timer();
 
-        const QString box = errorBox(description, "Form1", "PlayTheFile",
-                                     SectionSequencer::SecondsFirstUsedAt);
+        const QString box = errorBox(description, "Form1", "PlayTheFile", SectionSequencer::SecondsFirstUsedAt);
         QCOMPARE(rig.boxes.errors(), QStringList{box});
         QCOMPARE(rig.player.loads.size(), 1);
         QCOMPARE(rig.player.State(), int(Player::Playing));

@@ -1,7 +1,7 @@
 #include "SequencerRig.h"
 
-#include "app/trap/ErrorTrap.h"
-#include "playback/TransportCommands.h"
+#include "TransportCommands.h"
+#include "trap/ErrorTrap.h"
 
 #include <QtTest>
 
@@ -16,7 +16,11 @@ const QString Resume = QLatin1String(TransportCommands::ResumeCaption);
 
 struct TransportRig : SequencerRig
 {
-    explicit TransportRig(int files) : SequencerRig(files), transport(player, sequencer, boxes) {}
+    explicit TransportRig(int files)
+        : SequencerRig(files)
+        , transport(player, sequencer, boxes)
+    {
+    }
 
     void run(const QStringList &commands)
     {
@@ -61,24 +65,41 @@ private slots:
         const QStringList none;
         const int stopped = Player::Stopped, playing = Player::Playing, paused = Player::Paused;
         QTest::newRow("fresh start") << 3 << "10" << QStringList{} << Start << Pause << false << stopped << 0 << none;
-        QTest::newRow("pause before start") << 3 << "10" << QStringList{"pause"} << Start << Pause << false << stopped << 0 << QStringList{"Please start playing first."};
+        QTest::newRow("pause before start") << 3 << "10" << QStringList{"pause"} << Start << Pause << false << stopped
+                                            << 0 << QStringList{"Please start playing first."};
         QTest::newRow("start") << 3 << "10" << QStringList{"start"} << Stop << Pause << true << playing << 1 << none;
-        QTest::newRow("start, pause") << 3 << "10" << QStringList{"start", "pause"} << Stop << Resume << true << paused << 1 << none;
-        QTest::newRow("start, pause, resume") << 3 << "10" << QStringList{"start", "pause", "resume"} << Stop << Pause << true << playing << 1 << none;
-        QTest::newRow("start, stop") << 3 << "10" << QStringList{"start", "stop"} << Start << Pause << false << stopped << 1 << none;
-        QTest::newRow("paused, stop") << 3 << "10" << QStringList{"start", "pause", "stop"} << Start << Pause << false << stopped << 1 << none;
-        QTest::newRow("stopped, next") << 3 << "10" << QStringList{"next"} << Stop << Pause << true << playing << 1 << none;
-        QTest::newRow("stopped, previous") << 3 << "10" << QStringList{"previous"} << Stop << Pause << true << playing << 1 << none;
-        QTest::newRow("playing, next") << 3 << "10" << QStringList{"start", "next"} << Stop << Pause << true << playing << 2 << none;
-        QTest::newRow("paused, previous") << 3 << "10" << QStringList{"start", "pause", "previous"} << Stop << Pause << true << playing << 2 << none;
-        QTest::newRow("pause after a stop is refused, start plays again") << 3 << "10" << QStringList{"start", "pause", "stop", "pause", "start"} << Stop << Pause << true << playing << 2 << QStringList{"Please start playing first."};
-        QTest::newRow("start on an empty list") << 0 << "10" << QStringList{"start"} << Stop << Pause << false << stopped << 0 << QStringList{"No files added."};
-        QTest::newRow("stale stop caption stops nothing") << 0 << "10" << QStringList{"start", "stop"} << Start << Pause << false << stopped << 0 << QStringList{"No files added."};
+        QTest::newRow("start, pause") << 3 << "10" << QStringList{"start", "pause"} << Stop << Resume << true << paused
+                                      << 1 << none;
+        QTest::newRow("start, pause, resume")
+            << 3 << "10" << QStringList{"start", "pause", "resume"} << Stop << Pause << true << playing << 1 << none;
+        QTest::newRow("start, stop") << 3 << "10" << QStringList{"start", "stop"} << Start << Pause << false << stopped
+                                     << 1 << none;
+        QTest::newRow("paused, stop") << 3 << "10" << QStringList{"start", "pause", "stop"} << Start << Pause << false
+                                      << stopped << 1 << none;
+        QTest::newRow("stopped, next") << 3 << "10" << QStringList{"next"} << Stop << Pause << true << playing << 1
+                                       << none;
+        QTest::newRow("stopped, previous")
+            << 3 << "10" << QStringList{"previous"} << Stop << Pause << true << playing << 1 << none;
+        QTest::newRow("playing, next") << 3 << "10" << QStringList{"start", "next"} << Stop << Pause << true << playing
+                                       << 2 << none;
+        QTest::newRow("paused, previous")
+            << 3 << "10" << QStringList{"start", "pause", "previous"} << Stop << Pause << true << playing << 2 << none;
+        QTest::newRow("pause after a stop is refused, start plays again")
+            << 3 << "10" << QStringList{"start", "pause", "stop", "pause", "start"} << Stop << Pause << true << playing
+            << 2 << QStringList{"Please start playing first."};
+        QTest::newRow("start on an empty list") << 0 << "10" << QStringList{"start"} << Stop << Pause << false
+                                                << stopped << 0 << QStringList{"No files added."};
+        QTest::newRow("stale stop caption stops nothing") << 0 << "10" << QStringList{"start", "stop"} << Start << Pause
+                                                          << false << stopped << 0 << QStringList{"No files added."};
         // With 0 seconds the section timer keeps starting sections after a
         // stop, while the caption offers a start.
-        QTest::newRow("timer plays on after a stop") << 3 << "0" << QStringList{"start", "stop", "tick"} << Start << Pause << true << playing << 2 << none;
-        QTest::newRow("start refused while playing on") << 3 << "0" << QStringList{"start", "stop", "tick", "start"} << Start << Pause << true << playing << 2 << QStringList{"Please stop playing first."};
-        QTest::newRow("next brings the captions back") << 3 << "0" << QStringList{"start", "stop", "tick", "next"} << Stop << Pause << true << playing << 3 << none;
+        QTest::newRow("timer plays on after a stop")
+            << 3 << "0" << QStringList{"start", "stop", "tick"} << Start << Pause << true << playing << 2 << none;
+        QTest::newRow("start refused while playing on")
+            << 3 << "0" << QStringList{"start", "stop", "tick", "start"} << Start << Pause << true << playing << 2
+            << QStringList{"Please stop playing first."};
+        QTest::newRow("next brings the captions back") << 3 << "0" << QStringList{"start", "stop", "tick", "next"}
+                                                       << Stop << Pause << true << playing << 3 << none;
     }
 
     void stateTable()
@@ -114,7 +135,8 @@ private slots:
         QTest::newRow("start") << QStringList{"start"} << Calls{{false, false}};
         QTest::newRow("previous") << QStringList{"previous"} << Calls{{true, true}};
         QTest::newRow("next") << QStringList{"next"} << Calls{{false, true}};
-        QTest::newRow("stop, pause and resume do not") << QStringList{"start", "pause", "resume", "stop"} << Calls{{false, false}};
+        QTest::newRow("stop, pause and resume do not")
+            << QStringList{"start", "pause", "resume", "stop"} << Calls{{false, false}};
     }
 
     void commandsCallPlayTheFile()
@@ -150,8 +172,7 @@ private slots:
         rig.transport.setPlayTheFile([](bool, bool) { throw TrapError("Out of memory"); });
         rig.transport.PushButton7_Click();
         QCOMPARE(rig.boxes.errors(),
-                 QStringList{ErrorTrap::boxText("Out of memory", "Quenbrook", "Form1",
-                                                "PushButton7_Click", 100)});
+                 QStringList{ErrorTrap::boxText("Out of memory", "Quenbrook", "Form1", "PushButton7_Click", 100)});
         QCOMPARE(rig.transport.PushButton1Caption(), Stop);
     }
 

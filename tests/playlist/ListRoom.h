@@ -1,13 +1,13 @@
 #pragma once
 
 #include "ListingGate.h"
-#include "playlist/commands/ListCommands.h"
-#include "playlist/lists/PathListModel.h"
-#include "playlist/lists/PlayList.h"
-#include "playlist/lists/PointerState.h"
-#include "playlist/rebuild/PlayListRebuilder.h"
-#include "playlist/work/ListJobRunner.h"
+#include "PathListModel.h"
+#include "PlayList.h"
+#include "PointerState.h"
+#include "commands/ListCommands.h"
+#include "rebuild/PlayListRebuilder.h"
 #include "support/RecordingMessageBoxes.h"
+#include "work/ListJobRunner.h"
 
 // The parts of the window that the list commands and the rebuild touch,
 // wired as the window wires them, with a gate in the rebuild's listing.

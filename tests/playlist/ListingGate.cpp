@@ -1,6 +1,6 @@
 #include "ListingGate.h"
 
-#include "playlist/scan/FileListing.h"
+#include "scan/FileListing.h"
 
 ListingGate::ListingGate()
     : m_state(std::make_shared<State>())

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "playlist/rebuild/PlayListBuilder.h"
+#include "rebuild/PlayListBuilder.h"
 
 #include <QSemaphore>
 #include <QThread>

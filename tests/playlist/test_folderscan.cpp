@@ -1,8 +1,8 @@
 #include "DacOverrideOff.h"
 #include "TestTree.h"
-#include "playlist/rebuild/CollectedErrors.h"
-#include "playlist/scan/DescentRule.h"
-#include "playlist/scan/FolderScan.h"
+#include "rebuild/CollectedErrors.h"
+#include "scan/DescentRule.h"
+#include "scan/FolderScan.h"
 #include "support/TestHome.h"
 
 #include <QtTest>

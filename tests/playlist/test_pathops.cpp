@@ -1,14 +1,14 @@
 #include "DacOverrideOff.h"
+#include "PathListModel.h"
 #include "TestTree.h"
-#include "app/trap/TrapError.h"
-#include "playlist/lists/PathListModel.h"
-#include "playlist/paths/CleanPath.h"
-#include "playlist/paths/ListContains.h"
-#include "playlist/paths/OddChars.h"
-#include "playlist/paths/PathTests.h"
-#include "playlist/scan/FileListing.h"
-#include "playlist/scan/OpenableBatch.h"
+#include "files/FileChecks.h"
+#include "paths/CleanPath.h"
+#include "paths/ListContains.h"
+#include "paths/OddChars.h"
+#include "scan/FileListing.h"
+#include "scan/OpenableBatch.h"
 #include "support/TestHome.h"
+#include "trap/TrapError.h"
 
 #include <QtTest>
 
@@ -26,20 +26,34 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("cleaned");
-        QTest::newRow("doubled inside") << "/music//rock//a.mp3" << "/music/rock/a.mp3";
-        QTest::newRow("leading pair") << "//server/share//x.mp3" << "/server/share/x.mp3";
-        QTest::newRow("single leading") << "/x" << "/x";
-        QTest::newRow("lone separator") << "/" << "/";
-        QTest::newRow("two separators") << "//" << "/";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("three leading and doubled inside") << "///a//b" << "/a/b";
-        QTest::newRow("three inside become two") << "a///b" << "a//b";
-        QTest::newRow("four inside become two") << "a////b" << "a//b";
-        QTest::newRow("five inside become three") << "a/////b" << "a///b";
-        QTest::newRow("trailing pair") << "/music//" << "/music/";
-        QTest::newRow("folder joined with its own separator") << "/music//Sub//c.MP3" << "/music/Sub/c.MP3";
-        QTest::newRow("root joined") << "//a.mp3" << "/a.mp3";
-        QTest::newRow("nothing to do") << "/music/a.mp3" << "/music/a.mp3";
+        QTest::newRow("doubled inside") << "/music//rock//a.mp3"
+                                        << "/music/rock/a.mp3";
+        QTest::newRow("leading pair") << "//server/share//x.mp3"
+                                      << "/server/share/x.mp3";
+        QTest::newRow("single leading") << "/x"
+                                        << "/x";
+        QTest::newRow("lone separator") << "/"
+                                        << "/";
+        QTest::newRow("two separators") << "//"
+                                        << "/";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("three leading and doubled inside") << "///a//b"
+                                                          << "/a/b";
+        QTest::newRow("three inside become two") << "a///b"
+                                                 << "a//b";
+        QTest::newRow("four inside become two") << "a////b"
+                                                << "a//b";
+        QTest::newRow("five inside become three") << "a/////b"
+                                                  << "a///b";
+        QTest::newRow("trailing pair") << "/music//"
+                                       << "/music/";
+        QTest::newRow("folder joined with its own separator") << "/music//Sub//c.MP3"
+                                                              << "/music/Sub/c.MP3";
+        QTest::newRow("root joined") << "//a.mp3"
+                                     << "/a.mp3";
+        QTest::newRow("nothing to do") << "/music/a.mp3"
+                                       << "/music/a.mp3";
     }
 
     void cleanPath()
@@ -129,7 +143,8 @@ private slots:
             tree.file(QString::fromLatin1(name));
             names << name;
         }
-        names << "missing.mp3" << "locked.mp3";
+        names << "missing.mp3"
+              << "locked.mp3";
         tree.file(QStringLiteral("locked.mp3"));
         ModeChange locked(tree.path(QStringLiteral("locked.mp3")), 0);
         DacOverrideOff asUser;
@@ -151,7 +166,7 @@ private slots:
         batch.check(files, opened);
         QCOMPARE(opened.size(), files.size());
         for (size_t i = 0; i < files.size(); ++i)
-            QVERIFY2(opened[i] == PathTests::opensForReading(files[i].dirFd, files[i].name), files[i].name);
+            QVERIFY2(opened[i] == FileChecks::opensForReading(files[i].dirFd, files[i].name), files[i].name);
         QVERIFY(!opened.back());
         ::close(otherFd);
         QVERIFY(opened.front());
@@ -204,14 +219,12 @@ private slots:
         QVERIFY(tree.fifo(QStringLiteral("x.mp3")));
         QVERIFY(tree.rawFile("caf\xe9.mp3"));
 
-        const QStringList expected{QStringLiteral("a.mp3"), QStringLiteral("B.MP3"), QStringLiteral("c.Mp3"),
-                                   QStringLiteral(".hidden.mp3"), QStringLiteral("~temp.mp3"),
-                                   QStringLiteral(".mp3"), QStringLiteral("What?.mp3"),
-                                   QStringLiteral("link.mp3")};
+        const QStringList expected{QStringLiteral("a.mp3"),       QStringLiteral("B.MP3"),     QStringLiteral("c.Mp3"),
+                                   QStringLiteral(".hidden.mp3"), QStringLiteral("~temp.mp3"), QStringLiteral(".mp3"),
+                                   QStringLiteral("What?.mp3"),   QStringLiteral("link.mp3")};
         for (const QString &folder : {tree.root(), tree.root() + QStringLiteral("/")}) {
             const QStringList names = ListFiles(folder, QStringLiteral("*.mp3"));
-            QCOMPARE(QSet<QString>(names.begin(), names.end()),
-                     QSet<QString>(expected.begin(), expected.end()));
+            QCOMPARE(QSet<QString>(names.begin(), names.end()), QSet<QString>(expected.begin(), expected.end()));
             QCOMPARE(names.size(), expected.size());
         }
     }

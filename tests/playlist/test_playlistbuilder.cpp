@@ -1,10 +1,10 @@
 #include "DacOverrideOff.h"
 #include "TestTree.h"
-#include "app/trap/ErrorTrap.h"
-#include "app/trap/TrapError.h"
-#include "playlist/rebuild/PlayListBuilder.h"
-#include "playlist/scan/FileListing.h"
+#include "rebuild/PlayListBuilder.h"
+#include "scan/FileListing.h"
 #include "support/TestHome.h"
+#include "trap/ErrorTrap.h"
+#include "trap/TrapError.h"
 
 #include <QtTest>
 
@@ -27,8 +27,8 @@ private slots:
                                   tree.path("Rock/")};
 
         const PlayListBuild built = PlayListBuilder().build(files, folders);
-        QCOMPARE(built.playList, files + (QStringList{tree.path("Jazz/c.mp3"), tree.path("Rock/a.mp3"),
-                                                     tree.path("Rock/Live/b.mp3")}));
+        QCOMPARE(built.playList,
+                 files + (QStringList{tree.path("Jazz/c.mp3"), tree.path("Rock/a.mp3"), tree.path("Rock/Live/b.mp3")}));
         QVERIFY(built.errorBoxes.isEmpty());
     }
 

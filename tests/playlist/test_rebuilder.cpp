@@ -1,9 +1,9 @@
 #include "ListRoom.h"
 #include "TestTree.h"
-#include "app/trap/ErrorTrap.h"
-#include "app/trap/TrapError.h"
-#include "playlist/scan/FileListing.h"
+#include "scan/FileListing.h"
 #include "support/TestHome.h"
+#include "trap/ErrorTrap.h"
+#include "trap/TrapError.h"
 
 #include <QtTest>
 
@@ -114,11 +114,12 @@ private slots:
 
         room.rebuilder.CorrelateListviewsWrapper();
         QVERIFY(rebuilt.wait(10000));
-        QCOMPARE(room.boxes.errors(),
-                 QStringList{QStringLiteral("Device unavailable\r\nin Quenbrook2021/08/31.Main.CorrelateListviewsWrapper "
-                                            "at line %1\r\rPlease email screenshot of this message to %2")
-                                 .arg(PlayListBuilder::LineListFiles)
-                                 .arg(QLatin1String(ErrorTrap::SupportAddress))});
+        QCOMPARE(
+            room.boxes.errors(),
+            QStringList{QStringLiteral("Device unavailable\r\nin Quenbrook2021/08/31.Main.CorrelateListviewsWrapper "
+                                       "at line %1\r\rPlease email screenshot of this message to %2")
+                            .arg(PlayListBuilder::LineListFiles)
+                            .arg(QLatin1String(ErrorTrap::SupportAddress))});
         QCOMPARE(boxThread, QThread::currentThread());
         QCOMPARE(pointerWhileOpen, int(PointerState::Hourglass));
         QCOMPARE(room.pointer.kind(), int(PointerState::Default));

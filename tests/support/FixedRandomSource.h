@@ -1,6 +1,6 @@
 #pragma once
 
-#include "playback/RandomSource.h"
+#include "RandomSource.h"
 
 #include <QList>
 #include <cmath>
@@ -10,7 +10,10 @@
 class FixedRandomSource : public RandomSource
 {
 public:
-    explicit FixedRandomSource(QList<double> values = {0.0}) : m_values(std::move(values)) {}
+    explicit FixedRandomSource(QList<double> values = {0.0})
+        : m_values(std::move(values))
+    {
+    }
 
     double uniform() override
     {

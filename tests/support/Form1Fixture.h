@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/Form1.h"
-#include "app/settings/SettingsStore.h"
+#include "Form1.h"
+#include "settings/SettingsStore.h"
 #include "support/FakePlayer.h"
 #include "support/FixedRandomSource.h"
 #include "support/RecordingMessageBoxes.h"

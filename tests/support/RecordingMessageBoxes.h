@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/trap/MessageBoxes.h"
+#include "trap/MessageBoxes.h"
 
 #include <QList>
 #include <QStringList>

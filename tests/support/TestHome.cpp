@@ -10,8 +10,7 @@ const char *const Vars[4] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CA
 TestHome::TestHome()
 {
     Q_ASSERT(m_dir.isValid());
-    const QString values[4] = {m_dir.path(), configHome(), dataHome(),
-                               m_dir.path() + QStringLiteral("/cache")};
+    const QString values[4] = {m_dir.path(), configHome(), dataHome(), m_dir.path() + QStringLiteral("/cache")};
     for (int i = 0; i < 4; ++i) {
         m_saved[i] = qgetenv(Vars[i]);
         QDir().mkpath(values[i]);

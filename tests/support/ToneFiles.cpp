@@ -13,10 +13,9 @@ bool encode(const QString &path, double seconds, int frequency, const QString &c
 {
     QProcess sox;
     sox.start(QStringLiteral("sox"),
-              {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
-               QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-C"),
-               compression, path, QStringLiteral("synth"), QString::number(seconds),
-               QStringLiteral("sine"), QString::number(frequency), QStringLiteral("vol"),
+              {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"), QStringLiteral("-c"),
+               QStringLiteral("2"), QStringLiteral("-C"), compression, path, QStringLiteral("synth"),
+               QString::number(seconds), QStringLiteral("sine"), QString::number(frequency), QStringLiteral("vol"),
                QStringLiteral("0.3")});
     if (!sox.waitForFinished(60000))
         return false;
@@ -44,7 +43,7 @@ int frameLength(const unsigned char *p)
     if (p[0] != 0xFF || (p[1] & 0xE0) != 0xE0)
         return 0;
     const int version = (p[1] >> 3) & 3; // 3: MPEG-1, 2: MPEG-2, 0: MPEG-2.5
-    const int layer = (p[1] >> 1) & 3;   // 1: Layer III
+    const int layer = (p[1] >> 1) & 3; // 1: Layer III
     const int bitrateIndex = (p[2] >> 4) & 15;
     const int rateIndex = (p[2] >> 2) & 3;
     const int padding = (p[2] >> 1) & 1;

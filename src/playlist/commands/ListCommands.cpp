@@ -1,10 +1,10 @@
-#include "playlist/commands/ListCommands.h"
+#include "commands/ListCommands.h"
 
-#include "app/trap/ErrorTrap.h"
-#include "app/trap/MessageBoxes.h"
-#include "playlist/lists/PathListModel.h"
-#include "playlist/lists/PointerState.h"
-#include "playlist/rebuild/PlayListRebuilder.h"
+#include "PathListModel.h"
+#include "PointerState.h"
+#include "rebuild/PlayListRebuilder.h"
+#include "trap/ErrorTrap.h"
+#include "trap/MessageBoxes.h"
 
 ListCommands::ListCommands(PathListModel &fileList, PathListModel &folderList, PointerState &pointer,
                            MessageBoxes &boxes, PlayListRebuilder &rebuilder)

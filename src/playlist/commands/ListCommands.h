@@ -11,8 +11,8 @@ class PointerState;
 class ListCommands
 {
 public:
-    ListCommands(PathListModel &fileList, PathListModel &folderList, PointerState &pointer,
-                 MessageBoxes &boxes, PlayListRebuilder &rebuilder);
+    ListCommands(PathListModel &fileList, PathListModel &folderList, PointerState &pointer, MessageBoxes &boxes,
+                 PlayListRebuilder &rebuilder);
 
     // "Clear List" of the file list.
     void PushButton11_Click();

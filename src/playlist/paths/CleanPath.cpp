@@ -1,4 +1,4 @@
-#include "playlist/paths/CleanPath.h"
+#include "paths/CleanPath.h"
 
 QString CleanPath(const QString &path)
 {

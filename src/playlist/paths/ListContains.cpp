@@ -1,6 +1,6 @@
-#include "playlist/paths/ListContains.h"
+#include "paths/ListContains.h"
 
-#include "playlist/lists/PathListModel.h"
+#include "PathListModel.h"
 
 bool ListContains(const PathListModel &list, const QString &text)
 {

@@ -1,4 +1,4 @@
-#include "playlist/paths/OddChars.h"
+#include "paths/OddChars.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "playlist/rebuild/PlayListBuilder.h"
+#include "rebuild/PlayListBuilder.h"
 
-#include "app/trap/ErrorTrap.h"
-#include "playlist/paths/CleanPath.h"
-#include "playlist/paths/PathTests.h"
-#include "playlist/rebuild/CollectedErrors.h"
-#include "playlist/scan/FileListing.h"
-#include "playlist/scan/FolderFileCollector.h"
-#include "playlist/scan/FolderScan.h"
+#include "files/FileChecks.h"
+#include "paths/CleanPath.h"
+#include "rebuild/CollectedErrors.h"
+#include "scan/FileListing.h"
+#include "scan/FolderFileCollector.h"
+#include "scan/FolderScan.h"
+#include "trap/ErrorTrap.h"
 
 #include <QThread>
 

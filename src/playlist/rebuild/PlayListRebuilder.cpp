@@ -1,15 +1,14 @@
-#include "playlist/rebuild/PlayListRebuilder.h"
+#include "rebuild/PlayListRebuilder.h"
 
-#include "app/trap/MessageBoxes.h"
-#include "playlist/lists/PathListModel.h"
-#include "playlist/lists/PlayList.h"
-#include "playlist/work/ListJobRunner.h"
+#include "PathListModel.h"
+#include "PlayList.h"
+#include "trap/MessageBoxes.h"
+#include "work/ListJobRunner.h"
 
 #include <QPointer>
 
-PlayListRebuilder::PlayListRebuilder(const PathListModel &fileList, const PathListModel &folderList,
-                                     PlayList &playList, MessageBoxes &boxes, ListJobRunner &runner,
-                                     QObject *parent)
+PlayListRebuilder::PlayListRebuilder(const PathListModel &fileList, const PathListModel &folderList, PlayList &playList,
+                                     MessageBoxes &boxes, ListJobRunner &runner, QObject *parent)
     : QObject(parent)
     , m_fileList(fileList)
     , m_folderList(folderList)
@@ -36,8 +35,8 @@ void PlayListRebuilder::CorrelateListviewsWrapper()
         [self]() -> ListJobRunner::Work {
             if (!self)
                 return {};
-            return [builder = self->m_builder, files = self->m_fileList.items(),
-                    folders = self->m_folderList.items(), self]() -> ListJobRunner::Finish {
+            return [builder = self->m_builder, files = self->m_fileList.items(), folders = self->m_folderList.items(),
+                    self]() -> ListJobRunner::Finish {
                 const PlayListBuild result = builder.build(files, folders);
                 return [self, result] {
                     if (!self)

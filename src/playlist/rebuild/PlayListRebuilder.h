@@ -1,6 +1,6 @@
 #pragma once
 
-#include "playlist/rebuild/PlayListBuilder.h"
+#include "rebuild/PlayListBuilder.h"
 
 #include <QObject>
 
@@ -18,9 +18,8 @@ class PlayListRebuilder : public QObject
     Q_OBJECT
 
 public:
-    PlayListRebuilder(const PathListModel &fileList, const PathListModel &folderList,
-                      PlayList &playList, MessageBoxes &boxes, ListJobRunner &runner,
-                      QObject *parent = nullptr);
+    PlayListRebuilder(const PathListModel &fileList, const PathListModel &folderList, PlayList &playList,
+                      MessageBoxes &boxes, ListJobRunner &runner, QObject *parent = nullptr);
 
     // Asks for a rebuild. While one runs, the request waits and runs once
     // afterwards, however often it was made, with the lists as they are then.

@@ -1,4 +1,4 @@
-#include "playlist/scan/DescentRule.h"
+#include "scan/DescentRule.h"
 
 #include <QFile>
 #include <QtGlobal>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "playlist/scan/FolderId.h"
+#include "scan/FolderId.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "playlist/scan/DirectoryReader.h"
+#include "scan/DirectoryReader.h"
 
-#include "app/trap/TrapError.h"
+#include "trap/TrapError.h"
 
 #include <cerrno>
 #include <cstring>

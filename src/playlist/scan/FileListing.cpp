@@ -1,10 +1,10 @@
-#include "playlist/scan/FileListing.h"
+#include "scan/FileListing.h"
 
-#include "app/trap/TrapError.h"
-#include "playlist/paths/OddChars.h"
-#include "playlist/paths/PathTests.h"
-#include "playlist/scan/DirectoryReader.h"
-#include "playlist/scan/FileNamePattern.h"
+#include "files/FileChecks.h"
+#include "paths/OddChars.h"
+#include "scan/DirectoryReader.h"
+#include "scan/FileNamePattern.h"
+#include "trap/TrapError.h"
 
 #include <QFile>
 
@@ -39,7 +39,7 @@ QStringList ListFiles(const QString &folder, const QString &pattern)
         const QString name = QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size()));
         if (!match.matches(name))
             continue;
-        if (!reader.isRegularFile(e) || !PathTests::opensForReading(reader.fd(), e->d_name))
+        if (!reader.isRegularFile(e) || !FileChecks::opensForReading(reader.fd(), e->d_name))
             continue;
         names.append(name);
     }

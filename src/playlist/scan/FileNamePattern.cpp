@@ -1,4 +1,4 @@
-#include "playlist/scan/FileNamePattern.h"
+#include "scan/FileNamePattern.h"
 
 FileNamePattern::FileNamePattern(const QString &pattern)
     : m_folded(pattern.toCaseFolded())

@@ -1,8 +1,8 @@
-#include "playlist/scan/FolderFileCollector.h"
+#include "scan/FolderFileCollector.h"
 
-#include "playlist/paths/OddChars.h"
-#include "playlist/scan/DirectoryReader.h"
-#include "playlist/scan/FileNamePattern.h"
+#include "paths/OddChars.h"
+#include "scan/DirectoryReader.h"
+#include "scan/FileNamePattern.h"
 
 #include <cstring>
 #include <unistd.h>

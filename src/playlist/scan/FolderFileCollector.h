@@ -1,6 +1,6 @@
 #pragma once
 
-#include "playlist/scan/OpenableBatch.h"
+#include "scan/OpenableBatch.h"
 
 #include <QHash>
 #include <QString>

@@ -15,8 +15,7 @@ struct FolderId
     bool operator==(const FolderId &) const = default;
 };
 
-template<>
-struct std::hash<FolderId>
+template<> struct std::hash<FolderId>
 {
     size_t operator()(const FolderId &id) const noexcept
     {

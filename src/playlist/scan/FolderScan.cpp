@@ -1,10 +1,10 @@
-#include "playlist/scan/FolderScan.h"
+#include "scan/FolderScan.h"
 
-#include "app/trap/ErrorTrap.h"
-#include "playlist/paths/OddChars.h"
-#include "playlist/scan/DescentRule.h"
-#include "playlist/scan/DirectoryReader.h"
-#include "playlist/scan/FolderFileCollector.h"
+#include "paths/OddChars.h"
+#include "scan/DescentRule.h"
+#include "scan/DirectoryReader.h"
+#include "scan/FolderFileCollector.h"
+#include "trap/ErrorTrap.h"
 
 #include <QFile>
 #include <QScopeGuard>
@@ -26,17 +26,17 @@ constexpr int LineAppendLevel = 130;
 
 struct Folder
 {
-    QString path;      // as the set holds it, ending in "/"
+    QString path; // as the set holds it, ending in "/"
     QByteArray native; // the same, as the file system takes it
     bool mountTrash = false;
 };
 
 enum class Outcome {
     NotFolder, // not a directory (or not reachable): not walked, not kept
-    Removed,   // unreadable: out of the set
-    Refused,   // trash, or walked before: not walked, not kept
-    Unlisted,  // a folder whose listing failed otherwise: kept, not walked
-    Walked,    // listed: kept
+    Removed, // unreadable: out of the set
+    Refused, // trash, or walked before: not walked, not kept
+    Unlisted, // a folder whose listing failed otherwise: kept, not walked
+    Walked, // listed: kept
 };
 
 bool isRemovalError(int error)
@@ -61,7 +61,11 @@ bool acceptedName(std::string_view name)
 class Scan
 {
 public:
-    Scan(const DescentRule &rule, FolderFileCollector *files) : m_rule(rule), m_files(files) {}
+    Scan(const DescentRule &rule, FolderFileCollector *files)
+        : m_rule(rule)
+        , m_files(files)
+    {
+    }
 
     // Opens and lists one folder, adding its accepted sub-folders to children.
     Outcome walk(const Folder &folder, std::vector<Folder> &children)
@@ -97,8 +101,8 @@ public:
                 continue;
             Folder child;
             child.native = folder.native + QByteArray(name.data(), static_cast<qsizetype>(name.size())) + '/';
-            child.path = folder.path + QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()))
-                         + QLatin1Char('/');
+            child.path =
+                folder.path + QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())) + QLatin1Char('/');
             child.mountTrash = DescentRule::isMountTrash(name, reader.fd());
             children.push_back(std::move(child));
         }

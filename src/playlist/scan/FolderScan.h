@@ -24,5 +24,4 @@ class FolderFileCollector;
 //
 // With files given, every folder listed is also read for its files, so a
 // rebuild need not read it a second time.
-void GetSubDirectories2016(QStringList &set, bool deeper, ErrorReporter &errors,
-                           FolderFileCollector *files = nullptr);
+void GetSubDirectories2016(QStringList &set, bool deeper, ErrorReporter &errors, FolderFileCollector *files = nullptr);

@@ -1,6 +1,6 @@
-#include "playlist/scan/OpenableBatch.h"
+#include "scan/OpenableBatch.h"
 
-#include "playlist/paths/PathTests.h"
+#include "files/FileChecks.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -19,8 +19,7 @@ constexpr int OpenFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
 int enter(int ring, unsigned toSubmit, unsigned minComplete)
 {
     for (;;) {
-        const long r = ::syscall(__NR_io_uring_enter, ring, toSubmit, minComplete, IORING_ENTER_GETEVENTS,
-                                 nullptr, 0);
+        const long r = ::syscall(__NR_io_uring_enter, ring, toSubmit, minComplete, IORING_ENTER_GETEVENTS, nullptr, 0);
         if (r >= 0 || errno != EINTR)
             return static_cast<int>(r);
     }
@@ -32,8 +31,7 @@ void *mapRing(int ring, size_t size, off_t offset)
     return p == MAP_FAILED ? nullptr : p;
 }
 
-template<class T>
-T *at(void *base, unsigned offset)
+template<class T> T *at(void *base, unsigned offset)
 {
     return reinterpret_cast<T *>(static_cast<char *>(base) + offset);
 }
@@ -119,7 +117,7 @@ void OpenableBatch::check(const std::vector<File> &files, std::vector<bool> &ope
             done += count;
     }
     for (; done < files.size(); ++done)
-        opened[done] = PathTests::opensForReading(files[done].dirFd, files[done].name);
+        opened[done] = FileChecks::opensForReading(files[done].dirFd, files[done].name);
 }
 
 void OpenableBatch::submit(unsigned count)
@@ -237,8 +235,7 @@ bool OpenableBatch::checkChunkDirect(const File *files, size_t count, std::vecto
         m_sqArray[index] = index;
     }
     submit(static_cast<unsigned>(requests));
-    if (enter(m_ring, static_cast<unsigned>(requests), static_cast<unsigned>(requests))
-        != static_cast<int>(requests))
+    if (enter(m_ring, static_cast<unsigned>(requests), static_cast<unsigned>(requests)) != static_cast<int>(requests))
         return false;
     reap(static_cast<unsigned>(requests), results);
 

@@ -18,7 +18,7 @@ public:
 
     struct File
     {
-        int dirFd;        // the open folder the name is in
+        int dirFd; // the open folder the name is in
         const char *name; // a regular file's name
     };
 

@@ -1,6 +1,6 @@
-#include "playlist/work/ListJobRunner.h"
+#include "work/ListJobRunner.h"
 
-#include "playlist/lists/PointerState.h"
+#include "PointerState.h"
 
 ListJobRunner::ListJobRunner(PointerState &pointer, QObject *parent)
     : QObject(parent)
@@ -51,8 +51,8 @@ void ListJobRunner::startNext()
         m_workerContext.get(),
         [this, work = std::move(work)] {
             Finish done = work ? work() : Finish();
-            QMetaObject::invokeMethod(this, [this, done = std::move(done)] { finish(done); },
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, done = std::move(done)] { finish(done); }, Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
 }

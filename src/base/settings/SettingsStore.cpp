@@ -1,4 +1,4 @@
-#include "app/settings/SettingsStore.h"
+#include "settings/SettingsStore.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -37,8 +37,8 @@ SettingsStore::SettingsStore(const QString &filePath)
 
 QString SettingsStore::defaultPath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-           + QLatin1Char('/') + QLatin1String(FileName);
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/')
+        + QLatin1String(FileName);
 }
 
 static QString fullKey(const QString &key)

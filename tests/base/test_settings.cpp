@@ -1,8 +1,8 @@
-#include "app/settings/ListFormats.h"
-#include "app/settings/NumberConversion.h"
-#include "app/settings/SettingsStore.h"
-#include "app/trap/TrapError.h"
+#include "settings/ListFormats.h"
+#include "settings/NumberConversion.h"
+#include "settings/SettingsStore.h"
 #include "support/TestHome.h"
+#include "trap/TrapError.h"
 
 #include <QDir>
 #include <QFile>
@@ -91,8 +91,7 @@ private slots:
         QTest::addColumn<QStringList>("paths");
         QTest::addColumn<QString>("text");
         QTest::newRow("empty") << QStringList() << QString();
-        QTest::newRow("one") << QStringList{QStringLiteral("/m/a.mp3")}
-                             << QStringLiteral("/m/a.mp3||MySeparator12||");
+        QTest::newRow("one") << QStringList{QStringLiteral("/m/a.mp3")} << QStringLiteral("/m/a.mp3||MySeparator12||");
         QTest::newRow("two") << QStringList{QStringLiteral("/m/a.mp3"), QStringLiteral("/m/b.mp3")}
                              << QStringLiteral("/m/a.mp3||MySeparator12||/m/b.mp3||MySeparator12||");
     }
@@ -114,8 +113,8 @@ private slots:
         QTest::newRow("one with separator") << a + sep << QStringList{a} << QStringList{a};
         QTest::newRow("one without separator") << a << QStringList{a} << QStringList{a};
         QTest::newRow("missing file dropped") << a + sep + b + sep << QStringList{a} << QStringList{a};
-        QTest::newRow("blank piece skipped") << a + sep + QStringLiteral("   ") + sep + b + sep
-                                             << QStringList{a, b} << QStringList{a, b};
+        QTest::newRow("blank piece skipped")
+            << a + sep + QStringLiteral("   ") + sep + b + sep << QStringList{a, b} << QStringList{a, b};
         QTest::newRow("blanks kept around a path")
             << QStringLiteral("  /m/a.mp3 ") + sep << QStringList{QStringLiteral("  /m/a.mp3 ")}
             << QStringList{QStringLiteral("  /m/a.mp3 ")};
@@ -143,12 +142,11 @@ private slots:
         QTest::newRow("empty") << QStringList() << QString();
         QTest::newRow("plain") << QStringList{QStringLiteral("/m/A/"), QStringLiteral("/m/B/")}
                                << QStringLiteral("/m/A/;/m/B/;");
-        QTest::newRow("semicolon in name") << QStringList{QStringLiteral("/m/a;b/"), QStringLiteral("/m/c/")}
-                                           << QStringLiteral("/m/a\\;b/;/m/c/;");
-        QTest::newRow("backslash in name") << QStringList{QStringLiteral("/m/a\\b/")}
-                                           << QStringLiteral("/m/a\\\\b/;");
-        QTest::newRow("backslash before semicolon") << QStringList{QStringLiteral("/m/a\\;/")}
-                                                    << QStringLiteral("/m/a\\\\\\;/;");
+        QTest::newRow("semicolon in name")
+            << QStringList{QStringLiteral("/m/a;b/"), QStringLiteral("/m/c/")} << QStringLiteral("/m/a\\;b/;/m/c/;");
+        QTest::newRow("backslash in name") << QStringList{QStringLiteral("/m/a\\b/")} << QStringLiteral("/m/a\\\\b/;");
+        QTest::newRow("backslash before semicolon")
+            << QStringList{QStringLiteral("/m/a\\;/")} << QStringLiteral("/m/a\\\\\\;/;");
         QTest::newRow("duplicates") << QStringList{QStringLiteral("/m/A/"), QStringLiteral("/m/A/")}
                                     << QStringLiteral("/m/A/;/m/A/;");
     }
@@ -164,11 +162,9 @@ private slots:
     {
         QCOMPARE(ListFormats::restoreFolderList(QStringLiteral("/m/A/;;  ;/m/B/;")),
                  (QStringList{QStringLiteral("/m/A/"), QStringLiteral("/m/B/")}));
-        QCOMPARE(ListFormats::restoreFolderList(QStringLiteral(" /m/A/ ;")),
-                 QStringList{QStringLiteral(" /m/A/ ")});
+        QCOMPARE(ListFormats::restoreFolderList(QStringLiteral(" /m/A/ ;")), QStringList{QStringLiteral(" /m/A/ ")});
         // A backslash before any other character is an ordinary character.
-        QCOMPARE(ListFormats::restoreFolderList(QStringLiteral("/m/x\\y/;")),
-                 QStringList{QStringLiteral("/m/x\\y/")});
+        QCOMPARE(ListFormats::restoreFolderList(QStringLiteral("/m/x\\y/;")), QStringList{QStringLiteral("/m/x\\y/")});
     }
 
     void strictNumber_data()

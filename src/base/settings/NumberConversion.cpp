@@ -1,6 +1,6 @@
-#include "app/settings/NumberConversion.h"
+#include "settings/NumberConversion.h"
 
-#include "app/trap/TrapError.h"
+#include "trap/TrapError.h"
 
 #include <QRegularExpression>
 #include <cmath>
@@ -12,14 +12,12 @@ namespace {
 
 bool isBlank(QChar c)
 {
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n')
-           || c == QLatin1Char('\r');
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r');
 }
 
 const QRegularExpression &numberPattern()
 {
-    static const QRegularExpression re(
-        QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?"));
+    static const QRegularExpression re(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?"));
     return re;
 }
 

@@ -1,4 +1,4 @@
-#include "playlist/lists/PathListModel.h"
+#include "PathListModel.h"
 
 PathListModel::PathListModel(QStringList headers, QObject *parent)
     : QAbstractTableModel(parent)
@@ -118,8 +118,7 @@ QVariant PathListModel::data(const QModelIndex &index, int role) const
 
 QVariant PathListModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0
-        && section < m_headers.size())
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_headers.size())
         return m_headers.at(section);
     return QAbstractTableModel::headerData(section, orientation, role);
 }

@@ -1,5 +1,5 @@
-#include "app/trap/ErrorTrap.h"
 #include "support/RecordingMessageBoxes.h"
+#include "trap/ErrorTrap.h"
 
 #include <QtTest>
 

@@ -15,8 +15,7 @@ QString fileListText(const QStringList &paths);
 
 // Pieces that are blank after trimming are skipped; the others are kept as
 // stored (blanks included) when isPresent says the file is there.
-QStringList restoreFileList(const QString &text,
-                            const std::function<bool(const QString &)> &isPresent);
+QStringList restoreFileList(const QString &text, const std::function<bool(const QString &)> &isPresent);
 
 // Every folder followed by ";". A folder path may itself hold ";", which the
 // plain form would split in two, so the folder text escapes with a backslash:

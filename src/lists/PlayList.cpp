@@ -1,4 +1,4 @@
-#include "playlist/lists/PlayList.h"
+#include "PlayList.h"
 
 QString PlayList::item(int position) const
 {

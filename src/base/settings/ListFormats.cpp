@@ -1,4 +1,4 @@
-#include "app/settings/ListFormats.h"
+#include "settings/ListFormats.h"
 
 namespace ListFormats {
 
@@ -28,8 +28,7 @@ QString fileListText(const QStringList &paths)
     return text;
 }
 
-QStringList restoreFileList(const QString &text,
-                            const std::function<bool(const QString &)> &isPresent)
+QStringList restoreFileList(const QString &text, const std::function<bool(const QString &)> &isPresent)
 {
     QStringList items;
     if (text.isEmpty())
@@ -72,8 +71,7 @@ QStringList restoreFolderList(const QString &text)
     };
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
-        if (c == Escape && i + 1 < text.size()
-            && (text.at(i + 1) == FolderSeparator || text.at(i + 1) == Escape)) {
+        if (c == Escape && i + 1 < text.size() && (text.at(i + 1) == FolderSeparator || text.at(i + 1) == Escape)) {
             piece += text.at(++i);
         } else if (c == FolderSeparator) {
             finishPiece();

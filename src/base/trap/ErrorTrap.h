@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/trap/ErrorReporter.h"
-#include "app/trap/TrapError.h"
+#include "trap/ErrorReporter.h"
+#include "trap/TrapError.h"
 
 #include <QString>
 #include <exception>
@@ -22,8 +22,7 @@ public:
     ErrorTrap(ErrorReporter &reporter, QString module, QString procedure,
               QString projectWord = QString::fromLatin1(DefaultProjectWord));
 
-    template<class F>
-    void step(int line, F &&f)
+    template<class F> void step(int line, F &&f)
     {
         try {
             std::forward<F>(f)();
@@ -34,8 +33,7 @@ public:
         }
     }
 
-    template<class F>
-    bool test(int line, F &&f)
+    template<class F> bool test(int line, F &&f)
     {
         try {
             return static_cast<bool>(std::forward<F>(f)());
@@ -52,8 +50,8 @@ public:
 
     int failures() const { return m_failures; }
 
-    static QString boxText(const QString &description, const QString &projectWord,
-                           const QString &module, const QString &procedure, int line);
+    static QString boxText(const QString &description, const QString &projectWord, const QString &module,
+                           const QString &procedure, int line);
 
 private:
     ErrorReporter &m_reporter;

@@ -1,9 +1,13 @@
-#include "app/trap/MessageBoxes.h"
+#include "trap/MessageBoxes.h"
 
 class OpenBoxGuard
 {
 public:
-    explicit OpenBoxGuard(MessageBoxes &boxes) : m_boxes(boxes) { ++m_boxes.m_open; }
+    explicit OpenBoxGuard(MessageBoxes &boxes)
+        : m_boxes(boxes)
+    {
+        ++m_boxes.m_open;
+    }
     ~OpenBoxGuard() { --m_boxes.m_open; }
     OpenBoxGuard(const OpenBoxGuard &) = delete;
     OpenBoxGuard &operator=(const OpenBoxGuard &) = delete;

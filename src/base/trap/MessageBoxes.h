@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/trap/ErrorReporter.h"
+#include "trap/ErrorReporter.h"
 
 #include <QString>
 
