@@ -9,9 +9,12 @@ PACKAGES=(
   qt6-base-dev libgl-dev qt6-qpa-plugins qt6-image-formats-plugins
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-tools
+  gstreamer1.0-pulseaudio
   libxcb1-dev libxcb-keysyms1-dev libx11-dev
   xvfb xauth xdotool x11-utils imagemagick
-  sox libsox-fmt-mp3
+  sox libsox-fmt-mp3 lame
+  dbus dbus-x11 playerctl desktop-file-utils
+  ccache
   fonts-liberation
 )
 
