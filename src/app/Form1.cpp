@@ -1,4 +1,5 @@
 #include "Form1.h"
+#include "settings/SettingsKeys.h"
 
 #include "HelpText.h"
 #include "Player.h"
@@ -143,8 +144,8 @@ void Form1::buildControls()
     Label3->setObjectName(QStringLiteral("Label3"));
     Label3->setGeometry(twips(7170, 345, 405, 225));
 
-    PushButton1 = makeButton("PushButton1", "Start Playing (Ctrl+Shift+X)", twips(120, 7590, 7800, 405));
-    PushButton4 = makeButton("PushButton4", "Pause (Ctrl+Shift+C)", twips(120, 8100, 7800, 405));
+    PushButton1 = makeButton("PushButton1", TransportCommands::StartCaption, twips(120, 7590, 7800, 405));
+    PushButton4 = makeButton("PushButton4", TransportCommands::PauseCaption, twips(120, 8100, 7800, 405));
     PushButton6 = makeButton("PushButton6", "Previous MP3 (Ctrl+Shift+Z)", twips(120, 8610, 3840, 405));
     PushButton7 = makeButton("PushButton7", "Next MP3 (Ctrl+Shift+B)", twips(4080, 8610, 3840, 405));
     PushButton8 = makeButton("PushButton8", "Delete Current MP3 File To Recycling Bin", twips(120, 9120, 7800, 405));
@@ -193,8 +194,10 @@ void Form1::PushButton9_Click()
 
 void Form1::saveOptions()
 {
-    m_settings.save(QStringLiteral("Option1"), Option1->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
-    m_settings.save(QStringLiteral("Option2"), Option2->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    m_settings.save(QLatin1String(SettingsKeys::Option1),
+                    Option1->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    m_settings.save(QLatin1String(SettingsKeys::Option2),
+                    Option2->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 void Form1::Option1_Click()
@@ -209,7 +212,7 @@ void Form1::Option2_Click()
 
 void Form1::Text1_Change()
 {
-    m_settings.save(QStringLiteral("Text1"), Text1->text());
+    m_settings.save(QLatin1String(SettingsKeys::Text1), Text1->text());
     if (m_sequencer)
         m_sequencer->secondsTextChanged();
 }

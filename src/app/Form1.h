@@ -4,6 +4,7 @@
 #include "PlayList.h"
 #include "PointerState.h"
 #include "SequencerHost.h"
+#include "names/ProductName.h"
 
 #include <QCursor>
 #include <QString>
@@ -53,7 +54,6 @@ class Form1 : public QWidget, public SequencerHost
     Q_OBJECT
 
 public:
-    static constexpr const char *ProductName = "Tessaloop";
     static constexpr const char *FileListHint =
         "Double-click item to play it. Move | line to right and out of window to reveal full names.";
     static constexpr const char *FolderListHint =

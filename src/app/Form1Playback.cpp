@@ -1,4 +1,5 @@
 #include "Form1.h"
+#include "settings/SettingsKeys.h"
 
 #include "Player.h"
 #include "SectionSequencer.h"
@@ -101,7 +102,7 @@ void Form1::tmrTimer_Timer()
 void Form1::Slider1_Change()
 {
     Frame3->setTitle(QStringLiteral("Volume Level = ") + QString::number(Slider1->value()));
-    m_settings.save(QStringLiteral("Volume Level"), QString::number(Slider1->value()));
+    m_settings.save(QLatin1String(SettingsKeys::VolumeLevel), QString::number(Slider1->value()));
     if (m_player)
         m_player->setVolume(TransportCommands::SliderToVolume(Slider1->value()));
 }

@@ -7,6 +7,7 @@
 #include "rebuild/PlayListRebuilder.h"
 #include "settings/ListFormats.h"
 #include "settings/NumberConversion.h"
+#include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 #include "trap/ErrorTrap.h"
 #include "trap/MessageBoxes.h"
@@ -63,25 +64,27 @@ void Form1::Form_Load()
     trap.step(138, [&] { ListView3->setColumnWidth(1, twipsToPixels(1)); });
 
     QString text;
-    trap.step(140, [&] { text = m_settings.get(key("Files")); });
+    trap.step(140, [&] { text = m_settings.get(key(SettingsKeys::Files)); });
     if (!trap.test(142, [&] { return text.isEmpty(); }))
         trap.step(144, [&] { m_fileList.appendMany(ListFormats::restoreFileList(text, IsFilePresent)); });
 
-    trap.step(156, [&] { text = m_settings.get(key("ListView3")); });
+    trap.step(156, [&] { text = m_settings.get(key(SettingsKeys::FolderList)); });
     if (!text.isEmpty())
         trap.step(158, [&] { m_folderList.appendMany(ListFormats::restoreFolderList(text)); });
 
     trap.step(168, [&] { m_rebuilder->CorrelateListviewsWrapper(); });
 
     trap.step(170, [&] {
-        Option1->setChecked(NumberConversion::strictNumber(m_settings.get(key("Option1"), QStringLiteral("1"))) == 1);
+        Option1->setChecked(
+            NumberConversion::strictNumber(m_settings.get(key(SettingsKeys::Option1), QStringLiteral("1"))) == 1);
     });
     trap.step(172, [&] {
-        Option2->setChecked(NumberConversion::strictNumber(m_settings.get(key("Option2"), QStringLiteral("0"))) == 1);
+        Option2->setChecked(
+            NumberConversion::strictNumber(m_settings.get(key(SettingsKeys::Option2), QStringLiteral("0"))) == 1);
     });
     trap.step(174, [&] {
         const double v = NumberConversion::roundHalfEven(
-            NumberConversion::lenientNumber(m_settings.get(key("Volume Level"), QStringLiteral("50"))));
+            NumberConversion::lenientNumber(m_settings.get(key(SettingsKeys::VolumeLevel), QStringLiteral("50"))));
         if (v < Slider1->minimum() || v > Slider1->maximum())
             throw TrapError(TrapErrors::InvalidPropertyValue);
         Slider1->setValue(static_cast<int>(v));
@@ -93,7 +96,7 @@ void Form1::Form_Load()
     // The play-list timer arms the hot keys at its first tick.
     trap.step(184, [&] { m_Timer1.start(); });
     trap.step(186, [&] { m_Timer1.setInterval(10); });
-    trap.step(188, [&] { Text1->setText(m_settings.get(key("Text1"), QStringLiteral("10"))); });
+    trap.step(188, [&] { Text1->setText(m_settings.get(key(SettingsKeys::Text1), QStringLiteral("10"))); });
 
     m_loaded = true;
 }
@@ -129,9 +132,9 @@ void Form1::saveLists(ErrorTrap *trap)
     QString files;
     QString folders;
     trap->step(108, [&] { files = ListFormats::fileListText(m_fileList.items()); });
-    trap->step(116, [&] { m_settings.save(key("Files"), files); });
+    trap->step(116, [&] { m_settings.save(key(SettingsKeys::Files), files); });
     trap->step(118, [&] { folders = ListFormats::folderListText(m_folderList.items()); });
-    trap->step(126, [&] { m_settings.save(key("ListView3"), folders); });
+    trap->step(126, [&] { m_settings.save(key(SettingsKeys::FolderList), folders); });
 }
 
 void Form1::scheduleListSave()

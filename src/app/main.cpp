@@ -3,6 +3,7 @@
 #include "ShutdownSignals.h"
 #include "SystemRandomSource.h"
 #include "clsMusic.h"
+#include "names/ProductName.h"
 #include "settings/SettingsStore.h"
 
 #include <gst/gst.h>
@@ -19,7 +20,7 @@ int main(int argc, char *argv[])
     // Catch the signals first: one that comes during start-up still closes
     // through the shutdown once the loop runs.
     ShutdownSignals signalsToClose;
-    QApplication::setApplicationName(QStringLiteral("Tessaloop"));
+    QApplication::setApplicationName(QLatin1String(ProductName));
     QApplication::setQuitOnLastWindowClosed(false);
 
     SettingsStore settings;

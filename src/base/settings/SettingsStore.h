@@ -1,5 +1,6 @@
 #pragma once
 
+#include "names/ProductName.h"
 #include <QSettings>
 #include <QString>
 #include <memory>
@@ -9,7 +10,7 @@
 class SettingsStore
 {
 public:
-    static constexpr const char *Group = "Tessaloop";
+    static constexpr const char *Group = ProductName;
     static constexpr const char *FileName = "Halvergate.ini";
 
     // Opens the file. A file that QSettings cannot parse is copied aside

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "names/ProductName.h"
 #include "trap/ErrorReporter.h"
 
 #include <QString>
@@ -11,7 +12,7 @@ class MessageBoxes : public ErrorReporter
 public:
     // "Tessaloop" holds no space to cut the title at, so the application
     // title is the product name whole.
-    static constexpr const char *ApplicationTitle = "Tessaloop";
+    static constexpr const char *ApplicationTitle = ProductName;
     static constexpr const char *ErrorCaption = "Application Error";
 
     // Error box: "Application Error", warning icon, OK.
