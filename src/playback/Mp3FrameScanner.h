@@ -2,8 +2,10 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <vector>
 
-// Counts the MPEG Layer III frames of an MP3 to get its exact length.
+// Counts the MPEG Layer III frames of an MP3 to get its exact length, and
+// notes where its frames lie so a section can start at any frame.
 // Players only estimate the length of a file without a Xing/Info/VBRI header,
 // and the estimate drifts while the file plays; the frame count does not.
 class Mp3FrameScanner
@@ -22,7 +24,50 @@ public:
         double seconds() const { return sampleRate > 0 ? double(audioFrames) * samplesPerFrame / sampleRate : 0.0; }
     };
 
+    // Where the audio frames of a file lie: the offset of every step-th one.
+    struct FrameTable
+    {
+        Result counts;
+        // Bytes of the leading ID3v2 tag, which the tag reader in front of the
+        // decoder strips: offsets the decoder sees are file offsets less this.
+        qint64 streamBase = 0;
+        int step = 0;
+        // File offset of audio frame i * step (frame 0 is the first frame
+        // holding audio, after any Xing/Info/VBRI header frame).
+        std::vector<qint64> offsets;
+
+        bool isEmpty() const { return offsets.empty(); }
+    };
+
+    // What the start and the end of a file tell without reading the rest.
+    struct Probe
+    {
+        Result counts; // audioFrames is 0 unless lengthKnown
+        qint64 streamBase = 0;
+        qint64 firstAudioFrame = 0;
+        // The header's frame count, or a constant bitrate whose frames reach
+        // the end of the audio data where its frame size says they should.
+        bool lengthKnown = false;
+        // All frames have one bitrate: frame i starts close to
+        // firstAudioFrame + i * meanFrameBytes.
+        bool constantBitrate = false;
+        double meanFrameBytes = 0.0;
+    };
+
     static Result scan(const uchar *data, qint64 size);
     // Never throws; an unreadable file is no MP3.
     static Result scanFile(const QString &path);
+
+    // Walks every frame, as scan does, and keeps one offset a second.
+    static FrameTable buildTable(const uchar *data, qint64 size);
+    static FrameTable buildTableForFile(const QString &path);
+
+    // Reads the tag sizes, the first frames and a few kilobytes at the end.
+    static Probe probeFile(const QString &path);
+
+    // The offset of the audio frame numbered frame, found from the nearest
+    // known position by reading at most a second of the file around it; -1
+    // when the frames there do not match what the table or probe says.
+    static qint64 frameOffset(const QString &path, const FrameTable &table, qint64 frame);
+    static qint64 frameOffset(const QString &path, const Probe &probe, qint64 frame);
 };

@@ -1,10 +1,13 @@
 #include "clsMusic.h"
 
+#include "FrameTableCache.h"
 #include "Mp3FrameScanner.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <cmath>
+#include <cstring>
+#include <gst/base/gstbaseparse.h>
 #include <gst/gst.h>
 
 namespace {
@@ -39,6 +42,14 @@ GstElement *makeAudioSink(const QString &description)
     return sink ? sink : gst_element_factory_make("fakesink", nullptr);
 }
 
+// Frames decoded before the target and thrown away: the bit reservoir lets a
+// frame borrow up to 511 bytes from the frames before it, and the decoder's
+// overlap needs the frame before the target; twelve cover both at any bitrate.
+constexpr qint64 LeadInFrames = 12;
+// A file without a frame count up to this size is counted at once (about a
+// millisecond warm); a larger one on the worker.
+constexpr qint64 CountAtOnceBytes = 4 * 1024 * 1024;
+
 gint64 toNanoseconds(double seconds)
 {
     return gint64(std::llround(seconds * double(GST_SECOND)));
@@ -70,6 +81,8 @@ clsMusic::~clsMusic()
         gst_bus_remove_watch(bus);
     gst_object_unref(bus);
     gst_element_set_state(m_playbin, GST_STATE_NULL);
+    if (GstElement *parser = takeParser())
+        gst_object_unref(parser);
     gst_object_unref(m_playbin);
 }
 
@@ -85,6 +98,7 @@ void clsMusic::build(GstElement *audioSink)
         return;
     }
     g_object_set(m_playbin, "flags", PlayFlagAudio | PlayFlagSoftVolume, nullptr);
+    g_signal_connect(m_playbin, "deep-element-added", G_CALLBACK(&clsMusic::onElementAdded), this);
     if (audioSink)
         useOutput(audioSink);
     GstBus *bus = gst_element_get_bus(m_playbin);
@@ -120,6 +134,12 @@ void clsMusic::unload()
     // keeps its old URI and fails every later file.
     if (m_playbin)
         gst_element_set_state(m_playbin, GST_STATE_NULL);
+    if (GstElement *parser = takeParser())
+        gst_object_unref(parser);
+    m_pendingCountKey.clear();
+    m_tableKey.clear();
+    m_probe = Mp3FrameScanner::Probe();
+    m_lastStartDirect = false;
     m_loaded = false;
     m_stopped = false;
     m_ended = false;
@@ -206,14 +226,110 @@ void clsMusic::readDuration()
     const double reported = gst_element_query_duration(m_playbin, GST_FORMAT_TIME, &nanoseconds) && nanoseconds > 0
         ? double(nanoseconds) / double(GST_SECOND)
         : 0.0;
-    // Without a frame-count header GStreamer only estimates an MP3's length.
-    const Mp3FrameScanner::Result scan = Mp3FrameScanner::scanFile(m_fileName);
-    if (scan.isMp3 && !scan.hasFrameCountHeader)
-        m_duration = scan.seconds();
-    else if (reported > 0.0)
+    // The header's count or a constant bitrate gives the length from a few
+    // reads at the start and the end; only other MP3s need all their frames
+    // counted, which a table of their frame positions does on the way.
+    m_probe = Mp3FrameScanner::probeFile(m_fileName);
+    if (!m_probe.counts.isMp3) {
         m_duration = reported;
-    else
-        m_duration = scan.seconds();
+        return;
+    }
+    m_tableKey = FrameTableCache::keyFor(m_fileName);
+    FrameTableCache &cache = FrameTableCache::instance();
+    if (m_probe.lengthKnown) {
+        m_duration = m_probe.counts.hasFrameCountHeader && reported > 0.0 ? reported : m_probe.counts.seconds();
+        // Where the frames lie follows from the bitrate alone, or needs them
+        // walked once.
+        if (!m_probe.constantBitrate)
+            cache.request(m_tableKey, m_fileName);
+        return;
+    }
+    FrameTableCache::Table table = cache.find(m_tableKey);
+    if (!table && QFileInfo(m_fileName).size() <= CountAtOnceBytes)
+        table = cache.make(m_tableKey, m_fileName);
+    if (table && table->counts.isMp3) {
+        m_duration = table->counts.seconds();
+        return;
+    }
+    if (table) {
+        m_duration = reported;
+        return;
+    }
+    // Until the count arrives the start is drawn over GStreamer's estimate,
+    // which it makes from the bitrate of the first frames.
+    m_duration = reported;
+    m_pendingCountKey = m_tableKey;
+    cache.request(m_tableKey, m_fileName);
+}
+
+void clsMusic::refreshDuration() const
+{
+    if (m_pendingCountKey.isEmpty())
+        return;
+    const FrameTableCache::Table table = FrameTableCache::instance().find(m_pendingCountKey);
+    if (!table)
+        return;
+    m_pendingCountKey.clear();
+    if (table->counts.isMp3)
+        m_duration = table->counts.seconds();
+}
+
+double clsMusic::duration() const
+{
+    refreshDuration();
+    return m_duration;
+}
+
+void clsMusic::onElementAdded(GstElement *, GstElement *, GstElement *element, void *self)
+{
+    GstElementFactory *factory = gst_element_get_factory(element);
+    if (!factory || std::strcmp(GST_OBJECT_NAME(factory), "mpegaudioparse") != 0 || !GST_IS_BASE_PARSE(element))
+        return;
+    auto *me = static_cast<clsMusic *>(self);
+    std::lock_guard<std::mutex> lock(me->m_parserMutex);
+    if (me->m_parser)
+        gst_object_unref(me->m_parser);
+    me->m_parser = GST_ELEMENT(gst_object_ref(element));
+}
+
+GstElement *clsMusic::takeParser()
+{
+    std::lock_guard<std::mutex> lock(m_parserMutex);
+    GstElement *parser = m_parser;
+    m_parser = nullptr;
+    return parser;
+}
+
+bool clsMusic::pointParserAt(double start)
+{
+    const Mp3FrameScanner::Result &counts = m_probe.counts;
+    if (!counts.isMp3 || counts.sampleRate <= 0 || counts.samplesPerFrame <= 0 || !(start > 0.0))
+        return false;
+    const qint64 targetFrame = std::llround(start * counts.sampleRate) / counts.samplesPerFrame;
+    const qint64 leadFrame = targetFrame - LeadInFrames;
+    if (leadFrame <= 0)
+        return false; // the parser is there at once
+    qint64 offset = -1;
+    qint64 streamBase = m_probe.streamBase;
+    if (m_probe.constantBitrate)
+        offset = Mp3FrameScanner::frameOffset(m_fileName, m_probe, leadFrame);
+    if (offset < 0) {
+        const FrameTableCache::Table table = FrameTableCache::instance().find(m_tableKey);
+        if (!table || table->counts.sampleRate != counts.sampleRate || table->counts.samplesPerFrame != counts.samplesPerFrame)
+            return false;
+        offset = Mp3FrameScanner::frameOffset(m_fileName, *table, leadFrame);
+        streamBase = table->streamBase;
+    }
+    if (offset < streamBase)
+        return false;
+    std::lock_guard<std::mutex> lock(m_parserMutex);
+    if (!m_parser)
+        return false;
+    // The parser's own timestamps are the frame count times the frame's
+    // length, so the entry's time is the lead frame's exact start.
+    const GstClockTime time = gst_util_uint64_scale(guint64(leadFrame) * guint64(counts.samplesPerFrame), GST_SECOND,
+                                                    guint64(counts.sampleRate));
+    return gst_base_parse_add_index_entry(GST_BASE_PARSE(m_parser), guint64(offset - streamBase), time, TRUE, TRUE);
 }
 
 int clsMusic::Width() const
@@ -273,7 +389,7 @@ void clsMusic::setPosition(double seconds)
     double target = seconds;
     if (!(target >= 0.0)) // negative or not a number
         target = 0.0;
-    else if (target > m_duration)
+    else if (target > duration())
         target = m_duration;
     m_ended = false;
     if (State() == Playing) {
@@ -288,7 +404,7 @@ void clsMusic::setStopPosition(double seconds)
 {
     if (!m_loaded)
         return;
-    if (seconds > 0.0 && seconds < m_duration)
+    if (seconds > 0.0 && seconds < duration())
         m_stop = seconds;
     else
         m_stop.reset();
@@ -363,6 +479,10 @@ void clsMusic::setEndOfStreamHandler(std::function<void()> handler)
 
 bool clsMusic::seekTo(double start)
 {
+    // An accurate seek without a known position walks every frame from the
+    // start of the file; told where the frame lies, it decodes a few frames
+    // before the target and trims the samples before it.
+    m_lastStartDirect = pointParserAt(start);
     gint64 stop = -1;
     if (m_stop && *m_stop > start)
         stop = toNanoseconds(*m_stop);
@@ -393,7 +513,7 @@ double clsMusic::queryPosition() const
 
 bool clsMusic::atEndOfFile() const
 {
-    if (m_duration <= 0.0)
+    if (duration() <= 0.0)
         return false;
     return (m_ended && !m_stop) || queryPosition() >= m_duration;
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "Mp3FrameScanner.h"
 #include "Player.h"
 
 #include <QtGlobal>
+#include <mutex>
 #include <optional>
 
 typedef struct _GstElement GstElement;
@@ -53,7 +55,9 @@ public:
     // Values below 0.1 become 0.1.
     void setSpeed(double rate);
 
-    double duration() const override { return m_duration; }
+    // An MP3 without a frame count whose frames are still being counted has
+    // GStreamer's estimate until the count arrives.
+    double duration() const override;
 
     int Volume() const override { return m_volume; }
     void setVolume(int hundredthsOfDecibel) override;
@@ -71,6 +75,10 @@ public:
     // Linear amplitude for a volume in hundredths of a decibel.
     static double amplitudeFor(int hundredthsOfDecibel);
 
+    // The last start went straight to its frame from the frame positions of
+    // the file, not through GStreamer's walk from the start of the file.
+    bool lastStartUsedFramePositions() const { return m_lastStartDirect; }
+
 private:
     void build(GstElement *audioSink);
     // Takes over the reference to the sink.
@@ -78,6 +86,12 @@ private:
     void unload();
     void readStreams();
     void readDuration();
+    void refreshDuration() const;
+    // Tells the parser where the frame a little before start lies, so the
+    // accurate seek begins there.
+    bool pointParserAt(double start);
+    GstElement *takeParser();
+    static void onElementAdded(GstElement *bin, GstElement *subBin, GstElement *element, void *self);
     void applyVolume();
     void applyBalance();
     // Flushing, accurate seek to start with the kept stop and rate.
@@ -102,7 +116,15 @@ private:
     bool m_loaded = false;
     bool m_stopped = false;
     bool m_ended = false;
-    double m_duration = 0.0;
+    mutable double m_duration = 0.0;
+    // The frame count is being made on the worker; its key in the cache.
+    mutable QString m_pendingCountKey;
+    QString m_tableKey;
+    Mp3FrameScanner::Probe m_probe;
+    bool m_lastStartDirect = false;
+    // The MP3 parser of the loaded file, set from a streaming thread.
+    std::mutex m_parserMutex;
+    GstElement *m_parser = nullptr;
     std::optional<double> m_pendingStart;
     std::optional<double> m_stop;
 

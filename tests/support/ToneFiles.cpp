@@ -64,17 +64,36 @@ int frameLength(const unsigned char *p)
 
 }
 
+bool makeSweepMp3(const QString &path, double seconds, const QString &compression, int sampleRate)
+{
+    QProcess sox;
+    sox.start(QStringLiteral("sox"),
+              {QStringLiteral("-n"), QStringLiteral("-r"), QString::number(sampleRate), QStringLiteral("-c"),
+               QStringLiteral("2"), QStringLiteral("-C"), compression, path, QStringLiteral("synth"),
+               QString::number(seconds), QStringLiteral("sine"), QStringLiteral("300-3000"), QStringLiteral("vol"),
+               QStringLiteral("0.3")});
+    if (!sox.waitForFinished(120000))
+        return false;
+    return sox.exitStatus() == QProcess::NormalExit && sox.exitCode() == 0 && QFile::exists(path);
+}
+
 bool makeMp3WithoutHeader(const QString &path, double seconds, int frequency)
 {
     const QString tmp = path + QStringLiteral(".with-header.mp3");
     if (!makeVbrMp3(tmp, seconds, frequency))
         return false;
-    QFile in(tmp);
+    const bool done = copyWithoutHeaderFrame(tmp, path);
+    QFile::remove(tmp);
+    return done;
+}
+
+bool copyWithoutHeaderFrame(const QString &from, const QString &path)
+{
+    QFile in(from);
     if (!in.open(QIODevice::ReadOnly))
         return false;
     QByteArray data = in.readAll();
     in.close();
-    QFile::remove(tmp);
 
     qsizetype start = 0;
     if (data.startsWith("ID3") && data.size() > 10) {

@@ -12,6 +12,15 @@ bool makeMp3(const QString &path, double seconds, int frequency = 440);
 // A sine tone as VBR MP3, which starts with LAME's Xing header.
 bool makeVbrMp3(const QString &path, double seconds, int frequency = 440);
 
+// A sweep from 300 Hz to 3 kHz, so no two stretches of it sound alike: a
+// start a few samples early or late shows. compression is sox's -C: a
+// bitrate in kbit/s, or a negative VBR quality.
+bool makeSweepMp3(const QString &path, double seconds, const QString &compression, int sampleRate = 44100);
+
+// Writes the MP3 at from to to without its first frame (its Xing/Info
+// header), so players only estimate its duration.
+bool copyWithoutHeaderFrame(const QString &from, const QString &to);
+
 // The VBR tone with its first frame (the Xing header) removed, so players
 // only estimate its duration.
 bool makeMp3WithoutHeader(const QString &path, double seconds, int frequency = 440);

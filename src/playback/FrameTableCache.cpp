@@ -1,0 +1,108 @@
+#include "FrameTableCache.h"
+
+#include <QFile>
+#include <sys/stat.h>
+
+namespace {
+
+// About 30 hours of audio in one-second entries; the oldest tables go first.
+constexpr qint64 MaxEntries = 100000;
+
+}
+
+FrameTableCache &FrameTableCache::instance()
+{
+    static FrameTableCache cache;
+    return cache;
+}
+
+FrameTableCache::FrameTableCache() = default;
+
+FrameTableCache::~FrameTableCache()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_quit = true;
+        m_queue.clear();
+    }
+    m_wake.notify_all();
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
+QString FrameTableCache::keyFor(const QString &path)
+{
+    struct stat st;
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return QString();
+    return QStringLiteral("%1\n%2\n%3.%4")
+        .arg(path)
+        .arg(qint64(st.st_size))
+        .arg(qint64(st.st_mtim.tv_sec))
+        .arg(qint64(st.st_mtim.tv_nsec));
+}
+
+FrameTableCache::Table FrameTableCache::find(const QString &key) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_tables.value(key);
+}
+
+void FrameTableCache::request(const QString &key, const QString &path)
+{
+    if (key.isEmpty())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_tables.contains(key) || m_queued.contains(key))
+            return;
+        m_queued.insert(key);
+        m_queue.emplace_back(key, path);
+        if (!m_worker.joinable())
+            m_worker = std::thread([this] { run(); });
+    }
+    m_wake.notify_one();
+}
+
+FrameTableCache::Table FrameTableCache::make(const QString &key, const QString &path)
+{
+    if (Table known = find(key))
+        return known;
+    Table table = std::make_shared<const Mp3FrameScanner::FrameTable>(Mp3FrameScanner::buildTableForFile(path));
+    if (!key.isEmpty())
+        store(key, table);
+    return table;
+}
+
+void FrameTableCache::store(const QString &key, Table table)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_queued.remove(key);
+    if (m_tables.contains(key))
+        return;
+    m_entries += qint64(table->offsets.size()) + 1;
+    m_tables.insert(key, std::move(table));
+    m_order.push_back(key);
+    while (m_entries > MaxEntries && m_order.size() > 1) {
+        if (const Table old = m_tables.take(m_order.front()))
+            m_entries -= qint64(old->offsets.size()) + 1;
+        m_order.pop_front();
+    }
+}
+
+void FrameTableCache::run()
+{
+    for (;;) {
+        std::pair<QString, QString> job;
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_quit || !m_queue.empty(); });
+            if (m_quit)
+                return;
+            job = std::move(m_queue.front());
+            m_queue.pop_front();
+        }
+        store(job.first,
+              std::make_shared<const Mp3FrameScanner::FrameTable>(Mp3FrameScanner::buildTableForFile(job.second)));
+    }
+}

@@ -1,0 +1,201 @@
+// A section that starts inside a file starts on the right sample: what the
+// player hands the output after a start at t is what a decode of the whole
+// file from its beginning holds at t, sample for sample.
+
+#include "FrameTableCache.h"
+#include "clsMusic.h"
+#include "support/TestHome.h"
+#include "support/ToneFiles.h"
+
+#include <QFile>
+#include <QtTest>
+#include <gst/gst.h>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+// 16-bit stereo as the output receives it, as fast as it can be decoded.
+class Capture
+{
+public:
+    Capture()
+    {
+        if (!gst_is_initialized())
+            gst_init(nullptr, nullptr);
+        m_bin = gst_parse_bin_from_description(
+            "audioconvert dithering=0 ! audio/x-raw,format=S16LE,channels=2 ! fakesink name=out sync=false "
+            "signal-handoffs=true",
+            TRUE, nullptr);
+        GstElement *out = gst_bin_get_by_name(GST_BIN(m_bin), "out");
+        g_signal_connect(out, "handoff", G_CALLBACK(&Capture::onHandoff), this);
+        gst_object_unref(out);
+    }
+    GstElement *element() const { return m_bin; }
+
+    void start(qsizetype wanted)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_samples.clear();
+        m_wanted = wanted;
+    }
+    bool full() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return qsizetype(m_samples.size()) >= m_wanted;
+    }
+    std::vector<qint16> samples() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_samples;
+    }
+
+private:
+    static void onHandoff(GstElement *, GstBuffer *buffer, GstPad *, gpointer self)
+    {
+        auto *me = static_cast<Capture *>(self);
+        GstMapInfo map;
+        if (!gst_buffer_map(buffer, &map, GST_MAP_READ))
+            return;
+        const auto *s = reinterpret_cast<const qint16 *>(map.data);
+        std::lock_guard<std::mutex> lock(me->m_mutex);
+        const qsizetype room = me->m_wanted - qsizetype(me->m_samples.size());
+        const qsizetype n = qMin(room, qsizetype(map.size / sizeof(qint16)));
+        if (n > 0)
+            me->m_samples.insert(me->m_samples.end(), s, s + n);
+        gst_buffer_unmap(buffer, &map);
+    }
+
+    GstElement *m_bin = nullptr;
+    mutable std::mutex m_mutex;
+    std::vector<qint16> m_samples;
+    qsizetype m_wanted = 0;
+};
+
+bool prependId3v2(const QString &path, int bodySize)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray audio = f.readAll();
+    f.close();
+    QByteArray tag("ID3\x03\x00\x00", 6);
+    tag += char((bodySize >> 21) & 0x7F);
+    tag += char((bodySize >> 14) & 0x7F);
+    tag += char((bodySize >> 7) & 0x7F);
+    tag += char(bodySize & 0x7F);
+    tag += QByteArray(bodySize, '\0');
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return f.write(tag + audio) == tag.size() + audio.size();
+}
+
+// Stereo samples compared from the start of the section.
+constexpr qsizetype Compared = 2 * 8192;
+
+}
+
+class TestSectionStart : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestHome> m_home;
+    QString file(const char *name) const { return m_home->path() + QLatin1Char('/') + QLatin1String(name); }
+
+private slots:
+    void initTestCase()
+    {
+        m_home = std::make_unique<TestHome>();
+        QVERIFY(ToneFiles::makeSweepMp3(file("cbr.mp3"), 95.0, QStringLiteral("128")));
+        QVERIFY(ToneFiles::makeSweepMp3(file("vbr.mp3"), 95.0, QStringLiteral("-4.2")));
+        QVERIFY(ToneFiles::copyWithoutHeaderFrame(file("vbr.mp3"), file("bare.mp3")));
+        QVERIFY(ToneFiles::makeSweepMp3(file("tagged.mp3"), 95.0, QStringLiteral("160")));
+        QVERIFY(prependId3v2(file("tagged.mp3"), 5000));
+        QVERIFY(ToneFiles::makeSweepMp3(file("mpeg2.mp3"), 95.0, QStringLiteral("64"), 22050));
+    }
+
+    void startsOnTheTargetSample_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<double>("start");
+        QTest::addColumn<bool>("direct"); // far enough in to skip the walk from the start
+
+        const struct
+        {
+            const char *name;
+            const char *label;
+            int rate;
+        } files[] = {
+            {"cbr.mp3", "constant bitrate, no header", 44100},
+            {"vbr.mp3", "variable bitrate, Xing header", 44100},
+            {"bare.mp3", "variable bitrate, no header", 44100},
+            {"tagged.mp3", "behind an ID3v2 tag", 44100},
+            {"mpeg2.mp3", "MPEG-2, 576 samples a frame", 22050},
+        };
+        // Starts whose sample number is whole at both rates.
+        for (const auto &f : files) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, in the first frames").arg(QLatin1String(f.label))))
+                << f.name << f.rate << 0.2 << false;
+            QTest::newRow(qPrintable(QStringLiteral("%1, at 33.3 s").arg(QLatin1String(f.label))))
+                << f.name << f.rate << 33.3 << true;
+            QTest::newRow(qPrintable(QStringLiteral("%1, at 88.8 s").arg(QLatin1String(f.label))))
+                << f.name << f.rate << 88.8 << true;
+        }
+    }
+
+    void startsOnTheTargetSample()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, rate);
+        QFETCH(double, start);
+        QFETCH(bool, direct);
+        const QString path = file(name.toLatin1().constData());
+
+        // The whole file, decoded from its beginning.
+        auto *wholeOutput = new Capture;
+        std::vector<qint16> whole;
+        {
+            clsMusic player(wholeOutput->element());
+            const qsizetype upTo = 2 * (qsizetype(std::llround(start * rate)) + Compared);
+            wholeOutput->start(upTo);
+            player.setFileName(path);
+            player.Play();
+            QTRY_VERIFY_WITH_TIMEOUT(wholeOutput->full() || player.hasEnded(), 20000);
+            whole = wholeOutput->samples();
+        }
+        const qsizetype first = 2 * qsizetype(std::llround(start * rate));
+        QVERIFY(qsizetype(whole.size()) >= first + Compared);
+
+        auto *sectionOutput = new Capture;
+        clsMusic player(sectionOutput->element());
+        player.setFileName(path);
+        // The positions of a file with a variable bitrate are walked once,
+        // away from the window's thread.
+        QTRY_VERIFY(FrameTableCache::instance().find(FrameTableCache::keyFor(path)) || !direct
+                    || name == QLatin1String("cbr.mp3") || name == QLatin1String("tagged.mp3")
+                    || name == QLatin1String("mpeg2.mp3"));
+        player.setFileName(path);
+        sectionOutput->start(Compared);
+        player.setPosition(start);
+        player.Play();
+        QTRY_VERIFY_WITH_TIMEOUT(sectionOutput->full(), 20000);
+        QCOMPARE(player.lastStartUsedFramePositions(), direct);
+
+        // The decoder may round a sample of the first frames one step apart
+        // from the whole decode; a start one sample early or late differs by
+        // hundreds of steps on the sweep.
+        const std::vector<qint16> section = sectionOutput->samples();
+        for (qsizetype i = 0; i < Compared; ++i) {
+            if (qAbs(int(section[size_t(i)]) - int(whole[size_t(first + i)])) > 1)
+                QFAIL(qPrintable(QStringLiteral("sample %1 of the section is %2, the file holds %3 there")
+                                     .arg(i / 2)
+                                     .arg(section[size_t(i)])
+                                     .arg(whole[size_t(first + i)])));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSectionStart)
+#include "test_sectionstart.moc"
