@@ -100,8 +100,8 @@ qint64 firstId3v2Size(const uchar *data, qint64 size)
     if (size < 10 || std::memcmp(data, "ID3", 3) != 0)
         return 0;
     const uchar *t = data;
-    const qint64 body = (qint64(t[6] & 0x7F) << 21) | (qint64(t[7] & 0x7F) << 14) | (qint64(t[8] & 0x7F) << 7)
-        | qint64(t[9] & 0x7F);
+    const qint64 body =
+        (qint64(t[6] & 0x7F) << 21) | (qint64(t[7] & 0x7F) << 14) | (qint64(t[8] & 0x7F) << 7) | qint64(t[9] & 0x7F);
     return 10 + body + ((t[5] & 0x10) != 0 ? 10 : 0);
 }
 
@@ -126,8 +126,7 @@ qint64 headerFrameCount(const uchar *frame, const FrameHeader &h)
 
 // Walks the audio frames as a decoder finds them, calling onFrame(index,
 // offset) for each one counted.
-template<typename OnFrame>
-Mp3FrameScanner::Result walk(const uchar *data, qint64 size, OnFrame onFrame)
+template<typename OnFrame> Mp3FrameScanner::Result walk(const uchar *data, qint64 size, OnFrame onFrame)
 {
     Mp3FrameScanner::Result result;
     if (!data || size <= 0)
@@ -331,7 +330,8 @@ Mp3FrameScanner::Probe Mp3FrameScanner::probeFile(const QString &path)
     qint64 at = pos;
     for (int i = 0; i < 3; ++i) {
         FrameHeader h;
-        if (at + 4 > headSize || !parseHeader(h0 + at, h) || !sameStream(first, h) || (h0[at + 2] & 0xF0) != bitrateByte)
+        if (at + 4 > headSize || !parseHeader(h0 + at, h) || !sameStream(first, h)
+            || (h0[at + 2] & 0xF0) != bitrateByte)
             return probe;
         at += h.length;
     }
@@ -355,7 +355,8 @@ Mp3FrameScanner::Probe Mp3FrameScanner::probeFile(const QString &path)
     const qint64 last = chainNear(file, expectedLast, 2, first, bitrateByte, audioEnd);
     FrameHeader lastHeader;
     const QByteArray lastBytes = readAt(file, last, 4);
-    if (last < 0 || lastBytes.size() < 4 || !parseHeader(reinterpret_cast<const uchar *>(lastBytes.constData()), lastHeader)
+    if (last < 0 || lastBytes.size() < 4
+        || !parseHeader(reinterpret_cast<const uchar *>(lastBytes.constData()), lastHeader)
         || last + lastHeader.length != audioEnd)
         return probe;
     if (probe.lengthKnown && probe.counts.audioFrames != frames)

@@ -315,7 +315,8 @@ bool clsMusic::pointParserAt(double start)
         offset = Mp3FrameScanner::frameOffset(m_fileName, m_probe, leadFrame);
     if (offset < 0) {
         const FrameTableCache::Table table = FrameTableCache::instance().find(m_tableKey);
-        if (!table || table->counts.sampleRate != counts.sampleRate || table->counts.samplesPerFrame != counts.samplesPerFrame)
+        if (!table || table->counts.sampleRate != counts.sampleRate
+            || table->counts.samplesPerFrame != counts.samplesPerFrame)
             return false;
         offset = Mp3FrameScanner::frameOffset(m_fileName, *table, leadFrame);
         streamBase = table->streamBase;

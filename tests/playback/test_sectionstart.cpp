@@ -128,10 +128,8 @@ private slots:
             const char *label;
             int rate;
         } files[] = {
-            {"cbr.mp3", "constant bitrate, no header", 44100},
-            {"vbr.mp3", "variable bitrate, Xing header", 44100},
-            {"bare.mp3", "variable bitrate, no header", 44100},
-            {"tagged.mp3", "behind an ID3v2 tag", 44100},
+            {"cbr.mp3", "constant bitrate, no header", 44100},   {"vbr.mp3", "variable bitrate, Xing header", 44100},
+            {"bare.mp3", "variable bitrate, no header", 44100},  {"tagged.mp3", "behind an ID3v2 tag", 44100},
             {"mpeg2.mp3", "MPEG-2, 576 samples a frame", 22050},
         };
         // Starts whose sample number is whole at both rates.

@@ -6,14 +6,47 @@
 #include "paths/ListContains.h"
 #include "paths/OddChars.h"
 #include "scan/FileListing.h"
-#include "scan/OpenableBatch.h"
 #include "support/TestHome.h"
 #include "trap/TrapError.h"
 
 #include <QtTest>
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+
+namespace {
+
+// Gives the file to another owner, readable by all through its mode, with an
+// ACL entry naming this process's user with the given permission bits (4:
+// read, 0: nothing). False where the file system keeps no ACLs.
+bool setAcl(const QString &path, quint16 perm)
+{
+    const QByteArray native = QFile::encodeName(path);
+    if (::chown(native.constData(), 4242, 4242) != 0 || ::chmod(native.constData(), 0644) != 0)
+        return false;
+    struct Entry
+    {
+        quint16 tag;
+        quint16 perm;
+        quint32 id;
+    };
+    const quint32 none = 0xFFFFFFFFu;
+    const Entry entries[] = {
+        {0x01, 6, none}, {0x02, perm, quint32(::geteuid())}, {0x04, 4, none}, {0x10, 4, none}, {0x20, 4, none}};
+    QByteArray acl;
+    const quint32 version = 2;
+    acl.append(reinterpret_cast<const char *>(&version), sizeof version);
+    for (const Entry &e : entries) {
+        acl.append(reinterpret_cast<const char *>(&e.tag), 2);
+        acl.append(reinterpret_cast<const char *>(&e.perm), 2);
+        acl.append(reinterpret_cast<const char *>(&e.id), 4);
+    }
+    return ::setxattr(native.constData(), "system.posix_acl_access", acl.constData(), size_t(acl.size()), 0) == 0;
+}
+
+}
 
 // The shared path operations: cleaning, the small file tests, the odd-name
 // rule and the listing of a folder's files.
@@ -132,47 +165,55 @@ private slots:
         QVERIFY(!IsOpenableFile(tree.path(QStringLiteral("pipe.mp3"))));
     }
 
-    void batchOpensAsFileByFile()
+    // The scan asks the kernel whether a file may be read instead of opening
+    // it; for each kind of file the two answers agree, also for root
+    // without its power to read everything, and where an ACL decides.
+    void accessCheckAgreesWithOpening()
     {
         TestHome home;
         TestTree tree(home.makeDir(QStringLiteral("t")));
-        // More names than one batch holds, some of which cannot be opened.
-        QByteArrayList names;
-        for (int i = 0; i < 300; ++i) {
-            const QByteArray name = "track " + QByteArray::number(i) + ".mp3";
-            tree.file(QString::fromLatin1(name));
-            names << name;
-        }
-        names << "missing.mp3"
-              << "locked.mp3";
-        tree.file(QStringLiteral("locked.mp3"));
+        QByteArrayList names{"plain.mp3",      "missing.mp3",     "locked.mp3", "owner-only.mp3", "group-only.mp3",
+                             "acl-denied.mp3", "acl-allowed.mp3", "link.mp3",   "dangling.mp3"};
+        for (const char *n :
+             {"plain.mp3", "locked.mp3", "owner-only.mp3", "group-only.mp3", "acl-denied.mp3", "acl-allowed.mp3"})
+            tree.file(QString::fromLatin1(n));
+        QVERIFY(tree.link(QStringLiteral("link.mp3"), tree.path(QStringLiteral("plain.mp3"))));
+        QVERIFY(tree.link(QStringLiteral("dangling.mp3"), tree.path(QStringLiteral("gone.mp3"))));
         ModeChange locked(tree.path(QStringLiteral("locked.mp3")), 0);
+        // Owned by someone else: only the group or the ACL can let us in.
+        const QByteArray ownerOnly = QFile::encodeName(tree.path(QStringLiteral("owner-only.mp3")));
+        const QByteArray groupOnly = QFile::encodeName(tree.path(QStringLiteral("group-only.mp3")));
+        const bool foreignOwner =
+            ::chown(ownerOnly.constData(), 4242, 4242) == 0 && ::chown(groupOnly.constData(), 4242, ::getegid()) == 0;
+        ModeChange ownerMode(tree.path(QStringLiteral("owner-only.mp3")), 0600);
+        ModeChange groupMode(tree.path(QStringLiteral("group-only.mp3")), 0640);
+        const bool aclsWork = setAcl(tree.path(QStringLiteral("acl-denied.mp3")), 0)
+            && setAcl(tree.path(QStringLiteral("acl-allowed.mp3")), 4);
         DacOverrideOff asUser;
-        const bool lockedDenied =
-            ::faccessat(AT_FDCWD, QFile::encodeName(tree.path("locked.mp3")).constData(), R_OK, AT_EACCESS) != 0;
 
         const int dirFd = ::open(QFile::encodeName(tree.root()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         QVERIFY(dirFd >= 0);
-        // Files of two folders in one go, as the scan hands them over.
-        const int otherFd = ::open(QFile::encodeName(home.makeDir(QStringLiteral("other"))).constData(),
-                                   O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        QVERIFY(otherFd >= 0);
-        std::vector<OpenableBatch::File> files;
-        for (const QByteArray &n : std::as_const(names))
-            files.push_back({dirFd, n.constData()});
-        files.push_back({otherFd, "track 1.mp3"});
-        OpenableBatch batch;
-        std::vector<bool> opened;
-        batch.check(files, opened);
-        QCOMPARE(opened.size(), files.size());
-        for (size_t i = 0; i < files.size(); ++i)
-            QVERIFY2(opened[i] == FileChecks::opensForReading(files[i].dirFd, files[i].name), files[i].name);
-        QVERIFY(!opened.back());
-        ::close(otherFd);
-        QVERIFY(opened.front());
-        QVERIFY(!opened[300]);
-        QCOMPARE(bool(opened[301]), !lockedDenied);
+        QHash<QByteArray, bool> answers;
+        for (const QByteArray &n : std::as_const(names)) {
+            const bool mayRead = FileChecks::mayRead(dirFd, n.constData());
+            QVERIFY2(mayRead == FileChecks::opensForReading(dirFd, n.constData()), n.constData());
+            answers.insert(n, mayRead);
+        }
         ::close(dirFd);
+        QVERIFY(answers.value("plain.mp3"));
+        QVERIFY(answers.value("link.mp3"));
+        QVERIFY(!answers.value("missing.mp3"));
+        QVERIFY(!answers.value("dangling.mp3"));
+        // The answers that depend on who asks, where the test could make
+        // itself an ordinary user.
+        if (answers.value("locked.mp3") || !foreignOwner)
+            return;
+        QVERIFY(!answers.value("owner-only.mp3"));
+        QVERIFY(answers.value("group-only.mp3"));
+        if (aclsWork) {
+            QVERIFY(!answers.value("acl-denied.mp3"));
+            QVERIFY(answers.value("acl-allowed.mp3"));
+        }
     }
 
     void listContains()

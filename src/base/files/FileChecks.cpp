@@ -34,7 +34,7 @@ bool IsOpenableFile(const QString &path)
     struct stat st;
     if (!statPath(path, st) || !S_ISREG(st.st_mode))
         return false;
-    return FileChecks::opensForReading(AT_FDCWD, QFile::encodeName(path).constData());
+    return FileChecks::mayRead(AT_FDCWD, QFile::encodeName(path).constData());
 }
 
 bool isNormalFile(const QString &path)
@@ -55,6 +55,11 @@ bool opensForReading(int dirFd, const char *name)
         return false;
     ::close(fd);
     return true;
+}
+
+bool mayRead(int dirFd, const char *name)
+{
+    return ::faccessat(dirFd, name, R_OK, AT_EACCESS) == 0;
 }
 
 }

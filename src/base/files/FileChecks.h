@@ -17,8 +17,8 @@ bool IsFilePresent(const QString &path);
 // True when the path is a directory.
 bool IsFolder(const QString &path);
 
-// True when the path is a regular file that opens for reading. FIFOs,
-// sockets and devices are never opened, so the check cannot block.
+// True when the path is a regular file that this process may read. Nothing
+// is opened, so the check cannot block.
 bool IsOpenableFile(const QString &path);
 
 // True when a regular file that is not hidden (no leading dot in its name)
@@ -29,4 +29,11 @@ namespace FileChecks {
 // Opens and closes name relative to dirFd (AT_FDCWD for a plain path).
 // Call only for a regular file.
 bool opensForReading(int dirFd, const char *name);
+// The kernel's answer to whether an open for reading would be allowed, with
+// the effective ids and capabilities an open uses, at half an open's cost.
+// It differs from opening only where something other than the permissions
+// and ACLs decides at open time: a security module's open hook, a fanotify
+// permission watch, a FUSE or network file system whose server refuses the
+// open itself, an encrypted file whose key is absent.
+bool mayRead(int dirFd, const char *name);
 }

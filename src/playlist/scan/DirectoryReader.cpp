@@ -38,13 +38,6 @@ bool DirectoryReader::stat(struct stat &st) const
     return m_fd >= 0 && ::fstat(m_fd, &st) == 0;
 }
 
-int DirectoryReader::takeFd()
-{
-    const int fd = m_fd;
-    m_fd = -1;
-    return fd;
-}
-
 const dirent *DirectoryReader::next()
 {
     if (m_fd < 0)

@@ -21,8 +21,6 @@ public:
     int openError() const { return m_openError; }
     int fd() const { return m_fd; }
     bool stat(struct stat &st) const;
-    // Hands the open folder over to the caller, who closes it; reading ends.
-    int takeFd();
 
     // The next entry other than "." and ".."; nullptr at the end or when
     // reading failed (then readError() is not 0).

@@ -39,7 +39,7 @@ QStringList ListFiles(const QString &folder, const QString &pattern)
         const QString name = QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size()));
         if (!match.matches(name))
             continue;
-        if (!reader.isRegularFile(e) || !FileChecks::opensForReading(reader.fd(), e->d_name))
+        if (!reader.isRegularFile(e) || !FileChecks::mayRead(reader.fd(), e->d_name))
             continue;
         names.append(name);
     }

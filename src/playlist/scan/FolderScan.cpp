@@ -7,7 +7,6 @@
 #include "trap/ErrorTrap.h"
 
 #include <QFile>
-#include <QScopeGuard>
 #include <QThread>
 
 #include <cerrno>
@@ -93,7 +92,7 @@ public:
         while (const dirent *e = reader.next()) {
             const DirectoryReader::Kind kind = reader.kindOf(e);
             if (kind == DirectoryReader::Kind::RegularFile && m_files) {
-                m_files->offer(e);
+                m_files->offer(e, reader);
                 continue;
             }
             const std::string_view name(e->d_name, std::strlen(e->d_name));
@@ -107,7 +106,7 @@ public:
             children.push_back(std::move(child));
         }
         if (m_files)
-            m_files->finishFolder(folder.path, reader, reader.readError() == 0);
+            m_files->finishFolder(folder.path, reader.readError() == 0);
         if (reader.readError() != 0 && isRemovalError(reader.readError()))
             return Outcome::Removed;
         return Outcome::Walked;
@@ -165,11 +164,6 @@ void GetSubDirectories2016(QStringList &set, bool deeper, ErrorReporter &errors,
     DescentRule rule;
     trap.step(LineCreateScanner, [&] { rule = DescentRule::forCurrentUser(); });
     Scan scan(rule, files);
-    // The files of the last folders listed are tested once the walk is over.
-    const auto testWaitingFiles = qScopeGuard([files] {
-        if (files)
-            files->flush();
-    });
 
     std::vector<Folder> level;
     QStringList entries;
