@@ -1,0 +1,118 @@
+#include "BenchData.h"
+
+#include "support/ToneFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int Artists = 50;
+constexpr int AlbumsPerArtist = 99;
+constexpr int FilesPerFolder = 20;
+
+bool shell(const QString &command)
+{
+    QProcess sh;
+    sh.start(QStringLiteral("sh"), {QStringLiteral("-c"), command});
+    sh.waitForFinished(-1);
+    if (sh.exitStatus() != QProcess::NormalExit || sh.exitCode() != 0) {
+        std::fprintf(stderr, "failed: %s\n%s\n", qPrintable(command), sh.readAllStandardError().constData());
+        return false;
+    }
+    return true;
+}
+
+// A sweep, so no two stretches sound alike, encoded by lame.
+bool makeLongMp3(const QString &path, int seconds, const QString &lameOptions)
+{
+    if (QFile::exists(path))
+        return true;
+    std::printf("making %s (%d s of audio)...\n", qPrintable(path), seconds);
+    std::fflush(stdout);
+    const QString tmp = path + QStringLiteral(".part");
+    return shell(QStringLiteral("sox -n -r 44100 -c 2 -t wav - synth %1 sine 300-3000 vol 0.3 2>/dev/null | lame "
+                                "--quiet %2 - '%3'")
+                     .arg(seconds)
+                     .arg(lameOptions, tmp))
+        && QFile::rename(tmp, path);
+}
+
+void makeFolderFiles(const QByteArray &folder, int &files)
+{
+    ::mkdir(folder.constData(), 0755);
+    for (int i = 0; i < FilesPerFolder; ++i) {
+        // Mostly MP3s in both cases of extension, and a cover picture.
+        QByteArray name = folder + "/track " + QByteArray::number(i);
+        name += i == FilesPerFolder - 1 ? ".jpg" : (i % 7 == 0 ? ".MP3" : ".mp3");
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            ::close(fd);
+            ++files;
+        }
+    }
+}
+
+}
+
+bool BenchData::prepare(const QString &where)
+{
+    folder = where;
+    QDir().mkpath(folder);
+    fourMinutes = folder + QStringLiteral("/four-minutes.mp3");
+    cbr60 = folder + QStringLiteral("/cbr-60min.mp3");
+    vbr60 = folder + QStringLiteral("/vbr-xing-60min.mp3");
+    bare60 = folder + QStringLiteral("/vbr-bare-60min.mp3");
+    tree = folder + QStringLiteral("/tree");
+    treeFolders = Artists * (AlbumsPerArtist + 1);
+    treeFiles = treeFolders * FilesPerFolder;
+
+    // -t: no Info header, as many CBR encoders write.
+    if (!makeLongMp3(fourMinutes, 240, QStringLiteral("-t -b 128"))
+        || !makeLongMp3(cbr60, 3600, QStringLiteral("-t -b 128")) || !makeLongMp3(vbr60, 3600, QStringLiteral("-V 4")))
+        return false;
+    if (!QFile::exists(bare60) && !ToneFiles::copyWithoutHeaderFrame(vbr60, bare60)) {
+        std::fprintf(stderr, "could not strip the header of %s\n", qPrintable(vbr60));
+        return false;
+    }
+
+    const QString stamp = tree + QStringLiteral("/.complete");
+    if (!QFile::exists(stamp)) {
+        std::printf("making a tree of %d files in %d folders...\n", treeFiles, treeFolders);
+        std::fflush(stdout);
+        QDir(tree).removeRecursively();
+        QDir().mkpath(tree);
+        int files = 0;
+        const QByteArray base = QFile::encodeName(tree);
+        for (int a = 0; a < Artists; ++a) {
+            const QByteArray artist = base + "/Artist " + QByteArray::number(a);
+            makeFolderFiles(artist, files);
+            for (int b = 0; b < AlbumsPerArtist; ++b)
+                makeFolderFiles(artist + "/Album " + QByteArray::number(b), files);
+        }
+        QFile f(stamp);
+        f.open(QIODevice::WriteOnly);
+        ::sync();
+    }
+    return true;
+}
+
+QStringList BenchData::treeMp3s(int count) const
+{
+    QStringList out;
+    out.reserve(count);
+    for (int a = 0; a < Artists && out.size() < count; ++a) {
+        for (int b = -1; b < AlbumsPerArtist && out.size() < count; ++b) {
+            const QString dir =
+                tree + QStringLiteral("/Artist %1").arg(a) + (b < 0 ? QString() : QStringLiteral("/Album %1").arg(b));
+            for (int i = 0; i < FilesPerFolder - 1 && out.size() < count; ++i)
+                out << dir + QStringLiteral("/track %1.%2").arg(i).arg(i % 7 == 0 ? "MP3" : "mp3");
+        }
+    }
+    return out;
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The data the benchmark table runs on, made once and kept in the build
+// folder: a 4-minute MP3, three 60-minute ones (constant bitrate without a
+// header, variable bitrate with a Xing header, the same without it) and a
+// tree of 100,000 files in 5,000 folders.
+struct BenchData
+{
+    QString folder;
+    QString fourMinutes;
+    QString cbr60;
+    QString vbr60;
+    QString bare60;
+    QString tree;
+    int treeFiles = 0;
+    int treeFolders = 0;
+
+    // Makes what is missing; false (with a message on stderr) when sox or
+    // lame failed.
+    bool prepare(const QString &where);
+    // Every MP3 of the tree, in no particular order: stored entries for the
+    // start-up figures.
+    QStringList treeMp3s(int count) const;
+};

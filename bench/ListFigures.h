@@ -1,0 +1,17 @@
+#pragma once
+
+#include "BenchStats.h"
+
+#include <QString>
+
+// The play-list rebuild of a folder tree against find on the same tree, and
+// the saving of both lists.
+namespace ListFigures {
+
+Samples rebuild(const QString &tree, int runs, bool cold, qsizetype *found = nullptr);
+// find TREE -type f -iname '*.mp3' [-readable]
+Samples find(const QString &tree, bool readable, int runs, bool cold, qsizetype *found = nullptr);
+// Both lists in their stored forms, written to a settings file and synced.
+Samples saveLists(int files, int folders, int runs);
+
+}

@@ -1,0 +1,224 @@
+#include "PlaybackFigures.h"
+
+#include "FrameTableCache.h"
+#include "Mp3FrameScanner.h"
+#include "clsMusic.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QThread>
+#include <atomic>
+#include <fcntl.h>
+#include <gst/gst.h>
+#include <sys/stat.h>
+
+namespace {
+
+QElapsedTimer &benchClock()
+{
+    static QElapsedTimer c;
+    if (!c.isValid())
+        c.start();
+    return c;
+}
+
+// A fake output playing in real time that notes when it is handed the first
+// buffer after arm().
+class Output
+{
+public:
+    Output()
+    {
+        m_sink = gst_element_factory_make("fakesink", nullptr);
+        g_object_set(m_sink, "sync", TRUE, "signal-handoffs", TRUE, nullptr);
+        g_signal_connect(m_sink, "handoff", G_CALLBACK(&Output::onHandoff), this);
+    }
+    GstElement *element() const { return m_sink; }
+    void arm() { m_hitNs = -1; }
+    // Nanoseconds on the bench clock of the first buffer since arm(), or -1
+    // when none came within five seconds.
+    qint64 wait() const
+    {
+        const qint64 until = benchClock().nsecsElapsed() + 5000000000LL;
+        while (m_hitNs.load() < 0 && benchClock().nsecsElapsed() < until)
+            QThread::usleep(50);
+        return m_hitNs.load();
+    }
+
+private:
+    static void onHandoff(GstElement *, GstBuffer *, GstPad *, gpointer self)
+    {
+        auto *me = static_cast<Output *>(self);
+        qint64 none = -1;
+        me->m_hitNs.compare_exchange_strong(none, benchClock().nsecsElapsed());
+    }
+
+    GstElement *m_sink = nullptr;
+    std::atomic<qint64> m_hitNs{-1};
+};
+
+void touch(const QString &file, int run)
+{
+    // A new modification time: the file counts as one never seen before.
+    struct timespec times[2];
+    clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_nsec = (times[0].tv_nsec / 1000 + run) % 1000000000;
+    times[1] = times[0];
+    ::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0);
+}
+
+class BarePlaybin
+{
+public:
+    BarePlaybin()
+    {
+        m_playbin = gst_element_factory_make("playbin", nullptr);
+        g_object_set(m_playbin, "flags", 1u << 1, "audio-sink", m_output.element(), nullptr);
+    }
+    ~BarePlaybin()
+    {
+        gst_element_set_state(m_playbin, GST_STATE_NULL);
+        gst_object_unref(m_playbin);
+    }
+    Output &output() { return m_output; }
+    void load(const QString &file)
+    {
+        gst_element_set_state(m_playbin, GST_STATE_NULL);
+        gchar *uri = gst_filename_to_uri(QFile::encodeName(file).constData(), nullptr);
+        g_object_set(m_playbin, "uri", uri, nullptr);
+        g_free(uri);
+        gst_element_set_state(m_playbin, GST_STATE_PAUSED);
+        gst_element_get_state(m_playbin, nullptr, nullptr, 10 * GST_SECOND);
+    }
+    double duration()
+    {
+        gint64 ns = 0;
+        gst_element_query_duration(m_playbin, GST_FORMAT_TIME, &ns);
+        return double(ns) / GST_SECOND;
+    }
+    void start(double position, bool accurate)
+    {
+        const auto flags = GstSeekFlags(GST_SEEK_FLAG_FLUSH | (accurate ? GST_SEEK_FLAG_ACCURATE : 0));
+        gst_element_seek_simple(m_playbin, GST_FORMAT_TIME, flags, gint64(position * GST_SECOND));
+        gst_element_get_state(m_playbin, nullptr, nullptr, 10 * GST_SECOND);
+        gst_element_set_state(m_playbin, GST_STATE_PLAYING);
+    }
+    void stop() { gst_element_set_state(m_playbin, GST_STATE_PAUSED); }
+
+private:
+    Output m_output;
+    GstElement *m_playbin = nullptr;
+};
+
+}
+
+namespace PlaybackFigures {
+
+void prime(const QString &file)
+{
+    clsMusic player(gst_element_factory_make("fakesink", nullptr));
+    player.setFileName(file);
+    if (Mp3FrameScanner::probeFile(file).constantBitrate)
+        return;
+    const QString key = FrameTableCache::keyFor(file);
+    const qint64 until = benchClock().elapsed() + 60000;
+    while (!FrameTableCache::instance().find(key) && benchClock().elapsed() < until)
+        QThread::msleep(5);
+}
+
+Samples sectionStart(const QString &file, double position, int runs, bool cold)
+{
+    Samples out;
+    Output output;
+    clsMusic player(output.element());
+    for (int i = 0; i < runs; ++i) {
+        if (cold && !dropCaches())
+            return Samples();
+        output.arm();
+        const qint64 t0 = benchClock().nsecsElapsed();
+        player.setFileName(file);
+        player.setPosition(position);
+        player.setStopPosition(position + 10.0);
+        player.Play();
+        const qint64 hit = output.wait();
+        if (hit >= 0)
+            out.add((hit - t0) / 1e6);
+        player.StopPlaying();
+    }
+    return out;
+}
+
+Samples firstSectionStart(const QString &file, double position, int runs)
+{
+    Samples out;
+    Output output;
+    clsMusic player(output.element());
+    for (int i = 0; i < runs; ++i) {
+        touch(file, i + 1);
+        output.arm();
+        const qint64 t0 = benchClock().nsecsElapsed();
+        player.setFileName(file);
+        player.setPosition(position);
+        player.setStopPosition(position + 10.0);
+        player.Play();
+        const qint64 hit = output.wait();
+        if (hit >= 0)
+            out.add((hit - t0) / 1e6);
+        player.StopPlaying();
+        prime(file);
+    }
+    return out;
+}
+
+Samples bareStart(const QString &file, double position, int runs, bool accurate, bool cold)
+{
+    Samples out;
+    BarePlaybin bare;
+    for (int i = 0; i < runs; ++i) {
+        if (cold && !dropCaches())
+            return Samples();
+        bare.output().arm();
+        const qint64 t0 = benchClock().nsecsElapsed();
+        bare.load(file);
+        bare.start(position, accurate);
+        const qint64 hit = bare.output().wait();
+        if (hit >= 0)
+            out.add((hit - t0) / 1e6);
+        bare.stop();
+    }
+    return out;
+}
+
+Samples load(const QString &file, int runs, bool cold)
+{
+    Samples out;
+    clsMusic player(gst_element_factory_make("fakesink", nullptr));
+    for (int i = 0; i < runs; ++i) {
+        if (cold && !dropCaches())
+            return Samples();
+        const qint64 t0 = benchClock().nsecsElapsed();
+        player.setFileName(file);
+        volatile double d = player.duration();
+        (void)d;
+        out.add((benchClock().nsecsElapsed() - t0) / 1e6);
+    }
+    return out;
+}
+
+Samples bareLoad(const QString &file, int runs, bool cold)
+{
+    Samples out;
+    BarePlaybin bare;
+    for (int i = 0; i < runs; ++i) {
+        if (cold && !dropCaches())
+            return Samples();
+        const qint64 t0 = benchClock().nsecsElapsed();
+        bare.load(file);
+        volatile double d = bare.duration();
+        (void)d;
+        out.add((benchClock().nsecsElapsed() - t0) / 1e6);
+    }
+    return out;
+}
+
+}

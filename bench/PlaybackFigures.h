@@ -1,0 +1,28 @@
+#pragma once
+
+#include "BenchStats.h"
+
+#include <QString>
+
+// Section starts and loads on the real player, and the same on a bare
+// playbin for comparison. A start is timed from the load of the file to the
+// moment the output (a fake sink playing in real time) is handed the first
+// buffer at the start.
+namespace PlaybackFigures {
+
+// The player: load, start at position, play.
+Samples sectionStart(const QString &file, double position, int runs, bool cold);
+// The first start in a file whose frame positions are not known yet.
+Samples firstSectionStart(const QString &file, double position, int runs);
+// A bare playbin: load, one seek (accurate or not), play.
+Samples bareStart(const QString &file, double position, int runs, bool accurate, bool cold);
+
+// The player's load with its duration.
+Samples load(const QString &file, int runs, bool cold);
+// A bare playbin's load (preroll) with its duration query.
+Samples bareLoad(const QString &file, int runs, bool cold);
+
+// Waits until the frame positions of the file are known to the player.
+void prime(const QString &file);
+
+}

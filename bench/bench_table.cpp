@@ -1,0 +1,226 @@
+// `make bench`: one table of the speed figures, each beside its goal and an
+// anchor measured in the same run. Times are medians with the worst run in
+// brackets. It reports; it never fails the build.
+//
+// Usage: bench_table DATA_FOLDER [TESSALOOP_EXECUTABLE]
+// TESSALOOP_BENCH_RUNS sets the runs of each warm figure (default 7).
+
+#include "AppFigures.h"
+#include "BenchData.h"
+#include "ListFigures.h"
+#include "PlaybackFigures.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <cstdio>
+#include <gst/gst.h>
+
+namespace {
+
+struct Row
+{
+    QString figure;
+    QString goal;
+    QString now;
+    QString anchor;
+};
+
+QString ms(const Samples &s)
+{
+    if (s.empty())
+        return QStringLiteral("n/a");
+    return QStringLiteral("%1 ms (%2)").arg(s.median(), 0, 'f', 1).arg(s.worst(), 0, 'f', 1);
+}
+
+QString loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2) : QString();
+}
+
+void print(const std::vector<Row> &rows)
+{
+    const auto width = [&](QString Row::*field) {
+        int w = 0;
+        for (const Row &r : rows)
+            w = qMax(w, int((r.*field).size()));
+        return w;
+    };
+    const int w1 = width(&Row::figure), w2 = width(&Row::goal), w3 = width(&Row::now), w4 = width(&Row::anchor);
+    const auto line = [&](const Row &r) {
+        std::printf("| %s | %s | %s | %s |\n", qPrintable(r.figure.leftJustified(w1)),
+                    qPrintable(r.goal.leftJustified(w2)), qPrintable(r.now.leftJustified(w3)),
+                    qPrintable(r.anchor.leftJustified(w4)));
+    };
+    line(rows.front());
+    std::printf("|%s|%s|%s|%s|\n", qPrintable(QString(w1 + 2, QLatin1Char('-'))),
+                qPrintable(QString(w2 + 2, QLatin1Char('-'))), qPrintable(QString(w3 + 2, QLatin1Char('-'))),
+                qPrintable(QString(w4 + 2, QLatin1Char('-'))));
+    for (size_t i = 1; i < rows.size(); ++i)
+        line(rows[i]);
+}
+
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    gst_init(&argc, &argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: bench_table DATA_FOLDER [TESSALOOP_EXECUTABLE]\n");
+        return 0;
+    }
+    const QString program = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    const int runs = qMax(3, qEnvironmentVariableIntValue("TESSALOOP_BENCH_RUNS") ?: 7);
+    const int coldRuns = qMax(3, runs / 2 + 1);
+    const bool cold = canDropCaches();
+
+    BenchData data;
+    if (!data.prepare(QString::fromLocal8Bit(argv[1]))) {
+        std::printf("benchmark data could not be made; no table.\n");
+        return 0;
+    }
+    const QString loadBefore = loadAverage();
+    std::vector<Row> rows{{QStringLiteral("Figure"), QStringLiteral("Goal"), QStringLiteral("Now: median (worst)"),
+                           QStringLiteral("Anchor, same run: median (worst)")}};
+    const auto progress = [](const char *what) {
+        std::printf("measuring %s...\n", what);
+        std::fflush(stdout);
+    };
+
+    // Section starts.
+    progress("section starts");
+    const QStringList longFiles{data.cbr60, data.vbr60, data.bare60};
+    const QStringList longNames{QStringLiteral("CBR"), QStringLiteral("VBR, Xing"), QStringLiteral("VBR, no header")};
+    for (const QString &f : longFiles)
+        PlaybackFigures::prime(f);
+    PlaybackFigures::prime(data.fourMinutes);
+    constexpr double Minute50 = 3000.0;
+    const Samples four = PlaybackFigures::sectionStart(data.fourMinutes, 120.0, runs, false);
+    rows.push_back({QStringLiteral("Section start, 4-min file, warm"), QStringLiteral("<= 10 ms"), ms(four),
+                    QStringLiteral("playbin default seek ")
+                        + ms(PlaybackFigures::bareStart(data.fourMinutes, 120.0, runs, false, false))});
+    if (cold)
+        rows.push_back({QStringLiteral("Section start, 4-min file, cold"), QStringLiteral("-"),
+                        ms(PlaybackFigures::sectionStart(data.fourMinutes, 120.0, coldRuns, true)),
+                        QStringLiteral("playbin default seek ")
+                            + ms(PlaybackFigures::bareStart(data.fourMinutes, 120.0, coldRuns, false, true))});
+    double worstLongMedian = 0.0;
+    for (int i = 0; i < longFiles.size(); ++i) {
+        const Samples at50 = PlaybackFigures::sectionStart(longFiles[i], Minute50, runs, false);
+        const Samples at5 = PlaybackFigures::sectionStart(longFiles[i], 300.0, runs, false);
+        worstLongMedian = qMax(worstLongMedian, at50.median());
+        rows.push_back({QStringLiteral("Section start at minute 50 of 60, %1, warm").arg(longNames[i]),
+                        QStringLiteral("<= 20 ms, sample-exact"),
+                        ms(at50) + QStringLiteral("; at minute 5: ") + ms(at5),
+                        QStringLiteral("playbin accurate ")
+                            + ms(PlaybackFigures::bareStart(longFiles[i], Minute50, runs, true, false))
+                            + QStringLiteral(", default ")
+                            + ms(PlaybackFigures::bareStart(longFiles[i], Minute50, runs, false, false))});
+        if (cold)
+            rows.push_back({QStringLiteral("Section start at minute 50 of 60, %1, cold").arg(longNames[i]),
+                            QStringLiteral("<= 20 ms"),
+                            ms(PlaybackFigures::sectionStart(longFiles[i], Minute50, coldRuns, true)),
+                            QStringLiteral("playbin accurate ")
+                                + ms(PlaybackFigures::bareStart(longFiles[i], Minute50, coldRuns, true, true))
+                                + QStringLiteral(", default ")
+                                + ms(PlaybackFigures::bareStart(longFiles[i], Minute50, coldRuns, false, true))});
+    }
+    rows.push_back({QStringLiteral("First start at minute 50 of a VBR file not seen before"),
+                    QStringLiteral("- (frames being walked)"),
+                    ms(PlaybackFigures::firstSectionStart(data.vbr60, Minute50, 3)), QString()});
+    rows.push_back({QStringLiteral("Section start, 60-min file / 4-min file"), QStringLiteral("<= 1.5x"),
+                    four.median() > 0
+                        ? QStringLiteral("%1x (slowest kind)").arg(worstLongMedian / four.median(), 0, 'f', 2)
+                        : QStringLiteral("n/a"),
+                    QString()});
+
+    progress("loads");
+    for (int i = 0; i < longFiles.size(); ++i) {
+        rows.push_back({QStringLiteral("Load + duration, 60-min %1, warm").arg(longNames[i]), QStringLiteral("<= 8 ms"),
+                        ms(PlaybackFigures::load(longFiles[i], runs, false)),
+                        QStringLiteral("playbin load ") + ms(PlaybackFigures::bareLoad(longFiles[i], runs, false))});
+        if (cold)
+            rows.push_back(
+                {QStringLiteral("Load + duration, 60-min %1, cold").arg(longNames[i]), QStringLiteral("<= 8 ms"),
+                 ms(PlaybackFigures::load(longFiles[i], coldRuns, true)),
+                 QStringLiteral("playbin load ") + ms(PlaybackFigures::bareLoad(longFiles[i], coldRuns, true))});
+    }
+
+    progress("folder rebuilds");
+    qsizetype built = 0, found = 0;
+    ListFigures::rebuild(data.tree, 1, false, &built);
+    ListFigures::find(data.tree, true, 1, false, &found);
+    for (bool isCold : {false, true}) {
+        if (isCold && !cold)
+            break;
+        const int n = isCold ? coldRuns : runs;
+        Samples rebuild, find, readable;
+        // Interleaved, so a change in the machine's load falls on all three.
+        for (int i = 0; i < n; ++i) {
+            const Samples r = ListFigures::rebuild(data.tree, 1, isCold);
+            const Samples f = ListFigures::find(data.tree, false, 1, isCold);
+            const Samples fr = ListFigures::find(data.tree, true, 1, isCold);
+            rebuild.add(r.median());
+            find.add(f.median());
+            readable.add(fr.median());
+        }
+        rows.push_back({QStringLiteral("Folder rebuild, %1 files / %2 folders, %3")
+                            .arg(data.treeFiles)
+                            .arg(data.treeFolders)
+                            .arg(isCold ? QStringLiteral("cold") : QStringLiteral("warm")),
+                        QStringLiteral("<= 1.0x find -readable"),
+                        ms(rebuild) + QStringLiteral(" = %1x").arg(rebuild.median() / readable.median(), 0, 'f', 2),
+                        QStringLiteral("find ") + ms(find) + QStringLiteral(", find -readable ") + ms(readable)});
+    }
+    if (built != found)
+        std::printf("note: the rebuild found %lld files, find -readable %lld\n", (long long)built, (long long)found);
+
+    progress("saving");
+    rows.push_back({QStringLiteral("Saving both lists, 100,000 files + 100 folders"), QStringLiteral("<= 100 ms"),
+                    ms(ListFigures::saveLists(100000, 100, runs)), QString()});
+
+    if (!program.isEmpty() && AppFigures::haveDisplay()) {
+        progress("start-ups");
+        for (int entries : {10000, 100000}) {
+            const QStringList files = data.treeMp3s(entries);
+            Samples mapped, memory, wakeups;
+            for (int i = 0; i < qMax(3, runs / 2); ++i) {
+                const AppFigures::Run r = AppFigures::start(program, files);
+                if (!r.ok)
+                    continue;
+                mapped.add(r.mappedMs);
+                memory.add(r.peakMiB);
+                wakeups.add(r.wakeupsPerSecond);
+            }
+            const bool small = entries == 10000;
+            rows.push_back({QStringLiteral("Start-up to a mapped window, %1 stored files").arg(entries),
+                            small ? QStringLiteral("<= 200 ms") : QStringLiteral("<= 320 ms"), ms(mapped), QString()});
+            rows.push_back(
+                {QStringLiteral("Peak memory after start-up, %1 stored files").arg(entries),
+                 small ? QStringLiteral("<= 45 MB") : QStringLiteral("<= 65 MB"),
+                 memory.empty()
+                     ? QStringLiteral("n/a")
+                     : QStringLiteral("%1 MiB (%2)").arg(memory.median(), 0, 'f', 1).arg(memory.worst(), 0, 'f', 1),
+                 QString()});
+            rows.push_back(
+                {QStringLiteral("Wake-ups a second while stopped, %1 stored files").arg(entries), QStringLiteral("0"),
+                 wakeups.empty()
+                     ? QStringLiteral("n/a")
+                     : QStringLiteral("%1 (%2)").arg(wakeups.median(), 0, 'f', 1).arg(wakeups.worst(), 0, 'f', 1),
+                 QString()});
+        }
+    } else {
+        rows.push_back({QStringLiteral("Start-up, memory, wake-ups"), QStringLiteral("-"),
+                        QStringLiteral("not measured: no X display (run under xvfb-run)"), QString()});
+    }
+    rows.push_back({QStringLiteral("\"Add All MP3 File(s) In Folder\" on the tree"), QStringLiteral("<= 1.5x rebuild"),
+                    QStringLiteral("pending: the adding command has not landed"), QString()});
+
+    std::printf("\nload average before: %s, after: %s; %d warm runs, %s\n\n", qPrintable(loadBefore),
+                qPrintable(loadAverage()), runs,
+                cold ? qPrintable(QStringLiteral("%1 cold runs (page cache dropped before each)").arg(coldRuns))
+                     : "no cold runs (dropping the page cache needs root)");
+    print(rows);
+    return 0;
+}
