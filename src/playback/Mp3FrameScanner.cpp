@@ -13,6 +13,7 @@ struct FrameHeader
     int sampleRate = 0;
     int length = 0;
     int samplesPerFrame = 0;
+    int kbps = 0;
     bool mono = false;
 };
 
@@ -35,6 +36,7 @@ bool parseHeader(const uchar *p, FrameHeader &h)
     h.version = version;
     h.sampleRate = rates[rateIndex] >> (version == 3 ? 0 : version == 2 ? 1 : 2);
     const int kbps = version == 3 ? kbpsV1[bitrateIndex] : kbpsV2[bitrateIndex];
+    h.kbps = kbps;
     h.samplesPerFrame = version == 3 ? 1152 : 576;
     h.length = (h.samplesPerFrame / 8) * kbps * 1000 / h.sampleRate + padding;
     h.mono = ((p[3] >> 6) & 3) == 3;
@@ -321,20 +323,9 @@ Mp3FrameScanner::Probe Mp3FrameScanner::probeFile(const QString &path)
     }
     probe.firstAudioFrame = audioStart + pos;
 
-    // A constant bitrate: the first frames share one, and the frame it
-    // predicts for the end of the audio data ends exactly there.
     FrameHeader a;
     if (pos + 4 > headSize || !parseHeader(h0 + pos, a) || !sameStream(first, a))
         return probe;
-    const int bitrateByte = h0[pos + 2] & 0xF0;
-    qint64 at = pos;
-    for (int i = 0; i < 3; ++i) {
-        FrameHeader h;
-        if (at + 4 > headSize || !parseHeader(h0 + at, h) || !sameStream(first, h)
-            || (h0[at + 2] & 0xF0) != bitrateByte)
-            return probe;
-        at += h.length;
-    }
     qint64 audioEnd = size;
     const QByteArray v1 = readAt(file, size - 128, 3);
     if (v1 == "TAG")
@@ -346,8 +337,21 @@ Mp3FrameScanner::Probe Mp3FrameScanner::probeFile(const QString &path)
         const bool hasHeader = (f[23] & 0x80) != 0;
         audioEnd -= apeSize + (hasHeader ? 32 : 0);
     }
-    const int kbps = (a.length - ((h0[pos + 2] >> 1) & 1)) * a.sampleRate / (a.samplesPerFrame / 8) / 1000;
-    const double mean = double(a.samplesPerFrame / 8) * kbps * 1000.0 / a.sampleRate;
+    probe.audioEnd = audioEnd;
+    const double mean = double(a.samplesPerFrame / 8) * a.kbps * 1000.0 / a.sampleRate;
+    probe.estimatedSeconds = double(audioEnd - probe.firstAudioFrame) / mean * a.samplesPerFrame / a.sampleRate;
+
+    // A constant bitrate: the first frames share one, and the frame it
+    // predicts for the end of the audio data ends exactly there.
+    const int bitrateByte = h0[pos + 2] & 0xF0;
+    qint64 at = pos;
+    for (int i = 0; i < 3; ++i) {
+        FrameHeader h;
+        if (at + 4 > headSize || !parseHeader(h0 + at, h) || !sameStream(first, h)
+            || (h0[at + 2] & 0xF0) != bitrateByte)
+            return probe;
+        at += h.length;
+    }
     const qint64 frames = qint64(std::llround(double(audioEnd - probe.firstAudioFrame) / mean));
     if (frames < 2)
         return probe;
@@ -413,7 +417,7 @@ qint64 Mp3FrameScanner::frameOffset(const QString &path, const Probe &probe, qin
     if (firstBytes.size() < 4 || !parseHeader(reinterpret_cast<const uchar *>(firstBytes.constData()), stream))
         return -1;
     const qint64 expected = probe.firstAudioFrame + qint64(frame * probe.meanFrameBytes);
-    return chainNear(file, expected, 2, stream, uchar(firstBytes[2]) & 0xF0, file.size());
+    return chainNear(file, expected, 2, stream, uchar(firstBytes[2]) & 0xF0, probe.audioEnd);
 }
 
 Mp3FrameScanner::Result Mp3FrameScanner::scanFile(const QString &path)

@@ -45,6 +45,8 @@ public:
         Result counts; // audioFrames is 0 unless lengthKnown
         qint64 streamBase = 0;
         qint64 firstAudioFrame = 0;
+        // Where the audio data ends, before any tags at the end.
+        qint64 audioEnd = 0;
         // The header's frame count, or a constant bitrate whose frames reach
         // the end of the audio data where its frame size says they should.
         bool lengthKnown = false;
@@ -52,6 +54,8 @@ public:
         // firstAudioFrame + i * meanFrameBytes.
         bool constantBitrate = false;
         double meanFrameBytes = 0.0;
+        // The audio data's size at the first frame's bitrate.
+        double estimatedSeconds = 0.0;
     };
 
     static Result scan(const uchar *data, qint64 size);

@@ -255,9 +255,9 @@ void clsMusic::readDuration()
         m_duration = reported;
         return;
     }
-    // Until the count arrives the start is drawn over GStreamer's estimate,
-    // which it makes from the bitrate of the first frames.
-    m_duration = reported;
+    // Until the count arrives the start is drawn over an estimate from the
+    // size and the bitrate of the first frames (GStreamer has none yet).
+    m_duration = reported > 0.0 ? reported : m_probe.estimatedSeconds;
     m_pendingCountKey = m_tableKey;
     cache.request(m_tableKey, m_fileName);
 }

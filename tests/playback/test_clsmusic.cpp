@@ -221,6 +221,33 @@ private slots:
         QVERIFY(qAbs(player.duration() - m_bareExact) < 1e-6);
     }
 
+    // A long file without a header is counted away from the window's
+    // thread; its duration is GStreamer's estimate until the count arrives,
+    // then exact, and the next load of it has the count at once.
+    void durationOfALongFileWithoutHeaderArrivesExact()
+    {
+        QFile bare(file("bare30.mp3"));
+        QVERIFY(bare.open(QIODevice::ReadOnly));
+        const QByteArray chunk = bare.readAll();
+        QByteArray bytes;
+        int copies = 0;
+        for (; bytes.size() < 5 * 1024 * 1024; ++copies)
+            bytes += chunk;
+        QFile longFile(file("bare-long.mp3"));
+        QVERIFY(longFile.open(QIODevice::WriteOnly));
+        QCOMPARE(longFile.write(bytes), bytes.size());
+        longFile.close();
+        const double exact = copies * m_bareExact;
+
+        clsMusic player;
+        player.setFileName(file("bare-long.mp3"));
+        QVERIFY(player.HasAudio());
+        QVERIFY(player.duration() > 0.0);
+        QTRY_VERIFY(qAbs(player.duration() - exact) < 1e-6);
+        player.setFileName(file("bare-long.mp3"));
+        QVERIFY(qAbs(player.duration() - exact) < 1e-6);
+    }
+
     void seekClamps_data()
     {
         QTest::addColumn<QString>("name");

@@ -65,6 +65,27 @@ Mp3FrameScanner::Result scan(const QByteArray &bytes)
     return Mp3FrameScanner::scan(reinterpret_cast<const uchar *>(bytes.constData()), bytes.size());
 }
 
+// Constant 128 kbit/s, padded as encoders do: frame k ends where k + 1 frames
+// of the exact mean length would.
+QByteArray cbrFrames(int count)
+{
+    QByteArray out;
+    const double mean = 144.0 * 128000 / 44100;
+    for (int k = 0; k < count; ++k)
+        out += mpeg1Frame(9, qint64((k + 1) * mean) - qint64(k * mean) > 417);
+    return out;
+}
+
+QByteArray withFrameCount(QByteArray header, quint32 frames)
+{
+    const int at = 4 + 32 + 8;
+    header[at] = char(frames >> 24);
+    header[at + 1] = char(frames >> 16);
+    header[at + 2] = char(frames >> 8);
+    header[at + 3] = char(frames);
+    return header;
+}
+
 QByteArray readAll(const QString &path)
 {
     QFile f(path);
@@ -170,6 +191,92 @@ private slots:
         QVERIFY(!bare.hasFrameCountHeader);
         QCOMPARE(bare.audioFrames, encoderFrames);
         QVERIFY(qAbs(bare.seconds() - 12.0) < 0.1);
+    }
+
+    // The length from the start and the end of a file alone: the header's
+    // count, or a constant bitrate whose frames end where the audio ends.
+    void probeReadsTheLengthWithoutWalking_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("lengthKnown");
+        QTest::addColumn<bool>("constantBitrate");
+        QTest::addColumn<qint64>("audioFrames");
+        QTest::addColumn<qint64>("streamBase");
+
+        QTest::newRow("constant bitrate") << cbrFrames(500) << true << true << qint64(500) << qint64(0);
+        QTest::newRow("constant bitrate, ID3v1 tag")
+            << cbrFrames(500) + QByteArray("TAG") + QByteArray(125, 'x') << true << true << qint64(500) << qint64(0);
+        QTest::newRow("constant bitrate, APE tag") << cbrFrames(500) + QByteArray("APETAGEX") + QByteArray(4, '\0')
+                + QByteArray("\x20\0\0\0", 4) + QByteArray(16, '\0')
+                                                   << true << true << qint64(500) << qint64(0);
+        QTest::newRow("constant bitrate behind an ID3v2 tag")
+            << id3v2(3000) + cbrFrames(500) << true << true << qint64(500) << qint64(3010);
+        QTest::newRow("constant bitrate, cut-off last frame")
+            << cbrFrames(500) + mpeg1Frame().left(100) << false << false << qint64(0) << qint64(0);
+        QTest::newRow("constant bitrate, damage in the middle")
+            << cbrFrames(250) + QByteArray(300, '\xFF') + cbrFrames(250) << false << false << qint64(0) << qint64(0);
+        QTest::newRow("Info header counting the frames")
+            << withFrameCount(headerFrame("Info", true), 500) + cbrFrames(500) << true << true << qint64(500)
+            << qint64(0);
+        QTest::newRow("Info header that disagrees with the size") << withFrameCount(headerFrame("Info", true), 450)
+                + cbrFrames(500) << true << false << qint64(450) << qint64(0);
+        QTest::newRow("variable bitrate, Xing header")
+            << withFrameCount(headerFrame("Xing", true), 40) + frames(40) << true << false << qint64(40) << qint64(0);
+        QTest::newRow("variable bitrate, no header") << frames(40) << false << false << qint64(0) << qint64(0);
+    }
+
+    void probeReadsTheLengthWithoutWalking()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, lengthKnown);
+        QFETCH(bool, constantBitrate);
+        QFETCH(qint64, audioFrames);
+        QFETCH(qint64, streamBase);
+
+        TestHome home;
+        const QString path = home.path() + QStringLiteral("/probe.mp3");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        const Mp3FrameScanner::Probe probe = Mp3FrameScanner::probeFile(path);
+        QVERIFY(probe.counts.isMp3);
+        QCOMPARE(probe.lengthKnown, lengthKnown);
+        QCOMPARE(probe.constantBitrate, constantBitrate);
+        QCOMPARE(probe.counts.audioFrames, audioFrames);
+        QCOMPARE(probe.streamBase, streamBase);
+
+        // Where the frames lie, from the size or from the table, is where a
+        // walk of every frame finds them.
+        const Mp3FrameScanner::FrameTable table = Mp3FrameScanner::buildTableForFile(path);
+        QCOMPARE(table.streamBase, streamBase);
+        // Frame starts as a walk that skips damaged bytes finds them.
+        std::vector<qint64> walked;
+        const auto *p = reinterpret_cast<const uchar *>(bytes.constData());
+        const auto lengthAt = [&](qint64 at) {
+            if (at + 4 > bytes.size() || p[at] != 0xFF || p[at + 1] != 0xFB || (p[at + 2] >> 4) == 0
+                || (p[at + 2] >> 4) == 15)
+                return 0;
+            static const int kbps[] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
+            return 144 * kbps[p[at + 2] >> 4] * 1000 / 44100 + ((p[at + 2] >> 1) & 1);
+        };
+        for (qint64 pos = table.offsets.front(); qint64(walked.size()) < table.counts.audioFrames;) {
+            const int length = lengthAt(pos);
+            if (length == 0) {
+                ++pos;
+                continue;
+            }
+            walked.push_back(pos);
+            pos += length;
+        }
+        for (qint64 k : {qint64(1), qint64(37), qint64(38), qint64(39), qint64(walked.size()) - 1}) {
+            if (k >= qint64(walked.size()))
+                continue;
+            QCOMPARE(Mp3FrameScanner::frameOffset(path, table, k), walked[size_t(k)]);
+            if (constantBitrate)
+                QCOMPARE(Mp3FrameScanner::frameOffset(path, probe, k), walked[size_t(k)]);
+        }
+        QCOMPARE(Mp3FrameScanner::frameOffset(path, table, table.counts.audioFrames), qint64(-1));
     }
 
     void unreadableFileIsNoMp3() { QVERIFY(!Mp3FrameScanner::scanFile(QStringLiteral("/nonexistent/x.mp3")).isMp3); }

@@ -121,25 +121,31 @@ private slots:
         QTest::addColumn<int>("rate");
         QTest::addColumn<double>("start");
         QTest::addColumn<bool>("direct"); // far enough in to skip the walk from the start
+        // Where the frame positions come from: the bitrate and the size, or
+        // a table of the frames walked once.
+        QTest::addColumn<bool>("fromTable");
 
         const struct
         {
             const char *name;
             const char *label;
             int rate;
+            bool fromTable;
         } files[] = {
-            {"cbr.mp3", "constant bitrate, no header", 44100},   {"vbr.mp3", "variable bitrate, Xing header", 44100},
-            {"bare.mp3", "variable bitrate, no header", 44100},  {"tagged.mp3", "behind an ID3v2 tag", 44100},
-            {"mpeg2.mp3", "MPEG-2, 576 samples a frame", 22050},
+            {"cbr.mp3", "constant bitrate, no header", 44100, false},
+            {"vbr.mp3", "variable bitrate, Xing header", 44100, true},
+            {"bare.mp3", "variable bitrate, no header", 44100, true},
+            {"tagged.mp3", "behind an ID3v2 tag", 44100, false},
+            {"mpeg2.mp3", "MPEG-2, 576 samples a frame", 22050, false},
         };
         // Starts whose sample number is whole at both rates.
         for (const auto &f : files) {
             QTest::newRow(qPrintable(QStringLiteral("%1, in the first frames").arg(QLatin1String(f.label))))
-                << f.name << f.rate << 0.2 << false;
+                << f.name << f.rate << 0.2 << false << f.fromTable;
             QTest::newRow(qPrintable(QStringLiteral("%1, at 33.3 s").arg(QLatin1String(f.label))))
-                << f.name << f.rate << 33.3 << true;
+                << f.name << f.rate << 33.3 << true << f.fromTable;
             QTest::newRow(qPrintable(QStringLiteral("%1, at 88.8 s").arg(QLatin1String(f.label))))
-                << f.name << f.rate << 88.8 << true;
+                << f.name << f.rate << 88.8 << true << f.fromTable;
         }
     }
 
@@ -149,6 +155,7 @@ private slots:
         QFETCH(int, rate);
         QFETCH(double, start);
         QFETCH(bool, direct);
+        QFETCH(bool, fromTable);
         const QString path = file(name.toLatin1().constData());
 
         // The whole file, decoded from its beginning.
@@ -170,16 +177,17 @@ private slots:
         clsMusic player(sectionOutput->element());
         player.setFileName(path);
         // The positions of a file with a variable bitrate are walked once,
-        // away from the window's thread.
-        QTRY_VERIFY(FrameTableCache::instance().find(FrameTableCache::keyFor(path)) || !direct
-                    || name == QLatin1String("cbr.mp3") || name == QLatin1String("tagged.mp3")
-                    || name == QLatin1String("mpeg2.mp3"));
+        // away from the window's thread; a constant bitrate needs no walk.
+        const QString key = FrameTableCache::keyFor(path);
+        if (fromTable)
+            QTRY_VERIFY(FrameTableCache::instance().find(key));
         player.setFileName(path);
         sectionOutput->start(Compared);
         player.setPosition(start);
         player.Play();
         QTRY_VERIFY_WITH_TIMEOUT(sectionOutput->full(), 20000);
         QCOMPARE(player.lastStartUsedFramePositions(), direct);
+        QCOMPARE(bool(FrameTableCache::instance().find(key)), fromTable);
 
         // The decoder may round a sample of the first frames one step apart
         // from the whole decode; a start one sample early or late differs by
