@@ -54,6 +54,7 @@ Form1::Form1(Form1Services services, QWidget *parent)
     connectHandlers();
     connectPlaylistHandlers();
     connectPlaybackHandlers();
+    connectExtrasHandlers();
 }
 
 Form1::~Form1() = default;

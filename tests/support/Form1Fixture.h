@@ -24,6 +24,8 @@ struct Form1Fixture
     // The window's player, owned by the window once it is loaded.
     FakePlayer *player = nullptr;
     int processEnds = 0;
+    // Folders the window asked the file manager to show.
+    QStringList openedFolders;
 
     // Writes settings as a previous run would have left them.
     void prepareSettings(const QMap<QString, QString> &values)
@@ -43,6 +45,7 @@ struct Form1Fixture
         services.programFolder = programDir.path();
         services.endProcess = [this] { ++processEnds; };
         services.random = &random;
+        services.openFolder = [this](const QString &folder) { openedFolders << folder; };
         services.makePlayer = [this] {
             auto p = std::make_unique<FakePlayer>();
             player = p.get();
