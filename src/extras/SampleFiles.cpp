@@ -73,7 +73,10 @@ void RecordSampleFiles(const QString &programFolder, SettingsStore &settings)
         ListFiles(programFolder + QLatin1Char('/') + QLatin1String(SampleFiles::FolderName), QStringLiteral("*.*"));
     // Directory order is arbitrary here; by name the samples load the same
     // way on every machine.
-    std::sort(names.begin(), names.end());
+    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
+        const int folded = a.compare(b, Qt::CaseInsensitive);
+        return folded != 0 ? folded < 0 : a < b;
+    });
     QStringList paths;
     for (const QString &name : names)
         paths << SampleFiles::sampleFolder(programFolder) + name;
