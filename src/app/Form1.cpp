@@ -11,6 +11,10 @@
 #include "trap/ErrorTrap.h"
 #include "trap/MessageBoxes.h"
 #include "work/ListJobRunner.h"
+#include "adding/AddCommands.h"
+#include "adding/Choosers.h"
+#include "drop/FileListDrag.h"
+#include "drop/ListDrops.h"
 
 #include <QFont>
 #include <QGroupBox>
@@ -53,6 +57,7 @@ Form1::Form1(Form1Services services, QWidget *parent)
     setTabOrderChain();
     connectHandlers();
     connectPlaylistHandlers();
+    connectAddingHandlers();
     connectPlaybackHandlers();
 }
 

@@ -11,6 +11,7 @@
 #include "settings/SettingsStore.h"
 #include "trap/ErrorTrap.h"
 #include "trap/MessageBoxes.h"
+#include "drop/FileListDrag.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -143,6 +144,10 @@ void Form1::scheduleListSave()
     // control is back in the event loop.
     if (!m_loaded || m_listSaveQueued || m_shuttingDown)
         return;
+    if (m_fileListDrag && m_fileListDrag->isDragging()) {
+        m_listSaveAfterDrag = true;
+        return;
+    }
     m_listSaveQueued = true;
     QTimer::singleShot(0, this, [this] {
         m_listSaveQueued = false;
