@@ -10,13 +10,15 @@ QtChoosers::QtChoosers(QWidget *parent)
 {
 }
 
-std::unique_ptr<QFileDialog> QtChoosers::makeFileDialog(QWidget *parent, const QString &title, const QString &filter)
+std::unique_ptr<QFileDialog> QtChoosers::makeFileDialog(QWidget *parent, const QString &title, const QString &filter,
+                                                        const QString &startFolder)
 {
     auto dialog = std::make_unique<QFileDialog>(parent, title);
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFiles);
     dialog->setNameFilter(filter);
+    dialog->setDirectory(IsFolder(startFolder) ? startFolder : QDir::homePath());
     return dialog;
 }
 
@@ -37,10 +39,10 @@ std::unique_ptr<QFileDialog> QtChoosers::makeFolderDialog(QWidget *parent, const
 
 QStringList QtChoosers::chooseFiles(const QString &title, const QString &filter)
 {
-    const std::unique_ptr<QFileDialog> dialog = makeFileDialog(m_parent, title, filter);
-    if (dialog->exec() != QDialog::Accepted)
-        return {};
-    return dialog->selectedFiles();
+    const std::unique_ptr<QFileDialog> dialog = makeFileDialog(m_parent, title, filter, m_lastFilesFolder);
+    const bool chosen = dialog->exec() == QDialog::Accepted;
+    m_lastFilesFolder = dialog->directory().absolutePath();
+    return chosen ? dialog->selectedFiles() : QStringList();
 }
 
 QString QtChoosers::chooseFolder(const QString &prompt, const QString &startFolder)

@@ -20,10 +20,14 @@ public:
     QString chooseFolder(const QString &prompt, const QString &startFolder) override;
 
     // The dialogs as the two choosers set them up, not yet shown.
-    static std::unique_ptr<QFileDialog> makeFileDialog(QWidget *parent, const QString &title, const QString &filter);
+    // The file dialog opens where the last one was left in this run, at
+    // first in the home folder, not wherever the program was started.
+    static std::unique_ptr<QFileDialog> makeFileDialog(QWidget *parent, const QString &title, const QString &filter,
+                                                       const QString &startFolder = QString());
     static std::unique_ptr<QFileDialog> makeFolderDialog(QWidget *parent, const QString &prompt,
                                                          const QString &startFolder);
 
 private:
     QPointer<QWidget> m_parent;
+    QString m_lastFilesFolder;
 };

@@ -45,6 +45,7 @@ private slots:
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Add File(s) - Hold Ctrl or Shift to select multiple files"));
         QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFiles);
         QCOMPARE(dialog->nameFilters(), QStringList{"MP3 Files (*.mp3)"});
+        QCOMPARE(dialog->directory().absolutePath(), QDir::homePath());
         dialog->setDirectory(dir);
         dialog->show();
         QTRY_COMPARE(shownNames(*dialog), (QStringList{"B.MP3", "Folder", "a.mp3", "c.Mp3"}));
