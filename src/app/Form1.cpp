@@ -5,16 +5,16 @@
 #include "Player.h"
 #include "SectionSequencer.h"
 #include "TransportCommands.h"
+#include "adding/AddCommands.h"
+#include "adding/Choosers.h"
 #include "commands/ListCommands.h"
+#include "drop/FileListDrag.h"
+#include "drop/ListDrops.h"
 #include "rebuild/PlayListRebuilder.h"
 #include "settings/SettingsStore.h"
 #include "trap/ErrorTrap.h"
 #include "trap/MessageBoxes.h"
 #include "work/ListJobRunner.h"
-#include "adding/AddCommands.h"
-#include "adding/Choosers.h"
-#include "drop/FileListDrag.h"
-#include "drop/ListDrops.h"
 
 #include <QFont>
 #include <QGroupBox>

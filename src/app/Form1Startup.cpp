@@ -3,6 +3,7 @@
 #include "Player.h"
 #include "SectionSequencer.h"
 #include "TransportCommands.h"
+#include "drop/FileListDrag.h"
 #include "files/FileChecks.h"
 #include "rebuild/PlayListRebuilder.h"
 #include "settings/ListFormats.h"
@@ -11,7 +12,6 @@
 #include "settings/SettingsStore.h"
 #include "trap/ErrorTrap.h"
 #include "trap/MessageBoxes.h"
-#include "drop/FileListDrag.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
