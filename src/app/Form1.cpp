@@ -5,7 +5,11 @@
 #include "Player.h"
 #include "SectionSequencer.h"
 #include "TransportCommands.h"
+#include "adding/AddCommands.h"
+#include "adding/Choosers.h"
 #include "commands/ListCommands.h"
+#include "drop/FileListDrag.h"
+#include "drop/ListDrops.h"
 #include "rebuild/PlayListRebuilder.h"
 #include "settings/SettingsStore.h"
 #include "trap/ErrorTrap.h"
@@ -53,7 +57,9 @@ Form1::Form1(Form1Services services, QWidget *parent)
     setTabOrderChain();
     connectHandlers();
     connectPlaylistHandlers();
+    connectAddingHandlers();
     connectPlaybackHandlers();
+    connectExtrasHandlers();
 }
 
 Form1::~Form1() = default;

@@ -5,6 +5,7 @@
 #include "support/FakePlayer.h"
 #include "support/FixedRandomSource.h"
 #include "support/RecordingMessageBoxes.h"
+#include "support/ScriptedChoosers.h"
 #include "support/TestHome.h"
 
 #include <QMap>
@@ -21,9 +22,12 @@ struct Form1Fixture
     std::unique_ptr<SettingsStore> settings;
     std::unique_ptr<Form1> form;
     FixedRandomSource random;
+    ScriptedChoosers choosers;
     // The window's player, owned by the window once it is loaded.
     FakePlayer *player = nullptr;
     int processEnds = 0;
+    // Folders the window asked the file manager to show.
+    QStringList openedFolders;
 
     // Writes settings as a previous run would have left them.
     void prepareSettings(const QMap<QString, QString> &values)
@@ -43,6 +47,8 @@ struct Form1Fixture
         services.programFolder = programDir.path();
         services.endProcess = [this] { ++processEnds; };
         services.random = &random;
+        services.openFolder = [this](const QString &folder) { openedFolders << folder; };
+        services.choosers = &choosers;
         services.makePlayer = [this] {
             auto p = std::make_unique<FakePlayer>();
             player = p.get();
