@@ -1,5 +1,8 @@
 #include "ListFigures.h"
 
+#include "PathListModel.h"
+#include "adding/FolderTreeFiles.h"
+#include "rebuild/CollectedErrors.h"
 #include "rebuild/PlayListBuilder.h"
 #include "settings/ListFormats.h"
 #include "settings/SettingsKeys.h"
@@ -76,6 +79,31 @@ Samples saveLists(int files, int folders, int runs)
         store.save(QLatin1String(SettingsKeys::FolderList), ListFormats::folderListText(folderList));
         store.sync();
         out.add(t.nsecsElapsed() / 1e6);
+    }
+    return out;
+}
+
+Samples addAllInFolder(const QString &tree, int runs, Samples *walkOnly, qsizetype *added)
+{
+    Samples out;
+    QTemporaryDir dir;
+    for (int i = 0; i < runs; ++i) {
+        SettingsStore store(dir.filePath(QLatin1String(SettingsStore::FileName)));
+        PathListModel fileList;
+        PathListModel folderList;
+        QElapsedTimer t;
+        t.start();
+        CollectedErrors errors;
+        const QStringList files = FolderTreeFiles(tree, QStringLiteral("*.mp3"), errors);
+        if (walkOnly)
+            walkOnly->add(t.nsecsElapsed() / 1e6);
+        fileList.appendMany(files);
+        store.save(QLatin1String(SettingsKeys::Files), ListFormats::fileListText(fileList.items()));
+        store.save(QLatin1String(SettingsKeys::FolderList), ListFormats::folderListText(folderList.items()));
+        store.sync();
+        out.add(t.nsecsElapsed() / 1e6);
+        if (added)
+            *added = fileList.count();
     }
     return out;
 }

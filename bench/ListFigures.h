@@ -14,4 +14,9 @@ Samples find(const QString &tree, bool readable, int runs, bool cold, qsizetype 
 // Both lists in their stored forms, written to a settings file and synced.
 Samples saveLists(int files, int folders, int runs);
 
+// "Add All MP3 File(s) In Folder" of the tree until the window answers
+// again: the walk (on the worker), the files appended to the file list and
+// both lists saved (on the window's thread). walkOnly gets the walk alone.
+Samples addAllInFolder(const QString &tree, int runs, Samples *walkOnly, qsizetype *added = nullptr);
+
 }

@@ -214,8 +214,20 @@ int main(int argc, char **argv)
         rows.push_back({QStringLiteral("Start-up, memory, wake-ups"), QStringLiteral("-"),
                         QStringLiteral("not measured: no X display (run under xvfb-run)"), QString()});
     }
-    rows.push_back({QStringLiteral("\"Add All MP3 File(s) In Folder\" on the tree"), QStringLiteral("<= 1.5x rebuild"),
-                    QStringLiteral("pending: the adding command has not landed"), QString()});
+    progress("adding a folder tree");
+    {
+        Samples walk;
+        qsizetype added = 0;
+        const Samples add = ListFigures::addAllInFolder(data.tree, qMax(3, runs / 2), &walk, &added);
+        const Samples rebuild = ListFigures::rebuild(data.tree, qMax(3, runs / 2), false);
+        rows.push_back(
+            {QStringLiteral("\"Add All MP3 File(s) In Folder\" on the tree, until the window answers"),
+             QStringLiteral("<= 1.5x rebuild"),
+             ms(add) + QStringLiteral(" = %1x; walk alone ").arg(add.median() / rebuild.median(), 0, 'f', 2) + ms(walk),
+             QStringLiteral("rebuild ") + ms(rebuild)});
+        if (added != built)
+            std::printf("note: adding took %lld files, the rebuild %lld\n", (long long)added, (long long)built);
+    }
 
     std::printf("\nload average before: %s, after: %s; %d warm runs, %s\n\n", qPrintable(loadBefore),
                 qPrintable(loadAverage()), runs,
