@@ -1,6 +1,7 @@
 #include "FrameTableCache.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <sys/stat.h>
 
 namespace {
@@ -35,11 +36,10 @@ QString FrameTableCache::keyFor(const QString &path)
     struct stat st;
     if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return QString();
+    // One arg() call: a "%2" in the path itself stays as it is.
     return QStringLiteral("%1\n%2\n%3.%4")
-        .arg(path)
-        .arg(qint64(st.st_size))
-        .arg(qint64(st.st_mtim.tv_sec))
-        .arg(qint64(st.st_mtim.tv_nsec));
+        .arg(path, QString::number(qint64(st.st_size)), QString::number(qint64(st.st_mtim.tv_sec)),
+             QString::number(qint64(st.st_mtim.tv_nsec)));
 }
 
 FrameTableCache::Table FrameTableCache::find(const QString &key) const
@@ -74,8 +74,17 @@ FrameTableCache::Table FrameTableCache::make(const QString &key, const QString &
     return table;
 }
 
+FrameTableCache::Table FrameTableCache::waitFor(const QString &key, int timeoutMs)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_stored.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                      [&] { return m_tables.contains(key) || !m_queued.contains(key); });
+    return m_tables.value(key);
+}
+
 void FrameTableCache::store(const QString &key, Table table)
 {
+    const auto tellWaiters = qScopeGuard([this] { m_stored.notify_all(); });
     std::lock_guard<std::mutex> lock(m_mutex);
     m_queued.remove(key);
     if (m_tables.contains(key))

@@ -37,6 +37,9 @@ public:
     void request(const QString &key, const QString &path);
     // Makes the table now on the calling thread (for small files) and keeps it.
     Table make(const QString &key, const QString &path);
+    // The table once the worker has made it, waiting at most timeoutMs; none
+    // when it is not on its way or not done by then.
+    Table waitFor(const QString &key, int timeoutMs);
 
 private:
     void store(const QString &key, Table table);
@@ -44,6 +47,7 @@ private:
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
+    std::condition_variable m_stored;
     QHash<QString, Table> m_tables;
     std::deque<QString> m_order; // oldest first, for trimming
     qint64 m_entries = 0;

@@ -49,6 +49,8 @@ constexpr qint64 LeadInFrames = 12;
 // A file without a frame count up to this size is counted at once (about a
 // millisecond warm); a larger one on the worker.
 constexpr qint64 CountAtOnceBytes = 4 * 1024 * 1024;
+// As long as a seek may take; past it the start is left to GStreamer's walk.
+constexpr int TableWaitMs = 1000;
 
 gint64 toNanoseconds(double seconds)
 {
@@ -314,7 +316,10 @@ bool clsMusic::pointParserAt(double start)
     if (m_probe.constantBitrate)
         offset = Mp3FrameScanner::frameOffset(m_fileName, m_probe, leadFrame);
     if (offset < 0) {
-        const FrameTableCache::Table table = FrameTableCache::instance().find(m_tableKey);
+        // A table still being made is waited for: the worker walks only the
+        // frame headers, several times faster than the walk GStreamer's
+        // accurate seek would make through the same frames.
+        const FrameTableCache::Table table = FrameTableCache::instance().waitFor(m_tableKey, TableWaitMs);
         if (!table || table->counts.sampleRate != counts.sampleRate
             || table->counts.samplesPerFrame != counts.samplesPerFrame)
             return false;
