@@ -114,6 +114,37 @@ private:
 
 namespace PlaybackFigures {
 
+struct Starter::Parts
+{
+    Output output;
+    clsMusic player{output.element()};
+};
+
+Starter::Starter()
+    : m_parts(new Parts)
+{
+}
+
+Starter::~Starter()
+{
+    delete m_parts;
+}
+
+double Starter::start(const QString &file, double position, bool cold)
+{
+    if (cold && !dropCaches())
+        return -1.0;
+    m_parts->output.arm();
+    const qint64 t0 = benchClock().nsecsElapsed();
+    m_parts->player.setFileName(file);
+    m_parts->player.setPosition(position);
+    m_parts->player.setStopPosition(position + 10.0);
+    m_parts->player.Play();
+    const qint64 hit = m_parts->output.wait();
+    m_parts->player.StopPlaying();
+    return hit >= 0 ? (hit - t0) / 1e6 : -1.0;
+}
+
 void prime(const QString &file)
 {
     clsMusic player(gst_element_factory_make("fakesink", nullptr));
@@ -129,21 +160,13 @@ void prime(const QString &file)
 Samples sectionStart(const QString &file, double position, int runs, bool cold)
 {
     Samples out;
-    Output output;
-    clsMusic player(output.element());
+    Starter starter;
     for (int i = 0; i < runs; ++i) {
-        if (cold && !dropCaches())
+        const double ms = starter.start(file, position, cold);
+        if (cold && ms < 0)
             return Samples();
-        output.arm();
-        const qint64 t0 = benchClock().nsecsElapsed();
-        player.setFileName(file);
-        player.setPosition(position);
-        player.setStopPosition(position + 10.0);
-        player.Play();
-        const qint64 hit = output.wait();
-        if (hit >= 0)
-            out.add((hit - t0) / 1e6);
-        player.StopPlaying();
+        if (ms >= 0)
+            out.add(ms);
     }
     return out;
 }

@@ -10,6 +10,21 @@
 // buffer at the start.
 namespace PlaybackFigures {
 
+// One player and its output, for starts of several files in turn.
+class Starter
+{
+public:
+    Starter();
+    ~Starter();
+    // Milliseconds from the load to the first buffer at the start; < 0 when
+    // none came.
+    double start(const QString &file, double position, bool cold = false);
+
+private:
+    struct Parts;
+    Parts *m_parts;
+};
+
 // The player: load, start at position, play.
 Samples sectionStart(const QString &file, double position, int runs, bool cold);
 // The first start in a file whose frame positions are not known yet.

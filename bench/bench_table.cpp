@@ -75,6 +75,9 @@ int main(int argc, char **argv)
     const int coldRuns = qMax(3, runs / 2 + 1);
     const bool cold = canDropCaches();
 
+    // Frame tables the player keeps on disk go beside the data, not into the
+    // user's cache.
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(QString::fromLocal8Bit(argv[1]) + QStringLiteral("/cache")));
     BenchData data;
     if (!data.prepare(QString::fromLocal8Bit(argv[1]))) {
         std::printf("benchmark data could not be made; no table.\n");
@@ -96,7 +99,24 @@ int main(int argc, char **argv)
         PlaybackFigures::prime(f);
     PlaybackFigures::prime(data.fourMinutes);
     constexpr double Minute50 = 3000.0;
-    const Samples four = PlaybackFigures::sectionStart(data.fourMinutes, 120.0, runs, false);
+    // Warm starts in turns over the files, so a change in the machine's load
+    // falls on all of them alike.
+    Samples four;
+    std::vector<Samples> at50(size_t(longFiles.size())), at5(size_t(longFiles.size()));
+    {
+        PlaybackFigures::Starter starter;
+        const auto add = [](Samples &to, double value) {
+            if (value >= 0)
+                to.add(value);
+        };
+        for (int r = 0; r < runs; ++r) {
+            add(four, starter.start(data.fourMinutes, 120.0));
+            for (int i = 0; i < longFiles.size(); ++i) {
+                add(at50[size_t(i)], starter.start(longFiles[i], Minute50));
+                add(at5[size_t(i)], starter.start(longFiles[i], 300.0));
+            }
+        }
+    }
     rows.push_back({QStringLiteral("Section start, 4-min file, warm"), QStringLiteral("<= 10 ms"), ms(four),
                     QStringLiteral("playbin default seek ")
                         + ms(PlaybackFigures::bareStart(data.fourMinutes, 120.0, runs, false, false))});
@@ -107,12 +127,10 @@ int main(int argc, char **argv)
                             + ms(PlaybackFigures::bareStart(data.fourMinutes, 120.0, coldRuns, false, true))});
     double worstLongMedian = 0.0;
     for (int i = 0; i < longFiles.size(); ++i) {
-        const Samples at50 = PlaybackFigures::sectionStart(longFiles[i], Minute50, runs, false);
-        const Samples at5 = PlaybackFigures::sectionStart(longFiles[i], 300.0, runs, false);
-        worstLongMedian = qMax(worstLongMedian, at50.median());
+        worstLongMedian = qMax(worstLongMedian, at50[size_t(i)].median());
         rows.push_back({QStringLiteral("Section start at minute 50 of 60, %1, warm").arg(longNames[i]),
                         QStringLiteral("<= 20 ms, sample-exact"),
-                        ms(at50) + QStringLiteral("; at minute 5: ") + ms(at5),
+                        ms(at50[size_t(i)]) + QStringLiteral("; at minute 5: ") + ms(at5[size_t(i)]),
                         QStringLiteral("playbin accurate ")
                             + ms(PlaybackFigures::bareStart(longFiles[i], Minute50, runs, true, false))
                             + QStringLiteral(", default ")

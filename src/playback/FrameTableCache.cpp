@@ -1,6 +1,9 @@
 #include "FrameTableCache.h"
 
+#include "FrameTableFiles.h"
+
 #include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <sys/stat.h>
 
@@ -111,7 +114,14 @@ void FrameTableCache::run()
             job = std::move(m_queue.front());
             m_queue.pop_front();
         }
-        store(job.first,
-              std::make_shared<const Mp3FrameScanner::FrameTable>(Mp3FrameScanner::buildTableForFile(job.second)));
+        // A long file walked in an earlier run is read back instead.
+        Table table = FrameTableFiles::read(job.first);
+        if (!table) {
+            auto made = std::make_shared<Mp3FrameScanner::FrameTable>(Mp3FrameScanner::buildTableForFile(job.second));
+            if (made->counts.isMp3 && QFileInfo(job.second).size() >= FrameTableFiles::WorthKeepingBytes)
+                FrameTableFiles::write(job.first, *made);
+            table = std::move(made);
+        }
+        store(job.first, std::move(table));
     }
 }

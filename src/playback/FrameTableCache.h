@@ -15,6 +15,7 @@
 // their own: walking an hour-long file takes tens of milliseconds warm and
 // far longer from a cold disk, too long for a section start. A table is
 // found again only while the file keeps its path, size and modification time.
+// Tables of long files are also kept on disk (FrameTableFiles) for later runs.
 class FrameTableCache
 {
 public:
