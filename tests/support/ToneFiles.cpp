@@ -64,36 +64,17 @@ int frameLength(const unsigned char *p)
 
 }
 
-bool makeSweepMp3(const QString &path, double seconds, const QString &compression, int sampleRate)
-{
-    QProcess sox;
-    sox.start(QStringLiteral("sox"),
-              {QStringLiteral("-n"), QStringLiteral("-r"), QString::number(sampleRate), QStringLiteral("-c"),
-               QStringLiteral("2"), QStringLiteral("-C"), compression, path, QStringLiteral("synth"),
-               QString::number(seconds), QStringLiteral("sine"), QStringLiteral("300-3000"), QStringLiteral("vol"),
-               QStringLiteral("0.3")});
-    if (!sox.waitForFinished(120000))
-        return false;
-    return sox.exitStatus() == QProcess::NormalExit && sox.exitCode() == 0 && QFile::exists(path);
-}
-
 bool makeMp3WithoutHeader(const QString &path, double seconds, int frequency)
 {
     const QString tmp = path + QStringLiteral(".with-header.mp3");
     if (!makeVbrMp3(tmp, seconds, frequency))
         return false;
-    const bool done = copyWithoutHeaderFrame(tmp, path);
-    QFile::remove(tmp);
-    return done;
-}
-
-bool copyWithoutHeaderFrame(const QString &from, const QString &path)
-{
-    QFile in(from);
+    QFile in(tmp);
     if (!in.open(QIODevice::ReadOnly))
         return false;
     QByteArray data = in.readAll();
     in.close();
+    QFile::remove(tmp);
 
     qsizetype start = 0;
     if (data.startsWith("ID3") && data.size() > 10) {
@@ -111,6 +92,47 @@ bool copyWithoutHeaderFrame(const QString &from, const QString &path)
     data.remove(start, len);
 
     QFile out(path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return out.write(data) == data.size();
+}
+
+
+bool makeSweepMp3(const QString &path, double seconds, const QString &compression, int sampleRate)
+{
+    QProcess sox;
+    sox.start(QStringLiteral("sox"),
+              {QStringLiteral("-n"), QStringLiteral("-r"), QString::number(sampleRate), QStringLiteral("-c"),
+               QStringLiteral("2"), QStringLiteral("-C"), compression, path, QStringLiteral("synth"),
+               QString::number(seconds), QStringLiteral("sine"), QStringLiteral("300-3000"), QStringLiteral("vol"),
+               QStringLiteral("0.3")});
+    if (!sox.waitForFinished(120000))
+        return false;
+    return sox.exitStatus() == QProcess::NormalExit && sox.exitCode() == 0 && QFile::exists(path);
+}
+
+bool copyWithoutHeaderFrame(const QString &from, const QString &to)
+{
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray data = in.readAll();
+    in.close();
+    qsizetype start = 0;
+    if (data.startsWith("ID3") && data.size() > 10) {
+        const auto *h = reinterpret_cast<const unsigned char *>(data.constData());
+        start = 10 + ((h[6] & 0x7F) << 21 | (h[7] & 0x7F) << 14 | (h[8] & 0x7F) << 7 | (h[9] & 0x7F));
+    }
+    if (start + 4 > data.size())
+        return false;
+    const int len = frameLength(reinterpret_cast<const unsigned char *>(data.constData()) + start);
+    if (len <= 0)
+        return false;
+    const QByteArray first = data.mid(start, len);
+    if (!first.contains("Xing") && !first.contains("Info") && !first.contains("VBRI"))
+        return false;
+    data.remove(start, len);
+    QFile out(to);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     return out.write(data) == data.size();
