@@ -5,6 +5,7 @@
 #include "Player.h"
 #include "SectionSequencer.h"
 #include "TransportCommands.h"
+#include "XcbHotKeys.h"
 #include "commands/ListCommands.h"
 #include "rebuild/PlayListRebuilder.h"
 #include "settings/SettingsStore.h"
@@ -54,6 +55,7 @@ Form1::Form1(Form1Services services, QWidget *parent)
     connectHandlers();
     connectPlaylistHandlers();
     connectPlaybackHandlers();
+    connectHotKeys();
 }
 
 Form1::~Form1() = default;

@@ -31,6 +31,7 @@ class PlayListRebuilder;
 class RandomSource;
 class SectionSequencer;
 class TransportCommands;
+class XcbHotKeys;
 
 // What the window needs from outside; tests hand in their own.
 struct Form1Services
@@ -121,6 +122,12 @@ public:
     void Text1_Change();
     void Slider1_Change();
     void tmrTimer_Timer();
+    // Arms the hot keys at the first tick after the window is shown.
+    void Timer1_Timer();
+    // Runs the command of hot-key row 0 to 4.
+    void ProcessMessages(int row);
+    // Null until armed, and on displays without X11.
+    XcbHotKeys *hotKeys() { return m_hotKeys.get(); }
 
     // What the sequencer asks of the window.
     PlayMode playMode() const override;
@@ -152,6 +159,8 @@ private:
     void updateSectionTimer();
     void connectPlaylistHandlers();
     void connectPlaybackHandlers();
+    void connectHotKeys();
+    void armHotKeysAfterShow();
 
     Form1Services m_services;
     SettingsStore &m_settings;
@@ -171,6 +180,8 @@ private:
     std::unique_ptr<Player> m_player;
     std::unique_ptr<SectionSequencer> m_sequencer;
     std::unique_ptr<TransportCommands> m_transport;
+    std::unique_ptr<XcbHotKeys> m_hotKeys;
+    bool m_hotKeysArmed = false;
     bool m_loaded = false;
     bool m_listSaveQueued = false;
     bool m_shuttingDown = false;
