@@ -34,12 +34,12 @@ public:
     };
 
     enum class Outcome {
-        Ran,      // the row's command ran
-        NotOurs,  // another key, or other modifiers held
-        Unknown,  // no identifier matches
-        Repeat,   // the key is held down and repeats
-        Busy,     // a command, box or dialog is running
-        Late,     // made while a command ran; its turn is over
+        Ran, // the row's command ran
+        NotOurs, // another key, or other modifiers held
+        Unknown, // no identifier matches
+        Repeat, // the key is held down and repeats
+        Busy, // a command, box or dialog is running
+        Late, // made while a command ran; its turn is over
     };
 
     // Forgets identifiers, grabs and key history.

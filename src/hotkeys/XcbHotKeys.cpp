@@ -44,6 +44,12 @@ XcbHotKeys::~XcbHotKeys()
         if (m_asked[row])
             xcb_discard_reply(m_connection, m_atomCookies[row].sequence);
     }
+    // Hot keys that go while their connection lives (a test's window)
+    // leave no grab behind; at the end of the program the server drops them.
+    for (const Grab &g : m_held)
+        xcb_ungrab_key(m_connection, g.code, g.root, g.modifiers);
+    if (!m_held.empty())
+        xcb_flush(m_connection);
     if (m_symbols)
         xcb_key_symbols_free(m_symbols);
 }
@@ -66,8 +72,8 @@ void XcbHotKeys::findNumLockMask()
     const std::vector<xcb_keycode_t> numLock = keycodesOf(NumLockKeysym);
     if (numLock.empty())
         return;
-    xcb_get_modifier_mapping_reply_t *reply
-        = xcb_get_modifier_mapping_reply(m_connection, xcb_get_modifier_mapping(m_connection), nullptr);
+    xcb_get_modifier_mapping_reply_t *reply =
+        xcb_get_modifier_mapping_reply(m_connection, xcb_get_modifier_mapping(m_connection), nullptr);
     if (!reply)
         return;
     const xcb_keycode_t *codes = xcb_get_modifier_mapping_keycodes(reply);
@@ -123,19 +129,17 @@ void XcbHotKeys::registerHotKey(int row)
         variants.push_back(static_cast<std::uint16_t>(m_numLockMask | HotKeyDispatcher::LockMask));
     }
 
-    struct Grab
+    struct Request
     {
-        xcb_window_t root;
-        xcb_keycode_t code;
-        std::uint16_t modifiers;
+        Grab grab;
         xcb_void_cookie_t cookie;
     };
-    std::vector<Grab> grabs;
+    std::vector<Request> grabs;
     for (xcb_window_t root : m_roots) {
         for (xcb_keycode_t code : codes) {
             for (std::uint16_t lock : variants) {
                 const auto modifiers = static_cast<std::uint16_t>(HotKeyDispatcher::HotKeyModifiers | lock);
-                grabs.push_back({root, code, modifiers,
+                grabs.push_back({{root, code, modifiers},
                                  xcb_grab_key_checked(m_connection, 0, root, modifiers, code, XCB_GRAB_MODE_ASYNC,
                                                       XCB_GRAB_MODE_ASYNC)});
             }
@@ -143,7 +147,7 @@ void XcbHotKeys::registerHotKey(int row)
     }
     // All requests go out before the first answer is awaited.
     bool refused = false;
-    for (const Grab &g : grabs) {
+    for (const Request &g : grabs) {
         if (xcb_generic_error_t *error = xcb_request_check(m_connection, g.cookie)) {
             refused = true;
             std::free(error);
@@ -152,11 +156,13 @@ void XcbHotKeys::registerHotKey(int row)
     if (refused) {
         // Releasing a variant we never got is harmless: an ungrab only ever
         // touches our own grabs.
-        for (const Grab &g : grabs)
-            xcb_ungrab_key(m_connection, g.code, g.root, g.modifiers);
+        for (const Request &r : grabs)
+            xcb_ungrab_key(m_connection, r.grab.code, r.grab.root, r.grab.modifiers);
         xcb_flush(m_connection);
         return;
     }
+    for (const Request &r : grabs)
+        m_held.push_back(r.grab);
     for (xcb_keycode_t code : codes)
         m_dispatcher.addGrab(code, m_dispatcher.identifier(row));
     m_registered[row] = true;

@@ -58,6 +58,13 @@ private:
     std::array<xcb_intern_atom_cookie_t, HotKeyTable.size()> m_atomCookies{};
     std::array<bool, HotKeyTable.size()> m_asked{};
     std::array<bool, HotKeyTable.size()> m_registered{};
+    struct Grab
+    {
+        xcb_window_t root;
+        xcb_keycode_t code;
+        std::uint16_t modifiers;
+    };
+    std::vector<Grab> m_held;
     bool m_filtering = false;
     HotKeyDispatcher m_dispatcher;
 };

@@ -9,6 +9,7 @@
 
 #include <QMap>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 // A main window on a throw-away home and program folder, with recorded boxes
@@ -24,6 +25,8 @@ struct Form1Fixture
     // The window's player, owned by the window once it is loaded.
     FakePlayer *player = nullptr;
     int processEnds = 0;
+    // Makes the window's player when set; a plain FakePlayer otherwise.
+    std::function<std::unique_ptr<FakePlayer>()> makeFakePlayer;
 
     // Writes settings as a previous run would have left them.
     void prepareSettings(const QMap<QString, QString> &values)
@@ -44,7 +47,7 @@ struct Form1Fixture
         services.endProcess = [this] { ++processEnds; };
         services.random = &random;
         services.makePlayer = [this] {
-            auto p = std::make_unique<FakePlayer>();
+            auto p = makeFakePlayer ? makeFakePlayer() : std::make_unique<FakePlayer>();
             player = p.get();
             return std::unique_ptr<Player>(std::move(p));
         };
