@@ -14,7 +14,9 @@
 #include <QtTest>
 #include <csignal>
 #include <cstdlib>
+#include <unistd.h>
 #include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
 
 namespace {
 
@@ -40,6 +42,30 @@ std::uint16_t keyboardState()
     const std::uint16_t mask = reply ? reply->mask : 0;
     std::free(reply);
     return mask;
+}
+
+// Presses Ctrl+Shift+B and returns once the server has the key down, without
+// letting the window's loop run: the press is then made before whatever runs.
+bool pressBWithoutTheLoop()
+{
+    if (!xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl+shift+b")}))
+        return false;
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    xcb_key_symbols_t *symbols = xcb_key_symbols_alloc(c);
+    xcb_keycode_t *codes = xcb_key_symbols_get_keycode(symbols, 'b');
+    const xcb_keycode_t b = codes ? codes[0] : 0;
+    std::free(codes);
+    xcb_key_symbols_free(symbols);
+    bool down = false;
+    for (int i = 0; i < 10000 && !down && b; ++i) {
+        auto *keymap = xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr);
+        down = keymap && (keymap->keys[b / 8] & (1 << (b % 8)));
+        std::free(keymap);
+        if (!down)
+            ::usleep(1000);
+    }
+    xcb_disconnect(c);
+    return xdotool({QStringLiteral("keyup"), QStringLiteral("ctrl+shift+b")}) && down;
 }
 
 // A player whose first load runs a hook, in the middle of a command.
@@ -84,6 +110,12 @@ struct Window
     }
 
     bool armed() const { return form->hotKeys() != nullptr; }
+    // The play list is built (on the worker) and, once shown, the keys armed.
+    bool ready()
+    {
+        return QTest::qWaitFor(
+            [&] { return form->playList().count() == files.size() && (!form->isVisible() || armed()); }, 20000);
+    }
     HotKeyDispatcher &keys() { return form->hotKeys()->dispatcher(); }
     int count(Outcome o) { return keys().count(o); }
 
@@ -150,7 +182,7 @@ private slots:
         QTest::qWait(50); // several 10 ms ticks while hidden
         QVERIFY(!w.armed());
         w.form->show();
-        QTRY_VERIFY(w.armed());
+        QVERIFY(w.ready());
         QVERIFY(!w.form->timer1().isActive());
         for (int row = 0; row < 5; ++row)
             QVERIFY(w.form->hotKeys()->isRegistered(row));
@@ -180,8 +212,9 @@ private slots:
         QFETCH(QStringList, buttons);
         // The same commands clicked on a window of their own, as reference.
         Window clicked(false);
+        QVERIFY(clicked.ready());
         Window w;
-        QTRY_VERIFY(w.armed());
+        QVERIFY(w.ready());
         for (int i = 0; i < keys.size(); ++i) {
             QVERIFY2(w.press(QStringLiteral("ctrl+shift+") + keys[i]), qPrintable(keys[i]));
             clicked.form->findChild<QPushButton *>(buttons[i])->click();
@@ -197,7 +230,7 @@ private slots:
     void pauseAndResumeShowTheirCaptions()
     {
         Window w;
-        QTRY_VERIFY(w.armed());
+        QVERIFY(w.ready());
         QVERIFY(w.press(QStringLiteral("ctrl+shift+x")));
         QCOMPARE(w.form->PushButton4->text(), QStringLiteral("Pause (Ctrl+Shift+C)"));
         QVERIFY(w.press(QStringLiteral("ctrl+shift+c")));
@@ -211,7 +244,7 @@ private slots:
     void actsWhileAnotherClientHasTheFocusAndTheWindowIsMinimised()
     {
         Window w;
-        QTRY_VERIFY(w.armed());
+        QVERIFY(w.ready());
         Helper other;
         QVERIFY(other.start(QStringLiteral("focus")));
         const QByteArray otherWindow = other.lines.first().mid(7);
@@ -248,7 +281,7 @@ private slots:
         QFETCH(QStringList, locks);
         QFETCH(int, mask);
         Window w;
-        QTRY_VERIFY(w.armed());
+        QVERIFY(w.ready());
         QCOMPARE(keyboardState() & mask, 0);
         struct Toggle
         {
@@ -275,7 +308,7 @@ private slots:
         Helper other;
         QVERIFY(other.start(QStringLiteral("grab")));
         Window w;
-        QTRY_VERIFY(w.armed());
+        QVERIFY(w.ready());
         QVERIFY(!w.form->hotKeys()->isRegistered(4));
         QVERIFY(w.fx.boxes.shown.isEmpty());
 
@@ -291,7 +324,7 @@ private slots:
     void secondCopyGetsNoHotKeysAndSaysNothing()
     {
         Window w;
-        QTRY_VERIFY(w.armed());
+        QVERIFY(w.ready());
 
         QProcess second;
         struct Ender
@@ -352,7 +385,7 @@ private slots:
     {
         QFETCH(bool, dialog);
         Window w;
-        QTRY_VERIFY(w.armed());
+        QVERIFY(w.ready());
         bool dropped = false;
         const auto pressMeanwhile = [&] { dropped = w.press(QStringLiteral("ctrl+shift+b"), Outcome::Busy); };
         if (dialog) {
@@ -379,9 +412,9 @@ private slots:
     {
         // Two quick presses: the second comes while the first one's file loads.
         Window w;
-        QTRY_VERIFY(w.armed());
+        QVERIFY(w.ready());
         bool secondPressed = false;
-        w.hooked->onLoad = [&] { secondPressed = xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+b")}); };
+        w.hooked->onLoad = [&] { secondPressed = pressBWithoutTheLoop(); };
         QVERIFY(w.press(QStringLiteral("ctrl+shift+b")));
         QVERIFY(secondPressed);
         QTRY_COMPARE(w.count(Outcome::Late), 1);
@@ -392,9 +425,11 @@ private slots:
     void pressDuringAClickedCommandIsDropped()
     {
         Window w;
-        QTRY_VERIFY(w.armed());
-        w.hooked->onLoad = [&] { QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+b")})); };
+        QVERIFY(w.ready());
+        bool pressed = false;
+        w.hooked->onLoad = [&] { pressed = pressBWithoutTheLoop(); };
         w.form->PushButton1->click();
+        QVERIFY(pressed);
         QTRY_COMPARE(w.count(Outcome::Late), 1);
         QCOMPARE(w.loadedNames(), QStringList{"one.mp3"});
     }
@@ -402,7 +437,7 @@ private slots:
     void heldCombinationActsOnce()
     {
         Window w;
-        QTRY_VERIFY(w.armed());
+        QVERIFY(w.ready());
         QVERIFY(xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl+shift+b")}));
         const bool repeated = QTest::qWaitFor([&] { return w.count(Outcome::Repeat) >= 3; }, 10000);
         QVERIFY(xdotool({QStringLiteral("keyup"), QStringLiteral("ctrl+shift+b")}));
