@@ -55,6 +55,7 @@ Form1::Form1(Form1Services services, QWidget *parent)
     connectHandlers();
     connectPlaylistHandlers();
     connectPlaybackHandlers();
+    connectExtrasHandlers();
     connectHotKeys();
 }
 

@@ -46,7 +46,13 @@ struct Form1Services
     std::function<std::unique_ptr<Player>()> makePlayer;
     // Where the sequencer's chance comes from.
     RandomSource *random = nullptr;
+    // Shows a folder in the user's file manager (openInFileManager in the
+    // program); left empty, nothing is opened.
+    std::function<void(const QString &)> openFolder;
 };
+
+// Opens a folder with the desktop's default file manager.
+void openInFileManager(const QString &folder);
 
 // The main window: builds the controls, restores and saves the lists and
 // options, and hands every command to the room that owns it.
@@ -114,6 +120,8 @@ public:
     void PushButton9_Click();
     void PushButton10_Click();
     void PushButton11_Click();
+    void PushButton3_Click();
+    void PushButton8_Click();
     void ListView1_Click();
     void ListView3_DblClick();
     void ListView3_KeyDown(int key);
@@ -161,6 +169,7 @@ private:
     void connectPlaybackHandlers();
     void connectHotKeys();
     void armHotKeysAfterShow();
+    void connectExtrasHandlers();
 
     Form1Services m_services;
     SettingsStore &m_settings;

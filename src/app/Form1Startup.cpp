@@ -1,6 +1,7 @@
 #include "CursorFile.h"
 #include "Form1.h"
 #include "Player.h"
+#include "SampleFiles.h"
 #include "SectionSequencer.h"
 #include "TransportCommands.h"
 #include "files/FileChecks.h"
@@ -53,6 +54,14 @@ void Form1::Form_Load()
     const QString handPath = m_services.programFolder + QStringLiteral("/HAND-M.CUR");
     if (trap.test(104, [&] { return IsFilePresent(handPath); }))
         trap.step(106, [&] { m_handCursor = loadCursorFile(handPath); });
+
+    // The sample record; an empty one is taken again, at every start.
+    auto recordIfEmpty = [&](int line) {
+        if (trap.test(line, [&] { return m_settings.get(key(SettingsKeys::Snapshot)).isEmpty(); }))
+            trap.step(line, [&] { RecordSampleFiles(m_services.programFolder, m_settings); });
+    };
+    recordIfEmpty(108);
+    recordIfEmpty(124);
 
     trap.step(126, [&] { createPlayer(); });
 

@@ -27,6 +27,8 @@ struct Form1Fixture
     int processEnds = 0;
     // Makes the window's player when set; a plain FakePlayer otherwise.
     std::function<std::unique_ptr<FakePlayer>()> makeFakePlayer;
+    // Folders the window asked the file manager to show.
+    QStringList openedFolders;
 
     // Writes settings as a previous run would have left them.
     void prepareSettings(const QMap<QString, QString> &values)
@@ -46,6 +48,7 @@ struct Form1Fixture
         services.programFolder = programDir.path();
         services.endProcess = [this] { ++processEnds; };
         services.random = &random;
+        services.openFolder = [this](const QString &folder) { openedFolders << folder; };
         services.makePlayer = [this] {
             auto p = makeFakePlayer ? makeFakePlayer() : std::make_unique<FakePlayer>();
             player = p.get();
