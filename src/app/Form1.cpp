@@ -6,7 +6,11 @@
 #include "SectionSequencer.h"
 #include "TransportCommands.h"
 #include "XcbHotKeys.h"
+#include "adding/AddCommands.h"
+#include "adding/Choosers.h"
 #include "commands/ListCommands.h"
+#include "drop/FileListDrag.h"
+#include "drop/ListDrops.h"
 #include "rebuild/PlayListRebuilder.h"
 #include "settings/SettingsStore.h"
 #include "trap/ErrorTrap.h"
@@ -54,6 +58,7 @@ Form1::Form1(Form1Services services, QWidget *parent)
     setTabOrderChain();
     connectHandlers();
     connectPlaylistHandlers();
+    connectAddingHandlers();
     connectPlaybackHandlers();
     connectExtrasHandlers();
     connectHotKeys();

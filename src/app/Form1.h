@@ -32,6 +32,13 @@ class RandomSource;
 class SectionSequencer;
 class TransportCommands;
 class XcbHotKeys;
+class AddCommands;
+class Choosers;
+class FileListDrag;
+class ListDrops;
+class QDragMoveEvent;
+class QDropEvent;
+class QMouseEvent;
 
 // What the window needs from outside; tests hand in their own.
 struct Form1Services
@@ -49,6 +56,8 @@ struct Form1Services
     // Shows a folder in the user's file manager (openInFileManager in the
     // program); left empty, nothing is opened.
     std::function<void(const QString &)> openFolder;
+    // The file and folder choosers of the add commands; Qt's dialogs when none.
+    Choosers *choosers = nullptr;
 };
 
 // Opens a folder with the desktop's default file manager.
@@ -136,6 +145,18 @@ public:
     void ProcessMessages(int row);
     // Null until armed, and on displays without X11.
     XcbHotKeys *hotKeys() { return m_hotKeys.get(); }
+    void PushButton5_Click();
+    void PushButton2_Click();
+    void PushButton15_Click();
+    void PushButton21_Click();
+    void ListView1_OLEDragOver(QDragMoveEvent *event);
+    void ListView3_OLEDragOver(QDragMoveEvent *event);
+    void ListView1_OLEDragDrop(QDropEvent *event);
+    void ListView3_OLEDragDrop(QDropEvent *event);
+    void ListView1_MouseDown();
+    void ListView1_ItemClick();
+    bool ListView1_MouseMove(QMouseEvent *event);
+    void ListView1_MouseUp();
 
     // What the sequencer asks of the window.
     PlayMode playMode() const override;
@@ -170,6 +191,8 @@ private:
     void connectHotKeys();
     void armHotKeysAfterShow();
     void connectExtrasHandlers();
+    void connectAddingHandlers();
+    bool addingEvent(QObject *watched, QEvent *event);
 
     Form1Services m_services;
     SettingsStore &m_settings;
@@ -191,6 +214,12 @@ private:
     std::unique_ptr<TransportCommands> m_transport;
     std::unique_ptr<XcbHotKeys> m_hotKeys;
     bool m_hotKeysArmed = false;
+    std::unique_ptr<Choosers> m_ownChoosers;
+    std::unique_ptr<AddCommands> m_addCommands;
+    std::unique_ptr<ListDrops> m_listDrops;
+    std::unique_ptr<FileListDrag> m_fileListDrag;
+    // A list change during an in-list drag is saved when the drag ends.
+    bool m_listSaveAfterDrag = false;
     bool m_loaded = false;
     bool m_listSaveQueued = false;
     bool m_shuttingDown = false;

@@ -4,6 +4,7 @@
 #include "SampleFiles.h"
 #include "SectionSequencer.h"
 #include "TransportCommands.h"
+#include "drop/FileListDrag.h"
 #include "files/FileChecks.h"
 #include "rebuild/PlayListRebuilder.h"
 #include "settings/ListFormats.h"
@@ -152,6 +153,10 @@ void Form1::scheduleListSave()
     // control is back in the event loop.
     if (!m_loaded || m_listSaveQueued || m_shuttingDown)
         return;
+    if (m_fileListDrag && m_fileListDrag->isDragging()) {
+        m_listSaveAfterDrag = true;
+        return;
+    }
     m_listSaveQueued = true;
     QTimer::singleShot(0, this, [this] {
         m_listSaveQueued = false;

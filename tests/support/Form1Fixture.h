@@ -5,6 +5,7 @@
 #include "support/FakePlayer.h"
 #include "support/FixedRandomSource.h"
 #include "support/RecordingMessageBoxes.h"
+#include "support/ScriptedChoosers.h"
 #include "support/TestHome.h"
 
 #include <QMap>
@@ -22,6 +23,7 @@ struct Form1Fixture
     std::unique_ptr<SettingsStore> settings;
     std::unique_ptr<Form1> form;
     FixedRandomSource random;
+    ScriptedChoosers choosers;
     // The window's player, owned by the window once it is loaded.
     FakePlayer *player = nullptr;
     int processEnds = 0;
@@ -49,6 +51,7 @@ struct Form1Fixture
         services.endProcess = [this] { ++processEnds; };
         services.random = &random;
         services.openFolder = [this](const QString &folder) { openedFolders << folder; };
+        services.choosers = &choosers;
         services.makePlayer = [this] {
             auto p = makeFakePlayer ? makeFakePlayer() : std::make_unique<FakePlayer>();
             player = p.get();
