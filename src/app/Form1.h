@@ -31,6 +31,7 @@ class PlayListRebuilder;
 class RandomSource;
 class SectionSequencer;
 class TransportCommands;
+class XcbHotKeys;
 class AddCommands;
 class Choosers;
 class FileListDrag;
@@ -138,6 +139,12 @@ public:
     void Text1_Change();
     void Slider1_Change();
     void tmrTimer_Timer();
+    // Arms the hot keys at the first tick after the window is shown.
+    void Timer1_Timer();
+    // Runs the command of hot-key row 0 to 4.
+    void ProcessMessages(int row);
+    // Null until armed, and on displays without X11.
+    XcbHotKeys *hotKeys() { return m_hotKeys.get(); }
     void PushButton5_Click();
     void PushButton2_Click();
     void PushButton15_Click();
@@ -181,6 +188,8 @@ private:
     void updateSectionTimer();
     void connectPlaylistHandlers();
     void connectPlaybackHandlers();
+    void connectHotKeys();
+    void armHotKeysAfterShow();
     void connectExtrasHandlers();
     void connectAddingHandlers();
     bool addingEvent(QObject *watched, QEvent *event);
@@ -203,6 +212,8 @@ private:
     std::unique_ptr<Player> m_player;
     std::unique_ptr<SectionSequencer> m_sequencer;
     std::unique_ptr<TransportCommands> m_transport;
+    std::unique_ptr<XcbHotKeys> m_hotKeys;
+    bool m_hotKeysArmed = false;
     std::unique_ptr<Choosers> m_ownChoosers;
     std::unique_ptr<AddCommands> m_addCommands;
     std::unique_ptr<ListDrops> m_listDrops;
