@@ -97,7 +97,6 @@ bool makeMp3WithoutHeader(const QString &path, double seconds, int frequency)
     return out.write(data) == data.size();
 }
 
-
 bool makeSweepMp3(const QString &path, double seconds, const QString &compression, int sampleRate)
 {
     QProcess sox;
