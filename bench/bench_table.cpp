@@ -109,7 +109,8 @@ int main(int argc, char **argv)
             if (value >= 0)
                 to.add(value);
         };
-        for (int r = 0; r < runs; ++r) {
+        // A start takes milliseconds: three times the runs steady the medians.
+        for (int r = 0; r < 3 * runs; ++r) {
             add(four, starter.start(data.fourMinutes, 120.0));
             for (int i = 0; i < longFiles.size(); ++i) {
                 add(at50[size_t(i)], starter.start(longFiles[i], Minute50));
@@ -152,6 +153,12 @@ int main(int argc, char **argv)
                         ? QStringLiteral("%1x (slowest kind)").arg(worstLongMedian / four.median(), 0, 'f', 2)
                         : QStringLiteral("n/a"),
                     QString()});
+
+    // TESSALOOP_BENCH_ONLY=starts: the section starts alone, for quick looks.
+    if (qEnvironmentVariable("TESSALOOP_BENCH_ONLY") == QLatin1String("starts")) {
+        print(rows);
+        return 0;
+    }
 
     progress("loads");
     for (int i = 0; i < longFiles.size(); ++i) {
