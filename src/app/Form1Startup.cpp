@@ -50,7 +50,9 @@ void Form1::Form_Load()
     trap.step(100, [&] { ApplySkin(); });
     trap.step(102, [&] { setWindowTitle(QLatin1String(ProductName)); });
     trap.step(102, [&] { setWindowIcon(QIcon(QStringLiteral(":/tessaloop.png"))); });
-    trap.step(102, [&] { QGuiApplication::setApplicationDisplayName(QLatin1String(MessageBoxes::ApplicationTitle)); });
+    // The name the desktop groups the program's windows by. Not the display
+    // name: X11 would append that to every other window's caption.
+    trap.step(102, [&] { QGuiApplication::setApplicationName(QLatin1String(MessageBoxes::ApplicationTitle)); });
 
     const QString handPath = m_services.programFolder + QStringLiteral("/HAND-M.CUR");
     if (trap.test(104, [&] { return IsFilePresent(handPath); }))
