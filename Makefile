@@ -1,8 +1,11 @@
 # Two commands: `make run` and `make test`. Both install what is missing first.
+# `make install` puts the program in PREFIX (~/.local, or /usr/local as root);
+# `make uninstall` removes what the last install from this build put there.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+PREFIX ?= $(if $(filter 0,$(shell id -u)),/usr/local,$(HOME)/.local)
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps configure build run test bench clean install uninstall
 
 all: build
 
@@ -26,3 +29,12 @@ bench: build
 
 clean:
 	rm -rf $(BUILD)
+
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+uninstall:
+	@test -f $(BUILD)/install_manifest.txt || { echo "uninstall: nothing was installed from $(BUILD)" >&2; exit 1; }
+	xargs -d '\n' rm -f < $(BUILD)/install_manifest.txt
+	@grep -o '^.*/share/tessaloop/' $(BUILD)/install_manifest.txt | sort -u | while read -r d; do \
+	  [ -d "$$d" ] && find "$$d" -depth -type d -empty -delete; done; true

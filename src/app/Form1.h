@@ -31,6 +31,8 @@ class PlayListRebuilder;
 class RandomSource;
 class SectionSequencer;
 class TransportCommands;
+class MprisService;
+class QDBusConnection;
 
 // What the window needs from outside; tests hand in their own.
 struct Form1Services
@@ -78,6 +80,12 @@ public:
     Player *player() { return m_player.get(); }
     SectionSequencer *sequencer() { return m_sequencer.get(); }
     PlayListRebuilder &rebuilder() { return *m_rebuilder; }
+
+    // Serves the media-player interface on the bus; false without one.
+    bool startMpris(const QDBusConnection &bus);
+    MprisService *mpris() { return m_mpris; }
+    // Paths given on the command line join the lists, as dropped ones do.
+    void addCommandLinePaths(const QStringList &arguments, const QString &workingFolder);
 
     // The controls keep their designer names.
     QTreeView *ListView1 = nullptr;
@@ -152,6 +160,8 @@ private:
     void updateSectionTimer();
     void connectPlaylistHandlers();
     void connectPlaybackHandlers();
+    void refreshMpris();
+    void mprisSectionStarted();
 
     Form1Services m_services;
     SettingsStore &m_settings;
@@ -175,4 +185,5 @@ private:
     bool m_listSaveQueued = false;
     bool m_shuttingDown = false;
     bool m_centred = false;
+    MprisService *m_mpris = nullptr;
 };
