@@ -213,8 +213,15 @@ void MprisService::tagsRead(const QString &path, const TrackTags &tags)
 
 void MprisService::refresh()
 {
-    if (m_busName.isEmpty())
+    if (m_busName.isEmpty() || m_sendQueued)
         return;
+    m_sendQueued = true;
+    QMetaObject::invokeMethod(this, &MprisService::sendChanges, Qt::QueuedConnection);
+}
+
+void MprisService::sendChanges()
+{
+    m_sendQueued = false;
     QVariantMap changed;
     const QString status = playbackStatus();
     if (status != m_sentStatus) {
@@ -230,12 +237,8 @@ void MprisService::refresh()
         m_sentVolume = level;
         changed.insert(QStringLiteral("Volume"), level / 100.0);
     }
-    if (!changed.isEmpty())
-        sendChanges(changed);
-}
-
-void MprisService::sendChanges(const QVariantMap &changed)
-{
+    if (changed.isEmpty())
+        return;
     QDBusMessage signal =
         QDBusMessage::createSignal(QLatin1String(ObjectPath), QStringLiteral("org.freedesktop.DBus.Properties"),
                                    QStringLiteral("PropertiesChanged"));

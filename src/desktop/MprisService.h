@@ -35,8 +35,9 @@ public:
     QString busName() const { return m_busName; }
 
     // Sends PropertiesChanged for whatever of the status, the track and the
-    // volume differs from what listeners were last told. Cheap; the window
-    // calls it wherever these can change.
+    // volume differs from what listeners were last told, once control is
+    // back in the event loop: a command that changes several sends one
+    // signal. Cheap; the window calls it wherever these can change.
     void refresh();
     // A section started: a new track for listeners, its tags read anew.
     void sectionStarted();
@@ -60,7 +61,7 @@ public:
 
 private:
     void tagsRead(const QString &path, const TrackTags &tags);
-    void sendChanges(const QVariantMap &changed);
+    void sendChanges();
 
     MprisHost &m_host;
     QDBusConnection m_connection;
@@ -80,4 +81,5 @@ private:
     QString m_sentStatus;
     quint64 m_sentMetadataVersion = 0;
     int m_sentVolume = -1;
+    bool m_sendQueued = false;
 };

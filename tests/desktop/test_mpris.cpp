@@ -320,6 +320,7 @@ private slots:
 
         s->host.vol = 30;
         s->service->refresh();
+        s->client->sync(Name);
         s->service->refresh();
         s->client->sync(Name);
         QCOMPARE(changes.size(), 2);
@@ -330,6 +331,7 @@ private slots:
         s->host.file = QStringLiteral("/nowhere/a.mp3");
         s->host.dur = 30.0;
         s->service->sectionStarted();
+        s->client->sync(Name);
         s->service->sectionStarted();
         s->client->sync(Name);
         QCOMPARE(changes.size(), 4);
@@ -341,15 +343,28 @@ private slots:
         QVERIFY(first.value("mpris:trackid").value<QDBusObjectPath>().path()
                 != second.value("mpris:trackid").value<QDBusObjectPath>().path());
 
+        // Changes made in one go are told in one signal.
+        s->host.st = MprisHost::Status::Stopped;
+        s->host.vol = 31;
+        s->service->refresh();
+        s->service->sectionStarted();
+        s->client->sync(Name);
+        QCOMPARE(changes.size(), 5);
+        QCOMPARE(changes[4].changed.keys(), (QStringList{"Metadata", "PlaybackStatus", "Volume"}));
+        s->host.st = MprisHost::Status::Playing;
+        s->service->refresh();
+        s->client->sync(Name);
+        QCOMPARE(changes.size(), 6);
+
         // A bus call that changes the state is heard too.
         s->client->call(Name, BusClient::Player, "Pause");
         s->client->sync(Name);
-        QCOMPARE(changes.size(), 5);
-        QCOMPARE(changes[4].changed.value("PlaybackStatus").toString(), QStringLiteral("Paused"));
+        QCOMPARE(changes.size(), 7);
+        QCOMPARE(changes[6].changed.value("PlaybackStatus").toString(), QStringLiteral("Paused"));
         s->client->setProperty(Name, BusClient::Player, "Volume", 0.8);
         s->client->sync(Name);
-        QCOMPARE(changes.size(), 6);
-        QCOMPARE(changes[5].changed.value("Volume").toDouble(), 0.8);
+        QCOMPARE(changes.size(), 8);
+        QCOMPARE(changes[7].changed.value("Volume").toDouble(), 0.8);
     }
 
     void tagsFollowTheSectionStart()
@@ -365,34 +380,29 @@ private slots:
         QVERIFY(s->client->listen(Name));
         auto &changes = s->client->changes;
 
+        auto lastTrack = [&] {
+            return changes.isEmpty() ? QVariantMap() : changes.last().changed.value("Metadata").toMap();
+        };
+
         s->host.file = tagged;
         s->service->sectionStarted();
-        // First the file's name at once, then its tags when they are read.
-        QTRY_COMPARE(changes.size(), 2);
-        const QVariantMap atOnce = changes[0].changed.value("Metadata").toMap();
-        QCOMPARE(atOnce.value("xesam:title").toString(), QStringLiteral("tagged file"));
-        const QVariantMap read = changes[1].changed.value("Metadata").toMap();
-        QCOMPARE(read.value("xesam:title").toString(), QStringLiteral("Dawn Chorus"));
-        QCOMPARE(read.value("xesam:artist").toStringList(), QStringList{"Ana Ríos"});
-        QCOMPARE(read.value("xesam:album").toString(), QStringLiteral("Morning"));
-        QCOMPARE(read.value("mpris:trackid"), atOnce.value("mpris:trackid"));
+        QTRY_COMPARE(lastTrack().value("xesam:title").toString(), QStringLiteral("Dawn Chorus"));
+        QCOMPARE(lastTrack().value("xesam:artist").toStringList(), QStringList{"Ana Ríos"});
+        QCOMPARE(lastTrack().value("xesam:album").toString(), QStringLiteral("Morning"));
         const QVariantMap got = s->client->property(Name, BusClient::Player, "Metadata").toMap();
         QCOMPARE(got.value("xesam:title").toString(), QStringLiteral("Dawn Chorus"));
+        QCOMPARE(got.value("xesam:artist").toStringList(), QStringList{"Ana Ríos"});
 
         // A file without tags keeps its name.
         s->host.file = plain;
         s->service->sectionStarted();
-        QTRY_COMPARE(changes.size(), 3);
-        QCOMPARE(changes[2].changed.value("Metadata").toMap().value("xesam:title").toString(),
-                 QStringLiteral("plain file"));
-        QCOMPARE(changes[2].changed.value("Metadata").toMap().value("xesam:artist"), QVariant());
+        QTRY_COMPARE(lastTrack().value("xesam:title").toString(), QStringLiteral("plain file"));
+        QCOMPARE(lastTrack().value("xesam:artist"), QVariant());
+        QCOMPARE(lastTrack().value("xesam:album"), QVariant());
 
-        // A file played before has its tags at once.
         s->host.file = tagged;
         s->service->sectionStarted();
-        QTRY_COMPARE(changes.size(), 4);
-        QCOMPARE(changes[3].changed.value("Metadata").toMap().value("xesam:title").toString(),
-                 QStringLiteral("Dawn Chorus"));
+        QTRY_COMPARE(lastTrack().value("xesam:title").toString(), QStringLiteral("Dawn Chorus"));
     }
 };
 
