@@ -30,11 +30,18 @@ bench: build
 clean:
 	rm -rf $(BUILD)
 
+# cmake's own manifest is rewritten by every install (the tests install into
+# a temporary prefix), so the list of what `make install` put in place is kept
+# apart.
+INSTALLED = $(BUILD)/installed-files.txt
+
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
+	cp $(BUILD)/install_manifest.txt $(INSTALLED)
 
 uninstall:
-	@test -f $(BUILD)/install_manifest.txt || { echo "uninstall: nothing was installed from $(BUILD)" >&2; exit 1; }
-	xargs -d '\n' rm -f < $(BUILD)/install_manifest.txt
-	@grep -o '^.*/share/tessaloop/' $(BUILD)/install_manifest.txt | sort -u | while read -r d; do \
+	@test -f $(INSTALLED) || { echo "uninstall: nothing was installed from $(BUILD)" >&2; exit 1; }
+	xargs -d '\n' rm -f < $(INSTALLED)
+	@grep -o '^.*/share/tessaloop/' $(INSTALLED) | sort -u | while read -r d; do \
 	  [ -d "$$d" ] && find "$$d" -depth -type d -empty -delete; done; true
+	rm -f $(INSTALLED)
