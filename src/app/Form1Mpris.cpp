@@ -36,7 +36,10 @@ public:
     double position() const override { return m_form.player() ? m_form.player()->Position() : 0.0; }
     int volumeLevel() const override { return m_form.Slider1->value(); }
     void setVolumeLevel(int level) override { m_form.Slider1->setValue(level); }
-    bool acceptsCalls() const override { return !m_boxes.isShowing() && !QApplication::activeModalWidget(); }
+    bool acceptsCalls() const override
+    {
+        return !m_boxes.isShowing() && !QApplication::activeModalWidget() && !QGuiApplication::modalWindow();
+    }
     void startOrStop() override { m_form.PushButton1_Click(); }
     void pauseOrResume() override { m_form.PushButton4_Click(); }
     void previous() override { m_form.PushButton6_Click(); }
