@@ -44,6 +44,7 @@ int main(int argc, char *argv[])
                                << ProgramFolder::companionsIn(services.programFolder).join(QLatin1Char(','));
     services.makePlayer = [] { return std::make_unique<clsMusic>(); };
     services.random = &random;
+    services.openFolder = openInFileManager;
     services.endProcess = [] {
         std::fflush(nullptr);
         ::_exit(0);
