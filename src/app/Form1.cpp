@@ -5,6 +5,7 @@
 #include "Player.h"
 #include "SectionSequencer.h"
 #include "TransportCommands.h"
+#include "XcbHotKeys.h"
 #include "adding/AddCommands.h"
 #include "adding/Choosers.h"
 #include "commands/ListCommands.h"
@@ -60,6 +61,7 @@ Form1::Form1(Form1Services services, QWidget *parent)
     connectAddingHandlers();
     connectPlaybackHandlers();
     connectExtrasHandlers();
+    connectHotKeys();
 }
 
 Form1::~Form1() = default;

@@ -31,6 +31,9 @@ class PlayListRebuilder;
 class RandomSource;
 class SectionSequencer;
 class TransportCommands;
+class MprisService;
+class QDBusConnection;
+class XcbHotKeys;
 class AddCommands;
 class Choosers;
 class FileListDrag;
@@ -94,6 +97,12 @@ public:
     SectionSequencer *sequencer() { return m_sequencer.get(); }
     PlayListRebuilder &rebuilder() { return *m_rebuilder; }
 
+    // Serves the media-player interface on the bus; false without one.
+    bool startMpris(const QDBusConnection &bus);
+    MprisService *mpris() { return m_mpris; }
+    // Paths given on the command line join the lists, as dropped ones do.
+    void addCommandLinePaths(const QStringList &arguments, const QString &workingFolder);
+
     // The controls keep their designer names.
     QTreeView *ListView1 = nullptr;
     QPushButton *PushButton5 = nullptr;
@@ -138,6 +147,12 @@ public:
     void Text1_Change();
     void Slider1_Change();
     void tmrTimer_Timer();
+    // Arms the hot keys at the first tick after the window is shown.
+    void Timer1_Timer();
+    // Runs the command of hot-key row 0 to 4.
+    void ProcessMessages(int row);
+    // Null until armed, and on displays without X11.
+    XcbHotKeys *hotKeys() { return m_hotKeys.get(); }
     void PushButton5_Click();
     void PushButton2_Click();
     void PushButton15_Click();
@@ -181,6 +196,10 @@ private:
     void updateSectionTimer();
     void connectPlaylistHandlers();
     void connectPlaybackHandlers();
+    void refreshMpris();
+    void mprisSectionStarted();
+    void connectHotKeys();
+    void armHotKeysAfterShow();
     void connectExtrasHandlers();
     void connectAddingHandlers();
     bool addingEvent(QObject *watched, QEvent *event);
@@ -203,6 +222,8 @@ private:
     std::unique_ptr<Player> m_player;
     std::unique_ptr<SectionSequencer> m_sequencer;
     std::unique_ptr<TransportCommands> m_transport;
+    std::unique_ptr<XcbHotKeys> m_hotKeys;
+    bool m_hotKeysArmed = false;
     std::unique_ptr<Choosers> m_ownChoosers;
     std::unique_ptr<AddCommands> m_addCommands;
     std::unique_ptr<ListDrops> m_listDrops;
@@ -213,4 +234,5 @@ private:
     bool m_listSaveQueued = false;
     bool m_shuttingDown = false;
     bool m_centred = false;
+    MprisService *m_mpris = nullptr;
 };

@@ -41,6 +41,7 @@ void Form1::showTransportCaptions()
 {
     PushButton1->setText(m_transport->PushButton1Caption());
     PushButton4->setText(m_transport->PushButton4Caption());
+    refreshMpris();
 }
 
 // The section timer only runs while something plays, so a stopped or paused
@@ -129,6 +130,7 @@ void Form1::enableSectionTimer()
 
 void Form1::GoToItem(const QString &path)
 {
+    mprisSectionStarted();
     if (!isVisible())
         return;
     const int count = m_fileList.count();

@@ -212,5 +212,6 @@ void Form1::showEvent(QShowEvent *event)
             move(frame.topLeft());
         }
     }
+    armHotKeysAfterShow();
     QWidget::showEvent(event);
 }

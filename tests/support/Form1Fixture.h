@@ -10,6 +10,7 @@
 
 #include <QMap>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 // A main window on a throw-away home and program folder, with recorded boxes
@@ -26,6 +27,8 @@ struct Form1Fixture
     // The window's player, owned by the window once it is loaded.
     FakePlayer *player = nullptr;
     int processEnds = 0;
+    // Makes the window's player when set; a plain FakePlayer otherwise.
+    std::function<std::unique_ptr<FakePlayer>()> makeFakePlayer;
     // Folders the window asked the file manager to show.
     QStringList openedFolders;
 
@@ -50,7 +53,7 @@ struct Form1Fixture
         services.openFolder = [this](const QString &folder) { openedFolders << folder; };
         services.choosers = &choosers;
         services.makePlayer = [this] {
-            auto p = std::make_unique<FakePlayer>();
+            auto p = makeFakePlayer ? makeFakePlayer() : std::make_unique<FakePlayer>();
             player = p.get();
             return std::unique_ptr<Player>(std::move(p));
         };

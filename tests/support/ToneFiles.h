@@ -16,4 +16,8 @@ bool makeVbrMp3(const QString &path, double seconds, int frequency = 440);
 // only estimate its duration.
 bool makeMp3WithoutHeader(const QString &path, double seconds, int frequency = 440);
 
+// A CBR tone with ID3 title, artist and album tags (sox, then lame).
+bool makeTaggedMp3(const QString &path, double seconds, const QString &title, const QString &artist,
+                   const QString &album);
+
 }
