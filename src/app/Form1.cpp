@@ -11,6 +11,7 @@
 #include "trap/ErrorTrap.h"
 #include "trap/MessageBoxes.h"
 #include "work/ListJobRunner.h"
+#include "work/PlayListWait.h"
 
 #include <QFont>
 #include <QGroupBox>
@@ -54,6 +55,7 @@ Form1::Form1(Form1Services services, QWidget *parent)
     connectHandlers();
     connectPlaylistHandlers();
     connectPlaybackHandlers();
+    connectSettingsWrites();
 }
 
 Form1::~Form1() = default;

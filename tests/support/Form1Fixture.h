@@ -9,6 +9,7 @@
 
 #include <QMap>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 // A main window on a throw-away home and program folder, with recorded boxes
@@ -24,6 +25,8 @@ struct Form1Fixture
     // The window's player, owned by the window once it is loaded.
     FakePlayer *player = nullptr;
     int processEnds = 0;
+    // Runs on the new window before its start-up.
+    std::function<void(Form1 &)> beforeLoad;
 
     // Writes settings as a previous run would have left them.
     void prepareSettings(const QMap<QString, QString> &values)
@@ -49,6 +52,8 @@ struct Form1Fixture
             return std::unique_ptr<Player>(std::move(p));
         };
         form = std::make_unique<Form1>(services);
+        if (beforeLoad)
+            beforeLoad(*form);
         form->Form_Load();
         return *form;
     }
