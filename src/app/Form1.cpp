@@ -5,7 +5,12 @@
 #include "Player.h"
 #include "SectionSequencer.h"
 #include "TransportCommands.h"
+#include "XcbHotKeys.h"
+#include "adding/AddCommands.h"
+#include "adding/Choosers.h"
 #include "commands/ListCommands.h"
+#include "drop/FileListDrag.h"
+#include "drop/ListDrops.h"
 #include "rebuild/PlayListRebuilder.h"
 #include "settings/SettingsStore.h"
 #include "trap/ErrorTrap.h"
@@ -54,8 +59,11 @@ Form1::Form1(Form1Services services, QWidget *parent)
     setTabOrderChain();
     connectHandlers();
     connectPlaylistHandlers();
+    connectAddingHandlers();
     connectPlaybackHandlers();
     connectSettingsWrites();
+    connectExtrasHandlers();
+    connectHotKeys();
 }
 
 Form1::~Form1() = default;

@@ -33,6 +33,14 @@ class PlayListWait;
 class RandomSource;
 class SectionSequencer;
 class TransportCommands;
+class XcbHotKeys;
+class AddCommands;
+class Choosers;
+class FileListDrag;
+class ListDrops;
+class QDragMoveEvent;
+class QDropEvent;
+class QMouseEvent;
 
 // What the window needs from outside; tests hand in their own.
 struct Form1Services
@@ -47,7 +55,15 @@ struct Form1Services
     std::function<std::unique_ptr<Player>()> makePlayer;
     // Where the sequencer's chance comes from.
     RandomSource *random = nullptr;
+    // Shows a folder in the user's file manager (openInFileManager in the
+    // program); left empty, nothing is opened.
+    std::function<void(const QString &)> openFolder;
+    // The file and folder choosers of the add commands; Qt's dialogs when none.
+    Choosers *choosers = nullptr;
 };
+
+// Opens a folder with the desktop's default file manager.
+void openInFileManager(const QString &folder);
 
 // The main window: builds the controls, restores and saves the lists and
 // options, and hands every command to the room that owns it.
@@ -118,6 +134,8 @@ public:
     void PushButton9_Click();
     void PushButton10_Click();
     void PushButton11_Click();
+    void PushButton3_Click();
+    void PushButton8_Click();
     void ListView1_Click();
     void ListView3_DblClick();
     void ListView3_KeyDown(int key);
@@ -126,6 +144,24 @@ public:
     void Text1_Change();
     void Slider1_Change();
     void tmrTimer_Timer();
+    // Arms the hot keys at the first tick after the window is shown.
+    void Timer1_Timer();
+    // Runs the command of hot-key row 0 to 4.
+    void ProcessMessages(int row);
+    // Null until armed, and on displays without X11.
+    XcbHotKeys *hotKeys() { return m_hotKeys.get(); }
+    void PushButton5_Click();
+    void PushButton2_Click();
+    void PushButton15_Click();
+    void PushButton21_Click();
+    void ListView1_OLEDragOver(QDragMoveEvent *event);
+    void ListView3_OLEDragOver(QDragMoveEvent *event);
+    void ListView1_OLEDragDrop(QDropEvent *event);
+    void ListView3_OLEDragDrop(QDropEvent *event);
+    void ListView1_MouseDown();
+    void ListView1_ItemClick();
+    bool ListView1_MouseMove(QMouseEvent *event);
+    void ListView1_MouseUp();
 
     // What the sequencer asks of the window.
     PlayMode playMode() const override;
@@ -161,6 +197,11 @@ private:
     void updateSectionTimer();
     void connectPlaylistHandlers();
     void connectPlaybackHandlers();
+    void connectHotKeys();
+    void armHotKeysAfterShow();
+    void connectExtrasHandlers();
+    void connectAddingHandlers();
+    bool addingEvent(QObject *watched, QEvent *event);
 
     Form1Services m_services;
     SettingsStore &m_settings;
@@ -184,6 +225,14 @@ private:
     SaveFailureNotice m_saveNotice;
     bool m_settingsWriteQueued = false;
     bool m_endingFromOutside = false;
+    std::unique_ptr<XcbHotKeys> m_hotKeys;
+    bool m_hotKeysArmed = false;
+    std::unique_ptr<Choosers> m_ownChoosers;
+    std::unique_ptr<AddCommands> m_addCommands;
+    std::unique_ptr<ListDrops> m_listDrops;
+    std::unique_ptr<FileListDrag> m_fileListDrag;
+    // A list change during an in-list drag is saved when the drag ends.
+    bool m_listSaveAfterDrag = false;
     bool m_loaded = false;
     bool m_listSaveQueued = false;
     bool m_shuttingDown = false;

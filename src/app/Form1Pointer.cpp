@@ -30,6 +30,8 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
         else
             hoverOverPlain();
     }
+    if (addingEvent(watched, event))
+        return true;
     return QWidget::eventFilter(watched, event);
 }
 

@@ -1,8 +1,10 @@
 #include "CursorFile.h"
 #include "Form1.h"
 #include "Player.h"
+#include "SampleFiles.h"
 #include "SectionSequencer.h"
 #include "TransportCommands.h"
+#include "drop/FileListDrag.h"
 #include "files/FileChecks.h"
 #include "rebuild/PlayListRebuilder.h"
 #include "settings/ListFormats.h"
@@ -54,6 +56,14 @@ void Form1::Form_Load()
     const QString handPath = m_services.programFolder + QStringLiteral("/HAND-M.CUR");
     if (trap.test(104, [&] { return IsFilePresent(handPath); }))
         trap.step(106, [&] { m_handCursor = loadCursorFile(handPath); });
+
+    // The sample record; an empty one is taken again, at every start.
+    auto recordIfEmpty = [&](int line) {
+        if (trap.test(line, [&] { return m_settings.get(key(SettingsKeys::Snapshot)).isEmpty(); }))
+            trap.step(line, [&] { RecordSampleFiles(m_services.programFolder, m_settings); });
+    };
+    recordIfEmpty(108);
+    recordIfEmpty(124);
 
     trap.step(126, [&] { createPlayer(); });
 
@@ -152,6 +162,10 @@ void Form1::scheduleListSave()
     // control is back in the event loop, and the write follows it.
     if (!m_loaded || m_listSaveQueued || m_shuttingDown)
         return;
+    if (m_fileListDrag && m_fileListDrag->isDragging()) {
+        m_listSaveAfterDrag = true;
+        return;
+    }
     m_listSaveQueued = true;
     QTimer::singleShot(0, this, [this] {
         m_listSaveQueued = false;
@@ -212,5 +226,6 @@ void Form1::showEvent(QShowEvent *event)
             move(frame.topLeft());
         }
     }
+    armHotKeysAfterShow();
     QWidget::showEvent(event);
 }

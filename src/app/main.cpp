@@ -33,6 +33,7 @@ int main(int argc, char *argv[])
     services.programFolder = QApplication::applicationDirPath();
     services.makePlayer = [] { return std::make_unique<clsMusic>(); };
     services.random = &random;
+    services.openFolder = openInFileManager;
     services.endProcess = [] {
         std::fflush(nullptr);
         ::_exit(0);

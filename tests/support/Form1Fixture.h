@@ -5,6 +5,7 @@
 #include "support/FakePlayer.h"
 #include "support/FixedRandomSource.h"
 #include "support/RecordingMessageBoxes.h"
+#include "support/ScriptedChoosers.h"
 #include "support/TestHome.h"
 
 #include <QMap>
@@ -22,11 +23,16 @@ struct Form1Fixture
     std::unique_ptr<SettingsStore> settings;
     std::unique_ptr<Form1> form;
     FixedRandomSource random;
+    ScriptedChoosers choosers;
     // The window's player, owned by the window once it is loaded.
     FakePlayer *player = nullptr;
     int processEnds = 0;
     // Runs on the new window before its start-up.
     std::function<void(Form1 &)> beforeLoad;
+    // Makes the window's player when set; a plain FakePlayer otherwise.
+    std::function<std::unique_ptr<FakePlayer>()> makeFakePlayer;
+    // Folders the window asked the file manager to show.
+    QStringList openedFolders;
 
     // Writes settings as a previous run would have left them.
     void prepareSettings(const QMap<QString, QString> &values)
@@ -46,8 +52,10 @@ struct Form1Fixture
         services.programFolder = programDir.path();
         services.endProcess = [this] { ++processEnds; };
         services.random = &random;
+        services.openFolder = [this](const QString &folder) { openedFolders << folder; };
+        services.choosers = &choosers;
         services.makePlayer = [this] {
-            auto p = std::make_unique<FakePlayer>();
+            auto p = makeFakePlayer ? makeFakePlayer() : std::make_unique<FakePlayer>();
             player = p.get();
             return std::unique_ptr<Player>(std::move(p));
         };

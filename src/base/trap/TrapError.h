@@ -19,4 +19,5 @@ inline constexpr const char *InvalidPropertyValue = "Invalid property value";
 inline constexpr const char *FileNotFound = "File not found";
 inline constexpr const char *PermissionDenied = "Permission denied";
 inline constexpr const char *PathNotFound = "Path not found";
+inline constexpr const char *IndexOutOfBounds = "Index out of bounds";
 }

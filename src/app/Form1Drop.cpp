@@ -1,0 +1,132 @@
+#include "Form1.h"
+
+#include "CursorFile.h"
+#include "drop/DroppedPaths.h"
+#include "drop/FileListDrag.h"
+#include "drop/ListDrops.h"
+
+#include <QDropEvent>
+#include <QMouseEvent>
+#include <QTreeView>
+#include <QtMath>
+
+namespace {
+
+// Files are only ever read: a drop is taken as a copy, so no drag source
+// deletes what it offered. A drag that cannot be a copy is refused.
+bool takeAsCopy(QDropEvent *event)
+{
+    if (!OffersFiles(event->mimeData()) || !(event->possibleActions() & Qt::CopyAction)) {
+        event->ignore();
+        return false;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    return true;
+}
+
+}
+
+bool Form1::addingEvent(QObject *watched, QEvent *event)
+{
+    const bool onFileList = watched == ListView1->viewport();
+    if (!onFileList && watched != ListView3->viewport())
+        return false;
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+        if (onFileList)
+            ListView1_OLEDragOver(static_cast<QDragMoveEvent *>(event));
+        else
+            ListView3_OLEDragOver(static_cast<QDragMoveEvent *>(event));
+        return true;
+    case QEvent::DragLeave:
+        return true;
+    case QEvent::Drop:
+        if (onFileList)
+            ListView1_OLEDragDrop(static_cast<QDropEvent *>(event));
+        else
+            ListView3_OLEDragDrop(static_cast<QDropEvent *>(event));
+        return true;
+    default:
+        break;
+    }
+    if (!onFileList)
+        return false;
+    switch (event->type()) {
+    // The second press of a double-click is a press as well.
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        ListView1_MouseDown();
+        return false;
+    case QEvent::MouseMove:
+        return ListView1_MouseMove(static_cast<QMouseEvent *>(event));
+    case QEvent::MouseButtonRelease:
+        ListView1_MouseUp();
+        return false;
+    default:
+        return false;
+    }
+}
+
+void Form1::ListView1_OLEDragOver(QDragMoveEvent *event)
+{
+    takeAsCopy(event);
+}
+
+void Form1::ListView3_OLEDragOver(QDragMoveEvent *event)
+{
+    takeAsCopy(event);
+}
+
+void Form1::ListView1_OLEDragDrop(QDropEvent *event)
+{
+    if (takeAsCopy(event))
+        m_listDrops->ListView1_OLEDragDrop(DroppedPaths(event->mimeData()));
+}
+
+void Form1::ListView3_OLEDragDrop(QDropEvent *event)
+{
+    if (takeAsCopy(event))
+        m_listDrops->ListView3_OLEDragDrop(DroppedPaths(event->mimeData()));
+}
+
+void Form1::ListView1_MouseDown()
+{
+    m_fileListDrag->ListView1_MouseDown();
+}
+
+// Qt reports the pressed entry once it is selected, before any move.
+void Form1::ListView1_ItemClick()
+{
+    // Read at every item click; without a readable file the pointer stays.
+    try {
+        ListView1->viewport()->setCursor(loadCursorFile(m_services.programFolder + QStringLiteral("/drag.ico")));
+    } catch (...) {
+    }
+    m_fileListDrag->ListView1_ItemClick();
+}
+
+bool Form1::ListView1_MouseMove(QMouseEvent *event)
+{
+    if (!m_fileListDrag->isDragging())
+        return false;
+    const QModelIndex at = ListView1->indexAt(event->position().toPoint());
+    // The pointer's place on the whole screen, not in the list, decides.
+    const int scroll =
+        m_fileListDrag->ListView1_MouseMove(at.isValid() ? at.row() + 1 : 0, qFloor(event->globalPosition().y()));
+    if (scroll > 0)
+        ListView1->scrollTo(m_fileList.index(scroll - 1, 0), QAbstractItemView::EnsureVisible);
+    // The view's own drag-selection would move the selection as well.
+    return true;
+}
+
+void Form1::ListView1_MouseUp()
+{
+    m_fileListDrag->ListView1_MouseUp();
+    ListView1->viewport()->setCursor(Qt::ArrowCursor);
+    if (m_listSaveAfterDrag) {
+        m_listSaveAfterDrag = false;
+        scheduleListSave();
+    }
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class Choosers;
+class ErrorTrap;
+class ListJobRunner;
+class MessageBoxes;
+class PathListModel;
+class PlayListRebuilder;
+class SettingsStore;
+
+// The four add buttons. Each asks its chooser, appends to its list and asks
+// for a rebuild of the play list; a cancel in "Add All MP3 File(s) In Folder"
+// does nothing at all. The folder walks run as list jobs on the worker, with
+// the hourglass, after any rebuild or walk before them.
+class AddCommands : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The one extension the folder walk of "Add All MP3 File(s) In Folder" takes.
+    static constexpr const char *Extension = "mp3";
+
+    AddCommands(PathListModel &fileList, PathListModel &folderList, SettingsStore &settings, MessageBoxes &boxes,
+                Choosers &choosers, ListJobRunner &runner, PlayListRebuilder &rebuilder, QObject *parent = nullptr);
+
+    // "Add MP3 File(s)": one chosen file is appended as returned, several
+    // are cleaned, in the dialog's order.
+    void PushButton5_Click();
+    // "Add All MP3 File(s) In Folder": every accepted MP3 of the folder tree.
+    void PushButton2_Click();
+    // "Add Folder(s)": the folder as a folder-list entry.
+    void PushButton15_Click();
+    // "Add All Subfolders In Folder": the folder and every folder beneath it.
+    void PushButton21_Click();
+
+    // Appends the accepted files of the folder tree that match the pattern
+    // to the file list once the walk on the worker is over; reports under
+    // the named procedure, and rebuilds afterwards when asked.
+    void AddFolderTreeFiles(const QString &folder, const QString &pattern, const QString &procedure, bool rebuild);
+
+private:
+    QString browseRemembered(const char *key, int line, ErrorTrap &trap);
+
+    PathListModel &m_fileList;
+    PathListModel &m_folderList;
+    SettingsStore &m_settings;
+    MessageBoxes &m_boxes;
+    Choosers &m_choosers;
+    ListJobRunner &m_runner;
+    PlayListRebuilder &m_rebuilder;
+};

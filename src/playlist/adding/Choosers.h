@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The file chooser and the folder chooser that the add commands ask. The
+// window shows Qt's dialogs; tests answer from a script, so no modal dialog
+// stands in their way.
+class Choosers
+{
+public:
+    static constexpr const char *OpenTitle = "Add File(s) - Hold Ctrl or Shift to select multiple files";
+    static constexpr const char *OpenFilter = "MP3 Files (*.mp3)";
+    static constexpr const char *FolderPrompt = "Please select folder:";
+
+    virtual ~Choosers() = default;
+
+    // Several files may be chosen. The full paths in the dialog's order;
+    // empty when the user cancels.
+    virtual QStringList chooseFiles(const QString &title, const QString &filter) = 0;
+
+    // One folder, opened at startFolder when that is a folder. Its path, or
+    // "" when the user cancels.
+    virtual QString chooseFolder(const QString &prompt, const QString &startFolder) = 0;
+};

@@ -1,0 +1,172 @@
+#include "RecycleBin.h"
+#include "SampleFiles.h"
+#include "rebuild/PlayListRebuilder.h"
+#include "settings/ListFormats.h"
+#include "support/Form1Fixture.h"
+#include "support/TouchFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QtTest>
+
+// The trash button and the sample button in the window.
+class TestForm1Extras : public QObject
+{
+    Q_OBJECT
+
+    // Three files in the file list, in-order mode, shown and rebuilt.
+    struct Loaded
+    {
+        Form1Fixture fx;
+        QStringList files;
+        Form1 *form = nullptr;
+
+        Loaded()
+        {
+            const QString dir = fx.home.makeDir(QStringLiteral("music"));
+            for (const char *name : {"one.mp3", "two.mp3", "three.mp3"})
+                files << touchFile(dir + QLatin1Char('/') + QLatin1String(name));
+            fx.prepareSettings({{QStringLiteral("Files"), ListFormats::fileListText(files)},
+                                {QStringLiteral("Option1"), QStringLiteral("0")},
+                                {QStringLiteral("Option2"), QStringLiteral("1")}});
+            form = &fx.load();
+            for (const QString &f : files)
+                fx.player->durations.insert(f, 30.0);
+            form->show();
+            QTRY_COMPARE(form->playList().count(), 3);
+        }
+
+        QString trash() const { return fx.home.dataHome() + QStringLiteral("/Trash"); }
+    };
+
+    static QString samplesOf(Form1Fixture &fx) { return fx.programDir.path() + QStringLiteral("/Samples/"); }
+
+    static QString record(Form1Fixture &fx)
+    {
+        return UnscrambleText(fx.stored(QStringLiteral("Snapshot")), QLatin1String(SampleFiles::ScrambleKey));
+    }
+
+private slots:
+    void trashTakesThePlayingFileAndTheNextPlays()
+    {
+        Loaded l;
+        l.form->PushButton1->click();
+        QCOMPARE(l.fx.player->loads, QStringList{l.files[0]});
+        QCOMPARE(l.form->fileList().selectedPosition(), 1);
+        l.form->PushButton4->click(); // paused: the command resumes with the next file
+        QCOMPARE(l.form->PushButton4->text(), QStringLiteral("Resume (Ctrl+Shift+C)"));
+
+        l.form->PushButton8->click();
+
+        QVERIFY(!QFile::exists(l.files[0]));
+        QVERIFY(QFile::exists(l.trash() + QStringLiteral("/files/one.mp3")));
+        QVERIFY(QFile::exists(l.trash() + QStringLiteral("/info/one.mp3.trashinfo")));
+        QCOMPARE(l.form->fileList().items(), (QStringList{l.files[1], l.files[2]}));
+        QCOMPARE(l.fx.player->loads.last(), l.files[1]);
+        QCOMPARE(l.fx.player->State(), 1);
+        QCOMPARE(l.form->PushButton1->text(), QStringLiteral("Stop Playing (Ctrl+Shift+X)"));
+        QCOMPARE(l.form->PushButton4->text(), QStringLiteral("Pause (Ctrl+Shift+C)"));
+        // No question before, no box after.
+        QCOMPARE(l.fx.boxes.shown.size(), 0);
+        // The play list keeps the path until its next rebuild.
+        QCOMPARE(l.form->playList().count(), 3);
+        QTRY_COMPARE(l.fx.stored(QStringLiteral("Files")), ListFormats::fileListText({l.files[1], l.files[2]}));
+    }
+
+    void fileAlreadyGoneIsReportedAndStillLeaves()
+    {
+        Loaded l;
+        l.form->PushButton1->click();
+        QVERIFY(QFile::remove(l.files[0]));
+
+        l.form->PushButton8->click();
+
+        QCOMPARE(l.fx.boxes.messages(),
+                 QStringList{RecycleBin::failureText(l.files[0], QStringLiteral("No such file or directory"))});
+        QVERIFY(l.fx.boxes.messages().constFirst().contains(l.files[0]));
+        QCOMPARE(l.fx.boxes.errors(), QStringList());
+        QCOMPARE(l.form->fileList().items(), (QStringList{l.files[1], l.files[2]}));
+        QCOMPARE(l.fx.player->loads.last(), l.files[1]);
+        QVERIFY(!QFileInfo::exists(l.trash() + QStringLiteral("/files/one.mp3")));
+    }
+
+    void noSelectionShowsTwoErrorsAndTrashesNothing()
+    {
+        Loaded l;
+        l.form->fileList().select(0);
+
+        l.form->PushButton8->click();
+
+        const QStringList errors = l.fx.boxes.errors();
+        QCOMPARE(errors.size(), 2);
+        QVERIFY2(errors[0].contains(QStringLiteral("in Quenbrook2021/08/31.Form1.PushButton8_Click at line 100")),
+                 qPrintable(errors[0]));
+        QVERIFY2(errors[1].contains(QStringLiteral("in Quenbrook2021/08/31.Form1.PushButton8_Click at line 104")),
+                 qPrintable(errors[1]));
+        QCOMPARE(l.fx.boxes.messages(), QStringList());
+        for (const QString &f : l.files)
+            QVERIFY(QFile::exists(f));
+        QVERIFY(!QFileInfo::exists(l.trash() + QStringLiteral("/files")));
+        QCOMPARE(l.form->fileList().count(), 3);
+        // Steps after the failed ones still run: the next file plays.
+        QCOMPARE(l.fx.player->loads.size(), 1);
+        QCOMPARE(l.form->PushButton1->text(), QStringLiteral("Stop Playing (Ctrl+Shift+X)"));
+    }
+
+    void startUpRecordsTheSamplesAndTheButtonLoadsThem()
+    {
+        Form1Fixture fx;
+        const QString samples = samplesOf(fx);
+        QDir().mkpath(samples);
+        touchFile(samples + QStringLiteral("B tune.mp3"));
+        touchFile(samples + QStringLiteral("a tune.mp3"));
+        Form1 &form = fx.load();
+        form.show();
+        // By name, whatever the letter case.
+        QCOMPARE(record(fx), samples + QStringLiteral("a tune.mp3|") + samples + QStringLiteral("B tune.mp3"));
+
+        fx.boxes.answers = {true};
+        form.PushButton3->click();
+        const QStringList both{samples + QStringLiteral("a tune.mp3"), samples + QStringLiteral("B tune.mp3")};
+        QCOMPARE(form.fileList().items(), both);
+        QCOMPARE(fx.boxes.questions().size(), 1);
+        QCOMPARE(fx.openedFolders, QStringList{samples});
+        QTRY_COMPARE(form.playList().items(), both);
+
+        // Again: nothing more is added, the question comes again, No opens nothing.
+        form.PushButton3->click();
+        QCOMPARE(form.fileList().items(), both);
+        QCOMPARE(fx.boxes.questions().size(), 2);
+        QCOMPARE(fx.openedFolders.size(), 1);
+        QCOMPARE(fx.boxes.errors(), QStringList());
+    }
+
+    void theRecordIsTakenOnceAndAgainWhileEmpty()
+    {
+        Form1Fixture fx;
+        const QString samples = samplesOf(fx);
+        QDir().mkpath(samples);
+        fx.load();
+        QCOMPARE(fx.stored(QStringLiteral("Snapshot")), QString());
+
+        // Files came: the next start takes the record.
+        touchFile(samples + QStringLiteral("first.mp3"));
+        fx.form.reset();
+        fx.load();
+        QCOMPARE(record(fx), samples + QStringLiteral("first.mp3"));
+
+        // Once taken it stays, whatever the folder holds later.
+        touchFile(samples + QStringLiteral("later.mp3"));
+        fx.form.reset();
+        Form1 &form = fx.load();
+        QCOMPARE(record(fx), samples + QStringLiteral("first.mp3"));
+        form.PushButton3->click();
+        QCOMPARE(form.fileList().items(), QStringList{samples + QStringLiteral("first.mp3")});
+        QCOMPARE(fx.boxes.errors(), QStringList());
+    }
+};
+
+QTEST_MAIN(TestForm1Extras)
+
+#include "test_form1_extras.moc"

@@ -1,0 +1,278 @@
+#include "AddRoom.h"
+#include "TestTree.h"
+#include "settings/SettingsKeys.h"
+
+#include <QtTest>
+
+namespace {
+
+// Each folder of the tree, breadth-first, as the scan sees the file system's
+// own order: the root, its sub-folders, then theirs.
+QStringList breadthFirst(const QString &root)
+{
+    QStringList out{root};
+    QStringList level{root};
+    while (!level.isEmpty()) {
+        QStringList next;
+        for (const QString &parent : std::as_const(level)) {
+            for (const QString &name : TestTree::listedFolders(parent))
+                next << parent + name + QLatin1Char('/');
+        }
+        out << next;
+        level = next;
+    }
+    return out;
+}
+
+enum Command { AddFiles, AddAllMp3InFolder, AddFolder, AddAllSubfolders };
+
+void run(AddRoom &r, int command)
+{
+    switch (command) {
+    case AddFiles:
+        r.commands.PushButton5_Click();
+        break;
+    case AddAllMp3InFolder:
+        r.commands.PushButton2_Click();
+        break;
+    case AddFolder:
+        r.commands.PushButton15_Click();
+        break;
+    case AddAllSubfolders:
+        r.commands.PushButton21_Click();
+        break;
+    }
+}
+
+}
+
+// The four add buttons, answered by a scripted chooser.
+class TestAddCommands : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void addFilesAppendsWhatTheDialogGives_data()
+    {
+        QTest::addColumn<QStringList>("chosen");
+        QTest::addColumn<QStringList>("appended");
+        // Neither cleaned nor tested: the file need not exist nor be an MP3.
+        QTest::newRow("one file as returned")
+            << QStringList{"/no/such//dir/Notes.TXT"} << QStringList{"/no/such//dir/Notes.TXT"};
+        QTest::newRow("several cleaned, in the dialog's order")
+            << QStringList{"/m//c.mp3", "//m/a.mp3", "/m/b.mp3"} << QStringList{"/m/c.mp3", "/m/a.mp3", "/m/b.mp3"};
+        QTest::newRow("the same file twice")
+            << QStringList{"/m/a.mp3", "/m/a.mp3"} << QStringList{"/m/a.mp3", "/m/a.mp3"};
+        QTest::newRow("cancel") << QStringList{} << QStringList{};
+    }
+
+    void addFilesAppendsWhatTheDialogGives()
+    {
+        QFETCH(QStringList, chosen);
+        QFETCH(QStringList, appended);
+        AddRoom r;
+        r.room.fileList.append("/before.mp3");
+        r.choosers.fileAnswers.append(chosen);
+
+        r.commands.PushButton5_Click();
+        QCOMPARE(r.choosers.filesAsked.size(), 1);
+        QCOMPARE(r.choosers.filesAsked[0].title,
+                 QStringLiteral("Add File(s) - Hold Ctrl or Shift to select multiple files"));
+        QCOMPARE(r.choosers.filesAsked[0].filter, QStringLiteral("MP3 Files (*.mp3)"));
+        const QStringList expected = QStringList{"/before.mp3"} + appended;
+        QCOMPARE(r.room.fileList.items(), expected);
+        // A cancel rebuilds as well.
+        QVERIFY(r.room.settle());
+        QCOMPARE(r.rebuilt.count(), 1);
+        QCOMPARE(r.room.playList.items(), expected);
+        QVERIFY(r.room.boxes.shown.isEmpty());
+    }
+
+    void cancelRules_data()
+    {
+        QTest::addColumn<int>("command");
+        QTest::addColumn<int>("rebuilds");
+        QTest::newRow("Add MP3 File(s)") << int(AddFiles) << 1;
+        QTest::newRow("Add All MP3 File(s) In Folder") << int(AddAllMp3InFolder) << 0;
+        QTest::newRow("Add Folder(s)") << int(AddFolder) << 1;
+        QTest::newRow("Add All Subfolders In Folder") << int(AddAllSubfolders) << 1;
+    }
+
+    void cancelRules()
+    {
+        QFETCH(int, command);
+        QFETCH(int, rebuilds);
+        AddRoom r;
+        r.settings.save(QLatin1String(SettingsKeys::LastFolder), QStringLiteral("/was/here"));
+        r.settings.save(QLatin1String(SettingsKeys::LastFolderDot), QStringLiteral("/was/there"));
+        r.room.fileList.append("/f.mp3");
+        r.room.folderList.append("/d/");
+        QSignalSpy pointer(&r.room.pointer, &PointerState::changed);
+
+        run(r, command);
+        QCOMPARE(r.choosers.filesAsked.size() + r.choosers.foldersAsked.size(), 1);
+        QVERIFY(r.room.settle());
+        QCOMPARE(r.rebuilt.count(), rebuilds);
+        // A cancel with nothing to rebuild never shows the hourglass.
+        QCOMPARE(pointer.isEmpty(), rebuilds == 0);
+        QCOMPARE(r.room.fileList.items(), QStringList{"/f.mp3"});
+        QCOMPARE(r.room.folderList.items(), QStringList{"/d/"});
+        QCOMPARE(r.stored(SettingsKeys::LastFolder), QStringLiteral("/was/here"));
+        QCOMPARE(r.stored(SettingsKeys::LastFolderDot), QStringLiteral("/was/there"));
+    }
+
+    // "Add All MP3 File(s) In Folder" keeps its own folder; the two folder-list
+    // commands share theirs. Each is read when its command runs and written as
+    // soon as a folder is chosen, before any walk ends.
+    void rememberedStartFolders()
+    {
+        AddRoom r;
+        TestTree tree(r.home.makeDir(QStringLiteral("R")));
+        const QString one = tree.folder("One");
+        const QString two = tree.folder("Two");
+        const QString three = tree.folder("Three");
+
+        r.choosers.folderAnswers = {one, two, three};
+        r.commands.PushButton2_Click();
+        QCOMPARE(r.choosers.foldersAsked[0].prompt, QStringLiteral("Please select folder:"));
+        QCOMPARE(r.choosers.foldersAsked[0].startFolder, QString());
+        QCOMPARE(r.stored(SettingsKeys::LastFolder), one);
+        QCOMPARE(r.stored(SettingsKeys::LastFolderDot), QStringLiteral("<absent>"));
+
+        r.commands.PushButton15_Click();
+        QCOMPARE(r.choosers.foldersAsked[1].startFolder, QString());
+        QCOMPARE(r.stored(SettingsKeys::LastFolderDot), two);
+
+        r.commands.PushButton21_Click();
+        QCOMPARE(r.choosers.foldersAsked[2].startFolder, two);
+        QCOMPARE(r.stored(SettingsKeys::LastFolderDot), three);
+        QVERIFY(r.room.settle());
+
+        // Read afresh every time, so a value changed meanwhile counts.
+        r.settings.save(QLatin1String(SettingsKeys::LastFolder), tree.path("Elsewhere"));
+        r.commands.PushButton2_Click();
+        r.commands.PushButton15_Click();
+        QCOMPARE(r.choosers.foldersAsked[3].startFolder, tree.path("Elsewhere"));
+        QCOMPARE(r.choosers.foldersAsked[4].startFolder, three);
+        QCOMPARE(r.choosers.foldersAsked[4].prompt, QStringLiteral("Please select folder:"));
+        QVERIFY(r.room.settle());
+    }
+
+    void addAllMp3TakesFilesTwoLevelsDown()
+    {
+        AddRoom r;
+        TestTree tree(r.home.makeDir(QStringLiteral("R")));
+        tree.files({"notes.txt", "~temp.mp3", "cover.jpg", "L1/readme.md", "L1/L2/deep.mp3", "L1/L2/.hidden.mp3",
+                    "L1/L2/~lock.mp3", "L1/L2/song.ogg"});
+        r.choosers.folderAnswers = {tree.root()};
+
+        r.commands.PushButton2_Click();
+        QVERIFY(r.room.settle());
+        QCOMPARE(r.room.fileList.items(), QStringList{tree.path("L1/L2/deep.mp3")});
+        QCOMPARE(r.rebuilt.count(), 1);
+        QCOMPARE(r.room.playList.items(), QStringList{tree.path("L1/L2/deep.mp3")});
+    }
+
+    void addAllMp3GoesBreadthFirstAndMatchesAnyCase()
+    {
+        AddRoom r;
+        TestTree tree(r.home.makeDir(QStringLiteral("R")));
+        tree.files({"A/A1/deep.mp3", "A/a.Mp3", "B/b.MP3", "top.mp3"});
+        r.room.fileList.append("/first.mp3");
+        // A trailing separator from the chooser is cleaned away.
+        r.choosers.folderAnswers = {tree.root() + QLatin1Char('/')};
+
+        r.commands.PushButton2_Click();
+        QCOMPARE(r.room.pointer.kind(), int(PointerState::Hourglass));
+        QVERIFY(r.room.settle());
+        QStringList expected{"/first.mp3"};
+        const QHash<QString, QString> fileOf{{tree.root() + "/", "top.mp3"},
+                                             {tree.path("A/"), "a.Mp3"},
+                                             {tree.path("B/"), "b.MP3"},
+                                             {tree.path("A/A1/"), "deep.mp3"}};
+        for (const QString &folder : breadthFirst(tree.root() + "/"))
+            expected << folder + fileOf.value(folder);
+        QCOMPARE(r.room.fileList.items(), expected);
+        QCOMPARE(r.room.pointer.kind(), int(PointerState::Default));
+        QVERIFY(r.room.boxes.shown.isEmpty());
+    }
+
+    void addAllSubfoldersListsTheTreeBreadthFirst()
+    {
+        AddRoom r;
+        TestTree tree(r.home.makeDir(QStringLiteral("R")));
+        tree.files({"A/A1/deep.mp3", "B/b.mp3"});
+        r.room.folderList.append("/d/");
+        r.choosers.folderAnswers = {tree.root()};
+
+        r.commands.PushButton21_Click();
+        QVERIFY(r.room.settle());
+        const QStringList tree4 = breadthFirst(tree.root() + "/");
+        QCOMPARE(QSet<QString>(tree4.begin(), tree4.end()),
+                 (QSet<QString>{tree.root() + "/", tree.path("A/"), tree.path("B/"), tree.path("A/A1/")}));
+        QCOMPARE(r.room.folderList.items(), QStringList{"/d/"} + tree4);
+        QCOMPARE(r.rebuilt.count(), 1);
+        // Every entry is expanded with all folders beneath it, so a file at
+        // depth 2 stands three times in the play list.
+        QCOMPARE(r.room.playList.items().count(tree.path("A/A1/deep.mp3")), 3);
+        QCOMPARE(r.room.playList.items().count(tree.path("B/b.mp3")), 2);
+    }
+
+    void addFolderAppendsOneCleanEntry_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("plain") << "R"
+                               << "R/";
+        QTest::newRow("doubled separator") << "R//A"
+                                           << "R/A/";
+        QTest::newRow("trailing separator") << "R/A/"
+                                            << "R/A/";
+    }
+
+    void addFolderAppendsOneCleanEntry()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, entry);
+        AddRoom r;
+        TestTree tree(r.home.makeDir(QStringLiteral("T")));
+        tree.files({"R/A/x.mp3"});
+        const QString root = tree.root() + QLatin1Char('/');
+        r.choosers.folderAnswers = {root + chosen, root + chosen};
+
+        r.commands.PushButton15_Click();
+        r.commands.PushButton15_Click();
+        // Added twice, listed twice, and its files stand twice in the play list.
+        QCOMPARE(r.room.folderList.items(), (QStringList{root + entry, root + entry}));
+        QVERIFY(r.room.settle());
+        QCOMPARE(r.room.playList.items(), (QStringList{tree.path("R/A/x.mp3"), tree.path("R/A/x.mp3")}));
+    }
+
+    // A walk asked for during a rebuild starts after it, and its own rebuild
+    // follows with the files it found.
+    void aWalkWaitsForTheRunningRebuild()
+    {
+        AddRoom r;
+        TestTree tree(r.home.makeDir(QStringLiteral("R")));
+        tree.files({"old/o.mp3", "new/n.mp3"});
+        r.room.folderList.append(tree.path("old"));
+        r.room.gate.hold();
+        r.room.rebuilder.CorrelateListviewsWrapper();
+        QVERIFY(r.room.gate.waitUntilHeld());
+
+        r.choosers.folderAnswers = {tree.path("new")};
+        r.commands.PushButton2_Click();
+        QCoreApplication::processEvents();
+        QVERIFY(r.room.fileList.isEmpty());
+        QCOMPARE(r.room.pointer.kind(), int(PointerState::Hourglass));
+
+        r.room.gate.release();
+        QVERIFY(r.room.settle());
+        QCOMPARE(r.room.fileList.items(), QStringList{tree.path("new/n.mp3")});
+        QCOMPARE(r.rebuilt.count(), 2);
+        QCOMPARE(r.room.playList.items(), (QStringList{tree.path("new/n.mp3"), tree.path("old/o.mp3")}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAddCommands)
+#include "test_addcommands.moc"

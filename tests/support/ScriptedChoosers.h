@@ -1,0 +1,47 @@
+#pragma once
+
+#include "adding/Choosers.h"
+
+#include <QList>
+#include <QStringList>
+#include <functional>
+
+// Answers the choosers from a script instead of showing a dialog, and
+// records how each was asked. An empty script answers as a cancel.
+class ScriptedChoosers : public Choosers
+{
+public:
+    struct FilesAsked
+    {
+        QString title;
+        QString filter;
+    };
+    struct FolderAsked
+    {
+        QString prompt;
+        QString startFolder;
+    };
+
+    QList<QStringList> fileAnswers;
+    QStringList folderAnswers;
+    QList<FilesAsked> filesAsked;
+    QList<FolderAsked> foldersAsked;
+    // Runs while a chooser is "open".
+    std::function<void()> whileOpen;
+
+    QStringList chooseFiles(const QString &title, const QString &filter) override
+    {
+        filesAsked.append({title, filter});
+        if (whileOpen)
+            whileOpen();
+        return fileAnswers.isEmpty() ? QStringList() : fileAnswers.takeFirst();
+    }
+
+    QString chooseFolder(const QString &prompt, const QString &startFolder) override
+    {
+        foldersAsked.append({prompt, startFolder});
+        if (whileOpen)
+            whileOpen();
+        return folderAnswers.isEmpty() ? QString() : folderAnswers.takeFirst();
+    }
+};
