@@ -33,6 +33,8 @@ class PlayListWait;
 class RandomSource;
 class SectionSequencer;
 class TransportCommands;
+class MprisService;
+class QDBusConnection;
 class XcbHotKeys;
 class AddCommands;
 class Choosers;
@@ -99,6 +101,12 @@ public:
     Player *player() { return m_player.get(); }
     SectionSequencer *sequencer() { return m_sequencer.get(); }
     PlayListRebuilder &rebuilder() { return *m_rebuilder; }
+
+    // Serves the media-player interface on the bus; false without one.
+    bool startMpris(const QDBusConnection &bus);
+    MprisService *mpris() { return m_mpris; }
+    // Paths given on the command line join the lists, as dropped ones do.
+    void addCommandLinePaths(const QStringList &arguments, const QString &workingFolder);
 
     // The controls keep their designer names.
     QTreeView *ListView1 = nullptr;
@@ -197,6 +205,8 @@ private:
     void updateSectionTimer();
     void connectPlaylistHandlers();
     void connectPlaybackHandlers();
+    void refreshMpris();
+    void mprisSectionStarted();
     void connectHotKeys();
     void armHotKeysAfterShow();
     void connectExtrasHandlers();
@@ -237,4 +247,5 @@ private:
     bool m_listSaveQueued = false;
     bool m_shuttingDown = false;
     bool m_centred = false;
+    MprisService *m_mpris = nullptr;
 };

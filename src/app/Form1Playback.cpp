@@ -43,6 +43,7 @@ void Form1::showTransportCaptions()
 {
     PushButton1->setText(m_transport->PushButton1Caption());
     PushButton4->setText(m_transport->PushButton4Caption());
+    refreshMpris();
 }
 
 // The section timer only runs while something plays, so a stopped or paused
@@ -135,6 +136,7 @@ void Form1::enableSectionTimer()
 
 void Form1::GoToItem(const QString &path)
 {
+    mprisSectionStarted();
     if (!isVisible())
         return;
     const int count = m_fileList.count();

@@ -29,6 +29,26 @@ bool makeMp3(const QString &path, double seconds, int frequency)
     return encode(path, seconds, frequency, QStringLiteral("128"));
 }
 
+bool makeTaggedMp3(const QString &path, double seconds, const QString &title, const QString &artist,
+                   const QString &album)
+{
+    const QString wav = path + QStringLiteral(".wav");
+    QProcess sox;
+    sox.start(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
+                                      QStringLiteral("-c"), QStringLiteral("2"), wav, QStringLiteral("synth"),
+                                      QString::number(seconds), QStringLiteral("sine"), QStringLiteral("440")});
+    if (!sox.waitForFinished(60000) || sox.exitCode() != 0)
+        return false;
+    QProcess lame;
+    lame.start(QStringLiteral("lame"),
+               {QStringLiteral("--quiet"), QStringLiteral("-b"), QStringLiteral("128"), QStringLiteral("--id3v2-only"),
+                QStringLiteral("--tt"), title, QStringLiteral("--ta"), artist, QStringLiteral("--tl"), album, wav,
+                path});
+    const bool ok = lame.waitForFinished(60000) && lame.exitStatus() == QProcess::NormalExit && lame.exitCode() == 0;
+    QFile::remove(wav);
+    return ok && QFile::exists(path);
+}
+
 bool makeVbrMp3(const QString &path, double seconds, int frequency)
 {
     return encode(path, seconds, frequency, QStringLiteral("-4.2"));

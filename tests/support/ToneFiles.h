@@ -23,5 +23,8 @@ QByteArray withoutHeaderFrame(const QByteArray &mp3);
 
 // The frame count the encoder wrote into the Xing header, or -1.
 qint64 xingFrameCount(const QByteArray &mp3);
+// A CBR tone with ID3 title, artist and album tags (sox, then lame).
+bool makeTaggedMp3(const QString &path, double seconds, const QString &title, const QString &artist,
+                   const QString &album);
 
 }
