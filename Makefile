@@ -1,8 +1,11 @@
 # Two commands: `make run` and `make test`. Both install what is missing first.
+# `make install` puts the program in PREFIX (~/.local, or /usr/local as root);
+# `make uninstall` removes what the last install from this build put there.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+PREFIX ?= $(if $(filter 0,$(shell id -u)),/usr/local,$(HOME)/.local)
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps configure build run test bench clean install uninstall
 
 all: build
 
@@ -26,3 +29,19 @@ bench: build
 
 clean:
 	rm -rf $(BUILD)
+
+# cmake's own manifest is rewritten by every install (the tests install into
+# a temporary prefix), so the list of what `make install` put in place is kept
+# apart.
+INSTALLED = $(BUILD)/installed-files.txt
+
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+	cp $(BUILD)/install_manifest.txt $(INSTALLED)
+
+uninstall:
+	@test -f $(INSTALLED) || { echo "uninstall: nothing was installed from $(BUILD)" >&2; exit 1; }
+	xargs -d '\n' rm -f < $(INSTALLED)
+	@grep -o '^.*/share/tessaloop/' $(INSTALLED) | sort -u | while read -r d; do \
+	  [ -d "$$d" ] && find "$$d" -depth -type d -empty -delete; done; true
+	rm -f $(INSTALLED)

@@ -13,7 +13,7 @@ PACKAGES=(
   libxcb1-dev libxcb-keysyms1-dev libx11-dev
   xvfb xauth xdotool x11-utils imagemagick
   sox libsox-fmt-mp3 lame
-  dbus dbus-x11 playerctl desktop-file-utils
+  dbus dbus-x11 playerctl desktop-file-utils librsvg2-bin
   ccache
   fonts-liberation
 )

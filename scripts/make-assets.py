@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
-"""Draws the program's small images: the window icon, the hand cursor and the
-drag cursor. Run once; the results are committed under assets/."""
+"""Draws the program's cursors: the hand cursor and the drag cursor. Run once;
+the results are committed under assets/. The icon is assets/tessaloop.svg,
+rendered by make-icon-pngs.sh."""
 import struct
 import sys
-import zlib
 from pathlib import Path
 
 HAND = [
@@ -68,27 +68,6 @@ def rows_to_rgba(rows, ink, fill):
     return px
 
 
-def icon_rgba():
-    size = 32
-    px = [[(0, 0, 0, 0)] * size for _ in range(size)]
-    cx, cy = 15.5, 15.5
-    for y in range(size):
-        for x in range(size):
-            d = ((x - cx) ** 2 + (y - cy) ** 2) ** 0.5
-            if d <= 15.5:
-                px[y][x] = (32, 96, 160, 255) if d > 13.5 else (60, 150, 220, 255)
-    # a note head and stem
-    for y in range(size):
-        for x in range(size):
-            if ((x - 12) ** 2) / 16 + ((y - 21) ** 2) / 9 <= 1:
-                px[y][x] = (255, 255, 255, 255)
-            if 15 <= x <= 16 and 7 <= y <= 21:
-                px[y][x] = (255, 255, 255, 255)
-            if 16 <= x <= 21 and 7 <= y <= 9 + (x - 16) // 2:
-                px[y][x] = (255, 255, 255, 255)
-    return px
-
-
 def dib(px):
     """32-bit BMP payload of an ICO/CUR entry: header, bottom-up pixels, AND mask."""
     size = len(px)
@@ -113,21 +92,12 @@ def ico(px, kind, hotspot=(0, 0)):
     return head + entry + payload
 
 
-def png(px):
-    raw = b"".join(b"\x00" + b"".join(bytes(p) for p in row) for row in px)
-    def chunk(tag, data):
-        return struct.pack(">I", len(data)) + tag + data + struct.pack(">I", zlib.crc32(tag + data))
-    ihdr = struct.pack(">IIBBBBB", len(px[0]), len(px), 8, 6, 0, 0, 0)
-    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b"")
-
-
 def main(out):
     out = Path(out)
     out.mkdir(parents=True, exist_ok=True)
     black, white = (0, 0, 0, 255), (255, 255, 255, 255)
     (out / "HAND-M.CUR").write_bytes(ico(rows_to_rgba(HAND, black, white), 2, hotspot=(10, 0)))
     (out / "drag.ico").write_bytes(ico(rows_to_rgba(DRAG, black, white), 1))
-    (out / "tessaloop.png").write_bytes(png(icon_rgba()))
 
 
 if __name__ == "__main__":

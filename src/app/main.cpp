@@ -1,4 +1,5 @@
 #include "Form1.h"
+#include "ProgramFolder.h"
 #include "QtMessageBoxes.h"
 #include "ShutdownSignals.h"
 #include "SystemRandomSource.h"
@@ -9,9 +10,15 @@
 #include <gst/gst.h>
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDir>
+#include <QLoggingCategory>
 #include <QSessionManager>
 #include <cstdio>
 #include <unistd.h>
+
+// QT_LOGGING_RULES="tessaloop.start.debug=true" tells where the program looks.
+Q_LOGGING_CATEGORY(lcStart, "tessaloop.start", QtWarningMsg)
 
 int main(int argc, char *argv[])
 {
@@ -21,6 +28,8 @@ int main(int argc, char *argv[])
     // through the shutdown once the loop runs.
     ShutdownSignals signalsToClose;
     QApplication::setApplicationName(QLatin1String(ProductName));
+    // Lets the desktop match the window to its entry and icon (Wayland too).
+    QGuiApplication::setDesktopFileName(QStringLiteral("tessaloop"));
     QApplication::setQuitOnLastWindowClosed(false);
 
     SettingsStore settings;
@@ -30,7 +39,9 @@ int main(int argc, char *argv[])
     Form1Services services;
     services.settings = &settings;
     services.boxes = &boxes;
-    services.programFolder = QApplication::applicationDirPath();
+    services.programFolder = ProgramFolder::resolve(QApplication::applicationDirPath());
+    qCDebug(lcStart).noquote() << "program folder" << services.programFolder << "holds"
+                               << ProgramFolder::companionsIn(services.programFolder).join(QLatin1Char(','));
     services.makePlayer = [] { return std::make_unique<clsMusic>(); };
     services.random = &random;
     services.openFolder = openInFileManager;
@@ -42,13 +53,22 @@ int main(int argc, char *argv[])
     Form1 form(services);
     boxes.setParentWindow(&form);
 
-    QObject::connect(&signalsToClose, &ShutdownSignals::received, &form, [&form] { form.Form_QueryUnload(); });
+    // Closes that nobody watches: never a box, failures go to standard error.
+    const auto fromOutside = [&form] { form.Form_QueryUnload(Form1::CloseCause::Outside); };
+    QObject::connect(&signalsToClose, &ShutdownSignals::received, &form, fromOutside);
     QObject::connect(
-        &app, &QGuiApplication::commitDataRequest, &form, [&form](QSessionManager &) { form.Form_QueryUnload(); },
+        &app, &QGuiApplication::commitDataRequest, &form, [fromOutside](QSessionManager &) { fromOutside(); },
         Qt::DirectConnection);
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &form, [&form] { form.Form_QueryUnload(); });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &form, fromOutside);
 
     form.Form_Load();
     form.show();
+    qCDebug(lcStart) << "hand cursor loaded" << form.hasHandCursor();
+    // Without a session bus the program runs as ever, only not on the bus.
+    const bool onBus = form.startMpris(QDBusConnection::sessionBus());
+    qCDebug(lcStart) << "media player interface served" << onBus;
+    const QStringList paths = QApplication::arguments().mid(1);
+    if (!paths.isEmpty())
+        form.addCommandLinePaths(paths, QDir::currentPath());
     return app.exec();
 }

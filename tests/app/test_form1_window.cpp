@@ -1,5 +1,7 @@
 #include "HelpText.h"
+#include "adding/Choosers.h"
 #include "support/Form1Fixture.h"
+#include "trap/MessageBoxes.h"
 
 #include <QFile>
 #include <QGroupBox>
@@ -13,6 +15,10 @@
 #include <QTreeView>
 #include <QtTest>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
 namespace {
 
 void moveOver(QWidget *w)
@@ -20,6 +26,31 @@ void moveOver(QWidget *w)
     QMouseEvent e(QEvent::MouseMove, QPointF(2, 2), w->mapToGlobal(QPointF(2, 2)), Qt::NoButton, Qt::NoButton,
                   Qt::NoModifier);
     QCoreApplication::sendEvent(w, &e);
+}
+
+// The title the desktop's window manager reads for a window.
+QString desktopTitle(QWidget *w)
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11)
+        return QString();
+    xcb_connection_t *c = x11->connection();
+    const QByteArray name("_NET_WM_NAME");
+    xcb_intern_atom_reply_t *atom =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(name.size()), name.constData()), nullptr);
+    if (!atom)
+        return QString();
+    xcb_get_property_reply_t *reply = xcb_get_property_reply(
+        c,
+        xcb_get_property(c, 0, static_cast<xcb_window_t>(w->winId()), atom->atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024),
+        nullptr);
+    std::free(atom);
+    if (!reply)
+        return QString();
+    const QString title = QString::fromUtf8(static_cast<const char *>(xcb_get_property_value(reply)),
+                                            xcb_get_property_value_length(reply));
+    std::free(reply);
+    return title;
 }
 
 }
@@ -89,6 +120,27 @@ private slots:
         QCOMPARE(form.ListView1->toolTip(), QLatin1String(Form1::FileListHint));
         QCOMPARE(form.ListView3->toolTip(), QLatin1String(Form1::FolderListHint));
         QVERIFY(form.PushButton5->toolTip().isEmpty());
+    }
+
+    // The desktop shows each caption as it stands, with nothing added.
+    void desktopShowsCaptionsExactly_data()
+    {
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("error box") << QString::fromLatin1(MessageBoxes::ErrorCaption);
+        QTest::newRow("file chooser") << QString::fromLatin1(Choosers::OpenTitle);
+        QTest::newRow("message box") << QString::fromLatin1(MessageBoxes::ApplicationTitle);
+    }
+    void desktopShowsCaptionsExactly()
+    {
+        QFETCH(QString, caption);
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("The window titles are read from the X server.");
+        Form1Fixture fx;
+        Form1 &form = fx.load();
+        QCOMPARE(desktopTitle(&form), QStringLiteral("Tessaloop"));
+        QWidget box(&form, Qt::Dialog);
+        box.setWindowTitle(caption);
+        QCOMPARE(desktopTitle(&box), caption);
     }
 
     void tabOrderFollowsTheDesign()

@@ -1,4 +1,3 @@
-#include "DacOverrideOff.h"
 #include "PathListModel.h"
 #include "TestTree.h"
 #include "files/FileChecks.h"
@@ -6,6 +5,7 @@
 #include "paths/ListContains.h"
 #include "paths/OddChars.h"
 #include "scan/FileListing.h"
+#include "support/DacOverrideOff.h"
 #include "support/TestHome.h"
 #include "trap/TrapError.h"
 

@@ -1,0 +1,247 @@
+#include "MprisService.h"
+
+#include "MprisAdaptors.h"
+#include "TagReader.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QTimer>
+#include <cmath>
+#include <unistd.h>
+
+namespace {
+
+constexpr int TagCacheLimit = 512;
+
+QString statusText(MprisHost::Status status)
+{
+    switch (status) {
+    case MprisHost::Status::Playing:
+        return QStringLiteral("Playing");
+    case MprisHost::Status::Paused:
+        return QStringLiteral("Paused");
+    case MprisHost::Status::Stopped:
+        break;
+    }
+    return QStringLiteral("Stopped");
+}
+
+}
+
+MprisService::MprisService(MprisHost &host, QObject *parent)
+    : QObject(parent)
+    , m_host(host)
+    , m_connection(QString())
+{
+}
+
+MprisService::~MprisService()
+{
+    if (m_busName.isEmpty())
+        return;
+    m_connection.unregisterObject(QLatin1String(ObjectPath));
+    m_connection.unregisterService(m_busName);
+}
+
+bool MprisService::start(const QDBusConnection &connection)
+{
+    if (!m_busName.isEmpty() || !connection.isConnected())
+        return false;
+    m_connection = connection;
+
+    QString name = QLatin1String(BusName);
+    if (!m_connection.registerService(name)) {
+        name += QStringLiteral(".instance%1").arg(::getpid());
+        if (!m_connection.registerService(name))
+            return false;
+    }
+
+    m_root = new MprisRootAdaptor(*this, this);
+    m_player = new MprisPlayerAdaptor(*this, this);
+    if (!m_connection.registerObject(QLatin1String(ObjectPath), this, QDBusConnection::ExportAdaptors)) {
+        m_connection.unregisterService(name);
+        delete m_root;
+        delete m_player;
+        m_root = nullptr;
+        m_player = nullptr;
+        return false;
+    }
+    m_busName = name;
+
+    m_tags = new TagReader(this);
+    connect(m_tags, &TagReader::tagsRead, this, &MprisService::tagsRead);
+
+    // Listeners read the first state themselves; only changes are sent.
+    m_sentStatus = playbackStatus();
+    m_sentMetadataVersion = m_metadataVersion;
+    m_sentVolume = m_host.volumeLevel();
+    return true;
+}
+
+QString MprisService::playbackStatus() const
+{
+    return statusText(m_host.status());
+}
+
+QVariantMap MprisService::metadata() const
+{
+    return TrackMetadata::build(m_host.currentFile(), m_section, m_host.duration(), m_currentTags);
+}
+
+double MprisService::volume() const
+{
+    return m_host.volumeLevel() / 100.0;
+}
+
+void MprisService::setVolume(double volume)
+{
+    if (!m_host.acceptsCalls() || std::isnan(volume))
+        return;
+    const int level = static_cast<int>(std::lround(qBound(0.0, volume, 1.0) * 100.0));
+    m_host.setVolumeLevel(level);
+    refresh();
+}
+
+qlonglong MprisService::position() const
+{
+    const double seconds = m_host.position();
+    if (!std::isfinite(seconds) || seconds < 0.0)
+        return 0;
+    return std::llround(seconds * 1e6);
+}
+
+void MprisService::play()
+{
+    if (!m_host.acceptsCalls())
+        return;
+    // A paused player resumes, as the interface asks of Play.
+    if (m_host.status() == MprisHost::Status::Stopped)
+        m_host.startOrStop();
+    else if (m_host.status() == MprisHost::Status::Paused)
+        m_host.pauseOrResume();
+    refresh();
+}
+
+void MprisService::pause()
+{
+    if (!m_host.acceptsCalls())
+        return;
+    if (m_host.status() == MprisHost::Status::Playing)
+        m_host.pauseOrResume();
+    refresh();
+}
+
+void MprisService::playPause()
+{
+    if (!m_host.acceptsCalls())
+        return;
+    if (m_host.status() == MprisHost::Status::Stopped)
+        m_host.startOrStop();
+    else
+        m_host.pauseOrResume();
+    refresh();
+}
+
+void MprisService::stop()
+{
+    if (!m_host.acceptsCalls())
+        return;
+    if (m_host.status() != MprisHost::Status::Stopped)
+        m_host.startOrStop();
+    refresh();
+}
+
+void MprisService::next()
+{
+    if (!m_host.acceptsCalls())
+        return;
+    m_host.next();
+    refresh();
+}
+
+void MprisService::previous()
+{
+    if (!m_host.acceptsCalls())
+        return;
+    m_host.previous();
+    refresh();
+}
+
+void MprisService::raise()
+{
+    // Changes nothing, and shows the user the box that holds the calls back.
+    m_host.raise();
+}
+
+void MprisService::quit()
+{
+    if (!m_host.acceptsCalls())
+        return;
+    // After this call's reply has gone out: the shutdown ends the process.
+    QTimer::singleShot(0, this, [this] { m_host.quit(); });
+}
+
+void MprisService::sectionStarted()
+{
+    ++m_section;
+    ++m_metadataVersion;
+    const QString path = m_host.currentFile();
+    const auto cached = m_tagCache.constFind(path);
+    if (cached != m_tagCache.constEnd()) {
+        m_currentTags = cached.value();
+    } else {
+        m_currentTags = TrackTags();
+        if (m_tags && !path.isEmpty())
+            m_tags->read(path);
+    }
+    refresh();
+    if (m_player)
+        emit m_player->Seeked(position());
+}
+
+void MprisService::tagsRead(const QString &path, const TrackTags &tags)
+{
+    if (m_tagCache.size() >= TagCacheLimit)
+        m_tagCache.clear();
+    m_tagCache.insert(path, tags);
+    if (path != m_host.currentFile() || tags == m_currentTags)
+        return;
+    m_currentTags = tags;
+    ++m_metadataVersion;
+    refresh();
+}
+
+void MprisService::refresh()
+{
+    if (m_busName.isEmpty() || m_sendQueued)
+        return;
+    m_sendQueued = true;
+    QMetaObject::invokeMethod(this, &MprisService::sendChanges, Qt::QueuedConnection);
+}
+
+void MprisService::sendChanges()
+{
+    m_sendQueued = false;
+    QVariantMap changed;
+    const QString status = playbackStatus();
+    if (status != m_sentStatus) {
+        m_sentStatus = status;
+        changed.insert(QStringLiteral("PlaybackStatus"), status);
+    }
+    if (m_metadataVersion != m_sentMetadataVersion) {
+        m_sentMetadataVersion = m_metadataVersion;
+        changed.insert(QStringLiteral("Metadata"), metadata());
+    }
+    const int level = m_host.volumeLevel();
+    if (level != m_sentVolume) {
+        m_sentVolume = level;
+        changed.insert(QStringLiteral("Volume"), level / 100.0);
+    }
+    if (changed.isEmpty())
+        return;
+    QDBusMessage signal =
+        QDBusMessage::createSignal(QLatin1String(ObjectPath), QStringLiteral("org.freedesktop.DBus.Properties"),
+                                   QStringLiteral("PropertiesChanged"));
+    signal << QLatin1String(PlayerInterface) << changed << QStringList();
+    m_connection.send(signal);
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+// What a file's tags say; empty texts where they say nothing.
+struct TrackTags
+{
+    QString title;
+    QStringList artists;
+    QString album;
+
+    bool operator==(const TrackTags &) const = default;
+};
+
+namespace TrackMetadata {
+
+// The track id when no file was played yet.
+inline constexpr const char *NoTrack = "/org/mpris/MediaPlayer2/TrackList/NoTrack";
+
+// The id of the n-th section played: every section is a track of its own,
+// so listeners see a new one even when a file plays twice in a row.
+QString trackId(quint64 section);
+
+// The percent-encoded file:// URL of a local path.
+QString fileUrl(const QString &path);
+
+// The tag's title, or else the file name without its extension.
+QString title(const QString &path, const TrackTags &tags);
+
+// The xesam/mpris map for a file; NoTrack alone when path is empty.
+QVariantMap build(const QString &path, quint64 section, double durationSeconds, const TrackTags &tags);
+
+}

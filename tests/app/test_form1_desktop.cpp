@@ -1,0 +1,347 @@
+#include "MprisService.h"
+#include "Player.h"
+#include "TransportCommands.h"
+#include "rebuild/PlayListRebuilder.h"
+#include "settings/ListFormats.h"
+#include "support/BusClient.h"
+#include "support/Form1Fixture.h"
+#include "support/PrivateBus.h"
+#include "support/TouchFile.h"
+
+#include <QDBusObjectPath>
+#include <QDialog>
+#include <QDir>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QSlider>
+#include <QUrl>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+const QString Name = QLatin1String(MprisService::BusName);
+const QString Start = QLatin1String(TransportCommands::StartCaption);
+const QString Stop = QLatin1String(TransportCommands::StopCaption);
+const QString Pause = QLatin1String(TransportCommands::PauseCaption);
+const QString Resume = QLatin1String(TransportCommands::ResumeCaption);
+
+}
+
+// The window on a private bus: what the desktop's media keys and sound menu
+// do goes through the buttons, and what the window does is told to them.
+class TestForm1Desktop : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<PrivateBus> m_bus;
+    int m_runs = 0;
+
+    struct Served
+    {
+        Form1Fixture fx;
+        QStringList files;
+        Form1 *form = nullptr;
+        std::unique_ptr<BusClient> client;
+        QString connection;
+
+        ~Served()
+        {
+            client.reset();
+            fx.form.reset();
+            QDBusConnection::disconnectFromBus(connection);
+        }
+
+        QString status()
+        {
+            return client->property(Name, BusClient::Player, QStringLiteral("PlaybackStatus")).toString();
+        }
+        void call(const char *method) { client->call(Name, BusClient::Player, QLatin1String(method)); }
+    };
+
+    // Three files in the file list, in-order mode, on the bus.
+    std::unique_ptr<Served> serve(bool withFiles = true)
+    {
+        auto s = std::make_unique<Served>();
+        const QString dir = s->fx.home.makeDir(QStringLiteral("music"));
+        if (withFiles) {
+            for (const char *name : {"one.mp3", "two.mp3", "three.mp3"})
+                s->files << touchFile(dir + QLatin1Char('/') + QLatin1String(name));
+            s->fx.prepareSettings({{QStringLiteral("Files"), ListFormats::fileListText(s->files)},
+                                   {QStringLiteral("Option1"), QStringLiteral("0")},
+                                   {QStringLiteral("Option2"), QStringLiteral("1")}});
+        }
+        s->form = &s->fx.load();
+        for (const QString &f : s->files)
+            s->fx.player->durations.insert(f, 30.0);
+        s->form->show();
+        if (withFiles && s->form->playList().count() != 3
+            && !QTest::qWaitFor([&] { return s->form->playList().count() == 3; }))
+            return nullptr;
+        const int n = ++m_runs;
+        s->connection = QStringLiteral("form%1").arg(n);
+        if (!s->form->startMpris(QDBusConnection::connectToBus(m_bus->address(), s->connection)))
+            return nullptr;
+        s->client = std::make_unique<BusClient>(m_bus->address(), QStringLiteral("client%1").arg(n));
+        return s;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_bus = std::make_unique<PrivateBus>();
+        QVERIFY2(!m_bus->address().isEmpty(), "dbus-daemon did not start");
+    }
+
+    void methodsRunTheButtons()
+    {
+        auto s = serve();
+        QVERIFY(s);
+        Form1 &form = *s->form;
+        FakePlayer &player = *s->fx.player;
+        QCOMPARE(s->status(), QStringLiteral("Stopped"));
+
+        s->call("Pause"); // nothing to pause: no box either
+        QCOMPARE(s->fx.boxes.shown.size(), 0);
+        QCOMPARE(player.pauses, 0);
+
+        s->call("Play");
+        QCOMPARE(form.PushButton1->text(), Stop);
+        QCOMPARE(player.loads, QStringList{s->files[0]});
+        QCOMPARE(player.State(), int(Player::Playing));
+        QCOMPARE(s->status(), QStringLiteral("Playing"));
+        s->call("Play");
+        QCOMPARE(player.loads.size(), 1);
+
+        s->call("Pause");
+        QCOMPARE(form.PushButton4->text(), Resume);
+        QCOMPARE(player.State(), int(Player::Paused));
+        QCOMPARE(s->status(), QStringLiteral("Paused"));
+        s->call("Pause");
+        QCOMPARE(player.pauses, 1);
+        s->call("Play");
+        QCOMPARE(form.PushButton4->text(), Pause);
+        QCOMPARE(player.State(), int(Player::Playing));
+
+        s->call("PlayPause");
+        QCOMPARE(s->status(), QStringLiteral("Paused"));
+        s->call("PlayPause");
+        QCOMPARE(s->status(), QStringLiteral("Playing"));
+
+        s->call("Next");
+        QCOMPARE(player.loads.last(), s->files[1]);
+        s->call("Previous");
+        QCOMPARE(player.loads.last(), s->files[0]);
+        QCOMPARE(form.fileList().selectedPosition(), 1);
+
+        s->call("Stop");
+        QCOMPARE(form.PushButton1->text(), Start);
+        QCOMPARE(form.PushButton4->text(), Pause);
+        QCOMPARE(player.State(), int(Player::Stopped));
+        QCOMPARE(s->status(), QStringLiteral("Stopped"));
+        const int stops = player.stopsPlaying;
+        s->call("Stop");
+        QCOMPARE(player.stopsPlaying, stops);
+
+        // Paused, then stopped from the bus.
+        s->call("PlayPause");
+        s->call("Pause");
+        QCOMPARE(s->status(), QStringLiteral("Paused"));
+        s->call("Stop");
+        QCOMPARE(form.PushButton1->text(), Start);
+        QCOMPARE(form.PushButton4->text(), Pause);
+
+        // Next from stopped plays, as the button does.
+        s->call("Next");
+        QCOMPARE(form.PushButton1->text(), Stop);
+        QCOMPARE(s->status(), QStringLiteral("Playing"));
+        QCOMPARE(s->fx.boxes.shown.size(), 0);
+    }
+
+    void anEmptyPlayListSaysSoAsTheButtonDoes()
+    {
+        auto s = serve(false);
+        QVERIFY(s);
+        s->call("Play");
+        QCOMPARE(s->fx.boxes.messages(), QStringList{"No files added."});
+        QCOMPARE(s->form->PushButton1->text(), Stop);
+        // The status follows the captions.
+        QCOMPARE(s->status(), QStringLiteral("Playing"));
+        s->call("Stop");
+        QCOMPARE(s->form->PushButton1->text(), Start);
+    }
+
+    void propertiesShowTheWindowAndThePlayer()
+    {
+        auto s = serve();
+        QVERIFY(s);
+        s->call("Play");
+        s->fx.player->advance(3.25);
+        const QVariantMap p = s->client->allProperties(Name, BusClient::Player);
+        QCOMPARE(p.value("Position").toLongLong(), qlonglong((s->fx.player->Position()) * 1e6));
+        QVERIFY(p.value("Position").toLongLong() >= 3250000);
+        QCOMPARE(p.value("Volume").toDouble(), 0.5);
+        const QVariantMap m = BusClient::toMap(p.value("Metadata"));
+        QCOMPARE(m.value("xesam:url").toString(), QUrl::fromLocalFile(s->files[0]).toString());
+        QCOMPARE(m.value("xesam:title").toString(), QStringLiteral("one"));
+        QCOMPARE(m.value("mpris:length").toLongLong(), 30000000LL);
+
+        QCOMPARE(s->client->setProperty(Name, BusClient::Player, "Volume", 0.3), QString());
+        QCOMPARE(s->form->Slider1->value(), 30);
+        QCOMPARE(s->form->Frame3->title(), QStringLiteral("Volume Level = 30"));
+        QCOMPARE(s->fx.stored(QStringLiteral("Volume Level")), QStringLiteral("30"));
+        QCOMPARE(s->fx.player->Volume(), TransportCommands::SliderToVolume(30));
+    }
+
+    void listenersHearEveryChangeWhateverCausedIt()
+    {
+        auto s = serve();
+        QVERIFY(s);
+        QVERIFY(s->client->listen(Name));
+        auto &changes = s->client->changes;
+        auto last = [&] { return changes.isEmpty() ? QVariantMap() : changes.last().changed; };
+
+        // A button press: one signal for the status and the new track.
+        s->form->PushButton1->click();
+        s->client->sync(Name);
+        QCOMPARE(changes.size(), 1);
+        QCOMPARE(last().keys(), (QStringList{"Metadata", "PlaybackStatus"}));
+        QCOMPARE(last().value("PlaybackStatus").toString(), QStringLiteral("Playing"));
+        const QVariantMap firstTrack = last().value("Metadata").toMap();
+        QCOMPARE(firstTrack.value("xesam:title").toString(), QStringLiteral("one"));
+
+        // A section the section timer starts.
+        s->fx.player->advance(30.0);
+        QTRY_COMPARE(changes.size(), 2);
+        QCOMPARE(last().keys(), QStringList{"Metadata"});
+        const QVariantMap secondTrack = last().value("Metadata").toMap();
+        QCOMPARE(secondTrack.value("xesam:title").toString(), QStringLiteral("two"));
+        QVERIFY(secondTrack.value("mpris:trackid").value<QDBusObjectPath>()
+                != firstTrack.value("mpris:trackid").value<QDBusObjectPath>());
+
+        // The slider, moved in the window.
+        s->form->Slider1->setValue(70);
+        s->client->sync(Name);
+        QCOMPARE(changes.size(), 3);
+        QCOMPARE(last().keys(), QStringList{"Volume"});
+        QCOMPARE(last().value("Volume").toDouble(), 0.7);
+
+        // A bus call.
+        s->call("PlayPause");
+        s->client->sync(Name);
+        QCOMPARE(changes.size(), 4);
+        QCOMPARE(last().keys(), QStringList{"PlaybackStatus"});
+        QCOMPARE(last().value("PlaybackStatus").toString(), QStringLiteral("Paused"));
+
+        // Another button, and nothing when nothing changes.
+        s->form->PushButton4->click();
+        s->form->Slider1->setValue(70);
+        s->client->sync(Name);
+        QCOMPARE(changes.size(), 5);
+        QCOMPARE(last().value("PlaybackStatus").toString(), QStringLiteral("Playing"));
+    }
+
+    void callsWaitForNoBoxAndNoDialog()
+    {
+        auto s = serve();
+        QVERIFY(s);
+        FakePlayer &player = *s->fx.player;
+        int loadsMeanwhile = -1;
+        s->fx.boxes.whileOpen = [&] {
+            s->call("Next");
+            s->call("PlayPause");
+            s->client->setProperty(Name, BusClient::Player, "Volume", 0.9);
+            s->client->call(Name, BusClient::Root, "Quit");
+            QCoreApplication::processEvents();
+            loadsMeanwhile = player.loads.size();
+        };
+        s->form->PushButton4->click(); // "Please start playing first."
+        QCOMPARE(s->fx.boxes.messages(), QStringList{"Please start playing first."});
+        QCOMPARE(loadsMeanwhile, 0);
+        QCOMPARE(s->form->PushButton1->text(), Start);
+        QCOMPARE(s->form->Slider1->value(), 50);
+        QCOMPARE(s->fx.processEnds, 0);
+        s->fx.boxes.whileOpen = {};
+
+        QDialog chooser(s->form);
+        chooser.setModal(true);
+        chooser.show();
+        QTRY_VERIFY(QApplication::activeModalWidget() == &chooser);
+        s->call("Next");
+        QCOMPARE(player.loads.size(), 0);
+        chooser.close();
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        s->call("Next");
+        QCOMPARE(player.loads.size(), 1);
+    }
+
+    void quitAndRaise()
+    {
+        auto s = serve();
+        QVERIFY(s);
+        s->form->showMinimized();
+        s->client->call(Name, BusClient::Root, "Raise");
+        QVERIFY(s->form->isVisible());
+        QVERIFY(!(s->form->windowState() & Qt::WindowMinimized));
+
+        s->call("Play");
+        s->client->call(Name, BusClient::Root, "Quit");
+        QTRY_COMPARE(s->fx.processEnds, 1);
+        QCOMPARE(s->fx.player->State(), int(Player::Stopped));
+        QCOMPARE(s->fx.stored(QStringLiteral("Files")), ListFormats::fileListText(s->files));
+    }
+
+    void commandLinePathsJoinTheLists()
+    {
+        Form1Fixture fx;
+        const QString work = fx.home.makeDir(QStringLiteral("work"));
+        const QString album = fx.home.makeDir(QStringLiteral("work/album"));
+        const QString other = fx.home.makeDir(QStringLiteral("other folder"));
+        const QString a = touchFile(work + QStringLiteral("/a.mp3"));
+        const QString inAlbum = touchFile(album + QStringLiteral("/in album.mp3"));
+        const QString spaced = touchFile(other + QStringLiteral("/b c.mp3"));
+        const QString earlier = touchFile(work + QStringLiteral("/earlier.mp3"));
+        fx.prepareSettings({{QStringLiteral("Files"), ListFormats::fileListText({earlier})}});
+        Form1 &form = fx.load();
+        form.show();
+        QTRY_COMPARE(form.playList().count(), 1);
+        QSignalSpy rebuilt(&form.rebuilder(), &PlayListRebuilder::rebuilt);
+
+        form.addCommandLinePaths({QStringLiteral("a.mp3"), QStringLiteral("album"), QStringLiteral("missing.mp3"),
+                                  QUrl::fromLocalFile(spaced).toString(QUrl::FullyEncoded), other,
+                                  fx.home.path() + QStringLiteral("/gone/x.mp3")},
+                                 work);
+
+        QCOMPARE(form.fileList().items(), (QStringList{earlier, a, spaced}));
+        QCOMPARE(form.folderList().items(), (QStringList{album + QLatin1Char('/'), other + QLatin1Char('/')}));
+        QCOMPARE(fx.boxes.messages(),
+                 QStringList{QStringLiteral("These paths do not exist and were not added:\nmissing.mp3\n")
+                             + fx.home.path() + QStringLiteral("/gone/x.mp3")});
+        QTRY_COMPARE(rebuilt.size(), 1);
+        QCOMPARE(form.playList().count(), 5);
+        QVERIFY(form.playList().items().contains(inAlbum));
+        QTRY_COMPARE(fx.stored(QStringLiteral("Files")), ListFormats::fileListText({earlier, a, spaced}));
+        QCOMPARE(fx.stored(QStringLiteral("ListView3")),
+                 ListFormats::folderListText({album + QLatin1Char('/'), other + QLatin1Char('/')}));
+        // Nothing plays by itself.
+        QVERIFY(fx.player->loads.isEmpty());
+        QCOMPARE(form.PushButton1->text(), Start);
+    }
+
+    void onlyMissingPathsChangeNoList()
+    {
+        Form1Fixture fx;
+        Form1 &form = fx.load();
+        QTRY_VERIFY(!form.rebuilder().isBusy());
+        QSignalSpy rebuilt(&form.rebuilder(), &PlayListRebuilder::rebuilt);
+        form.addCommandLinePaths({QStringLiteral("nope.mp3")}, fx.home.path());
+        QCOMPARE(fx.boxes.messages().size(), 1);
+        QVERIFY(form.fileList().isEmpty());
+        QVERIFY(form.folderList().isEmpty());
+        QCoreApplication::processEvents();
+        QCOMPARE(rebuilt.size(), 0);
+    }
+};
+
+QTEST_MAIN(TestForm1Desktop)
+#include "test_form1_desktop.moc"

@@ -1,0 +1,198 @@
+#include "settings/SettingsStore.h"
+#include "support/BusClient.h"
+#include "support/PrivateBus.h"
+#include "support/TestHome.h"
+#include "support/ToneFiles.h"
+
+#include <QDir>
+#include <QImageReader>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QtTest>
+#include <csignal>
+#include <memory>
+
+namespace {
+
+const QString Name = QStringLiteral("org.mpris.MediaPlayer2.tessaloop");
+
+QString buildDir()
+{
+    return qEnvironmentVariable("TESSALOOP_TEST_BINARY_DIR");
+}
+
+// The program's window is up once the window system knows it by caption and
+// process (other tests may show windows of the same name meanwhile).
+bool windowShown(const QProcess &program)
+{
+    for (int i = 0; i < 200; ++i) {
+        QProcess search;
+        search.start(QStringLiteral("xdotool"),
+                     {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--pid"),
+                      QString::number(program.processId()), QStringLiteral("--name"), QStringLiteral("^Tessaloop$")});
+        search.waitForFinished(5000);
+        if (search.exitCode() == 0 && !search.readAllStandardOutput().trimmed().isEmpty())
+            return true;
+        QTest::qWait(100);
+    }
+    return false;
+}
+
+// playerctl's answer, trimmed.
+QString playerctl(const QString &address, const QStringList &args)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral("playerctl"), QStringList{QStringLiteral("--player=tessaloop")} + args);
+    if (!p.waitForFinished(15000))
+        return QStringLiteral("<no answer>");
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+bool endsCleanly(QProcess &program)
+{
+    return program.waitForFinished(15000) && program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0;
+}
+
+}
+
+// The real program on the desktop: steered by playerctl on a bus of the
+// test's own, without any bus, and installed into a prefix of its own.
+class TestProgramDesktop : public QObject
+{
+    Q_OBJECT
+
+    void start(QProcess &program, const QString &exe, const QString &workingFolder, const QString &busAddress,
+               const QStringList &args = {})
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress);
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("tessaloop.start.debug=true"));
+        program.setProcessEnvironment(env);
+        program.setWorkingDirectory(workingFolder);
+        program.start(exe, args);
+    }
+
+private slots:
+    void playerctlSteersTheProgram()
+    {
+        TestHome home;
+        PrivateBus bus;
+        QVERIFY(!bus.address().isEmpty());
+        const QString music = home.makeDir(QStringLiteral("music"));
+        const QString song = music + QStringLiteral("/song.mp3");
+        QVERIFY(ToneFiles::makeTaggedMp3(song, 30.0, QStringLiteral("Dawn Chorus"), QStringLiteral("Ana"),
+                                         QStringLiteral("Morning")));
+
+        QProcess program;
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        // A relative path, taken from the program's working folder.
+        start(program, buildDir() + QStringLiteral("/tessaloop"), music, bus.address(), {QStringLiteral("song.mp3")});
+        QVERIFY(program.waitForStarted(10000));
+        BusClient client(bus.address(), QStringLiteral("watcher"));
+        QTRY_VERIFY_WITH_TIMEOUT(client.nameHasOwner(Name), 20000);
+
+        QCOMPARE(playerctl(bus.address(), {QStringLiteral("status")}), QStringLiteral("Stopped"));
+        playerctl(bus.address(), {QStringLiteral("play")});
+        QCOMPARE(playerctl(bus.address(), {QStringLiteral("status")}), QStringLiteral("Playing"));
+        QCOMPARE(playerctl(bus.address(), {QStringLiteral("metadata"), QStringLiteral("xesam:url")}),
+                 QUrl::fromLocalFile(song).toString());
+        QTRY_COMPARE(playerctl(bus.address(), {QStringLiteral("metadata"), QStringLiteral("title")}),
+                     QStringLiteral("Dawn Chorus"));
+        QCOMPARE(playerctl(bus.address(), {QStringLiteral("metadata"), QStringLiteral("artist")}),
+                 QStringLiteral("Ana"));
+        playerctl(bus.address(), {QStringLiteral("volume"), QStringLiteral("0.25")});
+        QCOMPARE(playerctl(bus.address(), {QStringLiteral("volume")}).toDouble(), 0.25);
+        playerctl(bus.address(), {QStringLiteral("play-pause")});
+        QCOMPARE(playerctl(bus.address(), {QStringLiteral("status")}), QStringLiteral("Paused"));
+        playerctl(bus.address(), {QStringLiteral("next")});
+        QCOMPARE(playerctl(bus.address(), {QStringLiteral("status")}), QStringLiteral("Playing"));
+        playerctl(bus.address(), {QStringLiteral("stop")});
+        QCOMPARE(playerctl(bus.address(), {QStringLiteral("status")}), QStringLiteral("Stopped"));
+
+        // A second copy serves under its own instance name.
+        QProcess second;
+        second.setProcessChannelMode(QProcess::ForwardedChannels);
+        start(second, buildDir() + QStringLiteral("/tessaloop"), home.path(), bus.address());
+        QVERIFY(second.waitForStarted(10000));
+        const QString instance = Name + QStringLiteral(".instance%1").arg(second.processId());
+        QTRY_VERIFY_WITH_TIMEOUT(client.nameHasOwner(instance), 20000);
+        QCOMPARE(client.call(instance, BusClient::Root, QStringLiteral("Quit")).type(), QDBusMessage::ReplyMessage);
+        QVERIFY(endsCleanly(second));
+        QVERIFY(client.nameHasOwner(Name));
+
+        // Quit runs the close box's shutdown: the lists are saved.
+        client.call(Name, BusClient::Root, QStringLiteral("Quit"));
+        QVERIFY(endsCleanly(program));
+        SettingsStore after;
+        QCOMPARE(after.get(QStringLiteral("Files")), song + QStringLiteral("||MySeparator12||"));
+        QCOMPARE(after.get(QStringLiteral("Volume Level")), QStringLiteral("25"));
+    }
+
+    void withoutABusTheProgramWorks()
+    {
+        TestHome home;
+        const QString music = home.makeDir(QStringLiteral("music"));
+        QVERIFY(ToneFiles::makeMp3(music + QStringLiteral("/a.mp3"), 2.0));
+        QProcess program;
+        start(program, buildDir() + QStringLiteral("/tessaloop"), home.path(),
+              QStringLiteral("unix:path=") + home.path() + QStringLiteral("/no-bus-here"),
+              {QStringLiteral("file://") + music + QStringLiteral("/a.mp3")});
+        QVERIFY(program.waitForStarted(10000));
+        QVERIFY2(windowShown(program), "the window did not appear");
+        QCOMPARE(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+        QVERIFY(endsCleanly(program));
+        const QString log = QString::fromUtf8(program.readAllStandardError());
+        QVERIFY2(log.contains(QLatin1String("media player interface served false")), qPrintable(log));
+        SettingsStore after;
+        QCOMPARE(after.get(QStringLiteral("Files")), music + QStringLiteral("/a.mp3||MySeparator12||"));
+    }
+
+    void theInstalledProgramFindsItsFiles()
+    {
+        TestHome home;
+        QTemporaryDir prefix;
+        QVERIFY(prefix.isValid());
+        QProcess install;
+        install.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        install.start(QStringLiteral("cmake"),
+                      {QStringLiteral("--install"), buildDir(), QStringLiteral("--prefix"), prefix.path()});
+        QVERIFY(install.waitForFinished(60000));
+        QCOMPARE(install.exitCode(), 0);
+
+        const QString p = prefix.path();
+        const QString data = p + QStringLiteral("/share/tessaloop");
+        for (const QString &file :
+             {QStringLiteral("/bin/tessaloop"), QStringLiteral("/share/tessaloop/HAND-M.CUR"),
+              QStringLiteral("/share/tessaloop/drag.ico"), QStringLiteral("/share/applications/tessaloop.desktop"),
+              QStringLiteral("/share/icons/hicolor/scalable/apps/tessaloop.svg")})
+            QVERIFY2(QFileInfo::exists(p + file), qPrintable(file));
+        QVERIFY(!QDir(data + QStringLiteral("/Samples")).entryList(QDir::Files).isEmpty());
+        QCOMPARE(QDir(data + QStringLiteral("/Samples")).entryList(QDir::Files),
+                 QDir(buildDir() + QStringLiteral("/Samples")).entryList(QDir::Files));
+        for (int size : {48, 256}) {
+            QImageReader icon(p + QStringLiteral("/share/icons/hicolor/%1x%1/apps/tessaloop.png").arg(size));
+            QCOMPARE(icon.size(), QSize(size, size));
+        }
+
+        // Started from elsewhere, with nothing beside the executable.
+        const QString elsewhere = home.makeDir(QStringLiteral("elsewhere"));
+        QProcess program;
+        start(program, p + QStringLiteral("/bin/tessaloop"), elsewhere,
+              QStringLiteral("unix:path=") + home.path() + QStringLiteral("/no-bus-here"));
+        QVERIFY(program.waitForStarted(10000));
+        QVERIFY2(windowShown(program), "the window did not appear");
+        QCOMPARE(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+        QVERIFY(endsCleanly(program));
+        const QString log = QString::fromUtf8(program.readAllStandardError());
+        QVERIFY2(log.contains(QStringLiteral("program folder %1 holds Samples,HAND-M.CUR,drag.ico").arg(data)),
+                 qPrintable(log));
+        QVERIFY2(log.contains(QLatin1String("hand cursor loaded true")), qPrintable(log));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestProgramDesktop)
+#include "test_program_desktop.moc"

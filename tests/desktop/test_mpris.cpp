@@ -1,0 +1,410 @@
+#include "MprisService.h"
+#include "TrackMetadata.h"
+#include "support/BusClient.h"
+#include "support/PrivateBus.h"
+#include "support/ToneFiles.h"
+
+#include <QDBusObjectPath>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+// A window stand-in: the commands flip the state as the buttons would and
+// are recorded.
+class FakeHost : public MprisHost
+{
+public:
+    Status st = Status::Stopped;
+    QString file;
+    double dur = 0.0;
+    double pos = 0.0;
+    int vol = 50;
+    bool accepts = true;
+    QStringList calls;
+
+    Status status() const override { return st; }
+    QString currentFile() const override { return file; }
+    double duration() const override { return dur; }
+    double position() const override { return pos; }
+    int volumeLevel() const override { return vol; }
+    void setVolumeLevel(int level) override
+    {
+        calls << QStringLiteral("volume %1").arg(level);
+        vol = level;
+    }
+    bool acceptsCalls() const override { return accepts; }
+    void startOrStop() override
+    {
+        calls << QStringLiteral("startOrStop");
+        st = st == Status::Stopped ? Status::Playing : Status::Stopped;
+    }
+    void pauseOrResume() override
+    {
+        calls << QStringLiteral("pauseOrResume");
+        st = st == Status::Paused ? Status::Playing : Status::Paused;
+    }
+    void previous() override
+    {
+        calls << QStringLiteral("previous");
+        st = Status::Playing;
+    }
+    void next() override
+    {
+        calls << QStringLiteral("next");
+        st = Status::Playing;
+    }
+    void raise() override { calls << QStringLiteral("raise"); }
+    void quit() override { calls << QStringLiteral("quit"); }
+};
+
+const QString Name = QLatin1String(MprisService::BusName);
+
+}
+
+Q_DECLARE_METATYPE(MprisHost::Status)
+
+// The media-player interface on a private bus, against a stand-in window.
+class TestMpris : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<PrivateBus> m_bus;
+    int m_connections = 0;
+
+    struct Served
+    {
+        FakeHost host;
+        std::unique_ptr<MprisService> service;
+        std::unique_ptr<BusClient> client;
+        QString serviceConnection;
+
+        ~Served()
+        {
+            service.reset();
+            QDBusConnection::disconnectFromBus(serviceConnection);
+        }
+    };
+
+    std::unique_ptr<Served> serve()
+    {
+        auto s = std::make_unique<Served>();
+        const int n = ++m_connections;
+        s->serviceConnection = QStringLiteral("service%1").arg(n);
+        s->service = std::make_unique<MprisService>(s->host);
+        if (!s->service->start(QDBusConnection::connectToBus(m_bus->address(), s->serviceConnection)))
+            return nullptr;
+        s->client = std::make_unique<BusClient>(m_bus->address(), QStringLiteral("client%1").arg(n));
+        return s;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_bus = std::make_unique<PrivateBus>();
+        QVERIFY2(!m_bus->address().isEmpty(), "dbus-daemon did not start");
+    }
+
+    void takesTheNameAndASecondCopyTakesAnInstanceName()
+    {
+        auto first = serve();
+        QVERIFY(first);
+        QCOMPARE(first->service->busName(), Name);
+        QVERIFY(first->client->nameHasOwner(Name));
+
+        auto second = serve();
+        QVERIFY(second);
+        const QString instance = Name + QStringLiteral(".instance%1").arg(::getpid());
+        QCOMPARE(second->service->busName(), instance);
+        QVERIFY(first->client->nameHasOwner(instance));
+        QCOMPARE(second->client->property(instance, BusClient::Root, "Identity").toString(),
+                 QStringLiteral("Tessaloop"));
+
+        // The name is given back when the program goes.
+        first.reset();
+        BusClient watcher(m_bus->address(), QStringLiteral("watcher"));
+        QTRY_VERIFY(!watcher.nameHasOwner(Name));
+    }
+
+    void withoutABusNothingIsServedAndNothingBreaks()
+    {
+        FakeHost host;
+        MprisService service(host);
+        QDBusConnection nowhere =
+            QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("nowhere"));
+        QVERIFY(!nowhere.isConnected());
+        QVERIFY(!service.start(nowhere));
+        QVERIFY(service.busName().isEmpty());
+        host.st = MprisHost::Status::Playing;
+        host.file = QStringLiteral("/m/a.mp3");
+        service.sectionStarted();
+        service.refresh();
+        service.playPause();
+        QCOMPARE(host.calls, QStringList{"pauseOrResume"});
+        QDBusConnection::disconnectFromBus(QStringLiteral("nowhere"));
+    }
+
+    void rootInterface()
+    {
+        auto s = serve();
+        QVERIFY(s);
+        const QVariantMap p = s->client->allProperties(Name, BusClient::Root);
+        QCOMPARE(p.value("Identity").toString(), QStringLiteral("Tessaloop"));
+        QCOMPARE(p.value("DesktopEntry").toString(), QStringLiteral("tessaloop"));
+        QCOMPARE(p.value("CanQuit").toBool(), true);
+        QCOMPARE(p.value("CanRaise").toBool(), true);
+        QCOMPARE(p.value("HasTrackList").toBool(), false);
+        QCOMPARE(p.value("SupportedUriSchemes").toStringList(), QStringList{"file"});
+        QCOMPARE(p.value("SupportedMimeTypes").toStringList(), QStringList{"audio/mpeg"});
+
+        s->client->call(Name, BusClient::Root, "Raise");
+        QCOMPARE(s->host.calls, QStringList{"raise"});
+        // Quit runs once the reply has gone out.
+        QCOMPARE(s->client->call(Name, BusClient::Root, "Quit").type(), QDBusMessage::ReplyMessage);
+        QTRY_COMPARE(s->host.calls, (QStringList{"raise", "quit"}));
+    }
+
+    void playerProperties_data()
+    {
+        QTest::addColumn<MprisHost::Status>("status");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("stopped") << MprisHost::Status::Stopped << "Stopped";
+        QTest::newRow("playing") << MprisHost::Status::Playing << "Playing";
+        QTest::newRow("paused") << MprisHost::Status::Paused << "Paused";
+    }
+    void playerProperties()
+    {
+        QFETCH(MprisHost::Status, status);
+        QFETCH(QString, text);
+        auto s = serve();
+        QVERIFY(s);
+        s->host.st = status;
+        s->host.vol = 37;
+        s->host.pos = 2.5;
+        const QVariantMap p = s->client->allProperties(Name, BusClient::Player);
+        QCOMPARE(p.value("PlaybackStatus").toString(), text);
+        QCOMPARE(p.value("Volume").toDouble(), 0.37);
+        QCOMPARE(p.value("Position").toLongLong(), 2500000LL);
+        QCOMPARE(p.value("Rate").toDouble(), 1.0);
+        QCOMPARE(p.value("MinimumRate").toDouble(), 1.0);
+        QCOMPARE(p.value("MaximumRate").toDouble(), 1.0);
+        for (const char *yes : {"CanGoNext", "CanGoPrevious", "CanPlay", "CanPause", "CanControl"})
+            QVERIFY2(p.value(yes).toBool(), yes);
+        QCOMPARE(p.value("CanSeek").toBool(), false);
+        QVERIFY(p.contains("Metadata"));
+        // Nothing played yet: the interface's no-track id.
+        QCOMPARE(BusClient::toMap(p.value("Metadata")).value("mpris:trackid").value<QDBusObjectPath>().path(),
+                 QLatin1String(TrackMetadata::NoTrack));
+    }
+
+    void methodsActAsTheButtons_data()
+    {
+        QTest::addColumn<MprisHost::Status>("status");
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QStringList>("calls");
+        using S = MprisHost::Status;
+        const QStringList none;
+        const QStringList startStop{"startOrStop"};
+        const QStringList pauseResume{"pauseOrResume"};
+        QTest::newRow("Play, stopped: start") << S::Stopped << "Play" << startStop;
+        QTest::newRow("Play, playing: nothing") << S::Playing << "Play" << none;
+        QTest::newRow("Play, paused: resume") << S::Paused << "Play" << pauseResume;
+        QTest::newRow("Pause, playing: pause") << S::Playing << "Pause" << pauseResume;
+        QTest::newRow("Pause, stopped: nothing") << S::Stopped << "Pause" << none;
+        QTest::newRow("Pause, paused: nothing") << S::Paused << "Pause" << none;
+        QTest::newRow("PlayPause, stopped: start") << S::Stopped << "PlayPause" << startStop;
+        QTest::newRow("PlayPause, playing: pause") << S::Playing << "PlayPause" << pauseResume;
+        QTest::newRow("PlayPause, paused: resume") << S::Paused << "PlayPause" << pauseResume;
+        QTest::newRow("Stop, playing: stop") << S::Playing << "Stop" << startStop;
+        QTest::newRow("Stop, paused: stop") << S::Paused << "Stop" << startStop;
+        QTest::newRow("Stop, stopped: nothing") << S::Stopped << "Stop" << none;
+        QTest::newRow("Next, stopped") << S::Stopped << "Next" << QStringList{"next"};
+        QTest::newRow("Next, paused") << S::Paused << "Next" << QStringList{"next"};
+        QTest::newRow("Previous, playing") << S::Playing << "Previous" << QStringList{"previous"};
+        QTest::newRow("Seek does nothing") << S::Playing << "Seek" << none;
+        QTest::newRow("OpenUri does nothing") << S::Stopped << "OpenUri" << none;
+        QTest::newRow("SetPosition does nothing") << S::Playing << "SetPosition" << none;
+    }
+    void methodsActAsTheButtons()
+    {
+        QFETCH(MprisHost::Status, status);
+        QFETCH(QString, method);
+        QFETCH(QStringList, calls);
+        auto s = serve();
+        QVERIFY(s);
+        s->host.st = status;
+        QVariantList args;
+        if (method == QLatin1String("Seek"))
+            args << qlonglong(1000000);
+        else if (method == QLatin1String("OpenUri"))
+            args << QStringLiteral("file:///m/a.mp3");
+        else if (method == QLatin1String("SetPosition"))
+            args << QVariant::fromValue(QDBusObjectPath(TrackMetadata::trackId(1))) << qlonglong(0);
+        const QDBusMessage reply = s->client->call(Name, BusClient::Player, method, args);
+        QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+        QCOMPARE(s->host.calls, calls);
+    }
+
+    void callsAreDroppedWhileABoxIsOpen()
+    {
+        auto s = serve();
+        QVERIFY(s);
+        s->host.st = MprisHost::Status::Playing;
+        s->host.accepts = false;
+        for (const char *method : {"Play", "Pause", "PlayPause", "Stop", "Next", "Previous"})
+            QCOMPARE(s->client->call(Name, BusClient::Player, method).type(), QDBusMessage::ReplyMessage);
+        s->client->call(Name, BusClient::Root, "Quit");
+        QCOMPARE(s->client->setProperty(Name, BusClient::Player, "Volume", 0.2), QString());
+        QTest::qWait(0);
+        QCOMPARE(s->host.calls, QStringList());
+        QCOMPARE(s->host.vol, 50);
+        // Raise only shows the window, and with it the box.
+        s->client->call(Name, BusClient::Root, "Raise");
+        QCOMPARE(s->host.calls, QStringList{"raise"});
+
+        s->host.accepts = true;
+        s->client->call(Name, BusClient::Player, "Pause");
+        QCOMPARE(s->host.calls, (QStringList{"raise", "pauseOrResume"}));
+    }
+
+    void volumeSetsTheSlider_data()
+    {
+        QTest::addColumn<double>("volume");
+        QTest::addColumn<int>("level");
+        QTest::newRow("silence") << 0.0 << 0;
+        QTest::newRow("a quarter") << 0.25 << 25;
+        QTest::newRow("rounded to the nearest step") << 0.336 << 34;
+        QTest::newRow("full") << 1.0 << 100;
+        QTest::newRow("above full") << 1.5 << 100;
+        QTest::newRow("below silence") << -0.3 << 0;
+    }
+    void volumeSetsTheSlider()
+    {
+        QFETCH(double, volume);
+        QFETCH(int, level);
+        auto s = serve();
+        QVERIFY(s);
+        QCOMPARE(s->client->setProperty(Name, BusClient::Player, "Volume", volume), QString());
+        QCOMPARE(s->host.vol, level);
+        QCOMPARE(s->client->property(Name, BusClient::Player, "Volume").toDouble(), level / 100.0);
+    }
+
+    void rateStaysOne()
+    {
+        auto s = serve();
+        QVERIFY(s);
+        s->client->setProperty(Name, BusClient::Player, "Rate", 2.0);
+        QCOMPARE(s->client->property(Name, BusClient::Player, "Rate").toDouble(), 1.0);
+    }
+
+    void listenersHearOnlyWhatChanged()
+    {
+        auto s = serve();
+        QVERIFY(s);
+        QVERIFY(s->client->listen(Name));
+        auto &changes = s->client->changes;
+
+        s->service->refresh();
+        s->client->sync(Name);
+        QCOMPARE(changes.size(), 0);
+
+        s->host.st = MprisHost::Status::Playing;
+        s->service->refresh();
+        s->client->sync(Name);
+        QCOMPARE(changes.size(), 1);
+        QCOMPARE(changes[0].interface, QLatin1String(BusClient::Player));
+        QCOMPARE(changes[0].changed.keys(), QStringList{"PlaybackStatus"});
+        QCOMPARE(changes[0].changed.value("PlaybackStatus").toString(), QStringLiteral("Playing"));
+
+        s->host.vol = 30;
+        s->service->refresh();
+        s->client->sync(Name);
+        s->service->refresh();
+        s->client->sync(Name);
+        QCOMPARE(changes.size(), 2);
+        QCOMPARE(changes[1].changed.keys(), QStringList{"Volume"});
+        QCOMPARE(changes[1].changed.value("Volume").toDouble(), 0.3);
+
+        // Each section is a track of its own, also the same file again.
+        s->host.file = QStringLiteral("/nowhere/a.mp3");
+        s->host.dur = 30.0;
+        s->service->sectionStarted();
+        s->client->sync(Name);
+        s->service->sectionStarted();
+        s->client->sync(Name);
+        QCOMPARE(changes.size(), 4);
+        const QVariantMap first = changes[2].changed.value("Metadata").toMap();
+        const QVariantMap second = changes[3].changed.value("Metadata").toMap();
+        QCOMPARE(first.value("xesam:url").toString(), QStringLiteral("file:///nowhere/a.mp3"));
+        QCOMPARE(first.value("xesam:title").toString(), QStringLiteral("a"));
+        QCOMPARE(first.value("mpris:length").toLongLong(), 30000000LL);
+        QVERIFY(first.value("mpris:trackid").value<QDBusObjectPath>().path()
+                != second.value("mpris:trackid").value<QDBusObjectPath>().path());
+
+        // Changes made in one go are told in one signal.
+        s->host.st = MprisHost::Status::Stopped;
+        s->host.vol = 31;
+        s->service->refresh();
+        s->service->sectionStarted();
+        s->client->sync(Name);
+        QCOMPARE(changes.size(), 5);
+        QCOMPARE(changes[4].changed.keys(), (QStringList{"Metadata", "PlaybackStatus", "Volume"}));
+        s->host.st = MprisHost::Status::Playing;
+        s->service->refresh();
+        s->client->sync(Name);
+        QCOMPARE(changes.size(), 6);
+
+        // A bus call that changes the state is heard too.
+        s->client->call(Name, BusClient::Player, "Pause");
+        s->client->sync(Name);
+        QCOMPARE(changes.size(), 7);
+        QCOMPARE(changes[6].changed.value("PlaybackStatus").toString(), QStringLiteral("Paused"));
+        s->client->setProperty(Name, BusClient::Player, "Volume", 0.8);
+        s->client->sync(Name);
+        QCOMPARE(changes.size(), 8);
+        QCOMPARE(changes[7].changed.value("Volume").toDouble(), 0.8);
+    }
+
+    void tagsFollowTheSectionStart()
+    {
+        QTemporaryDir dir;
+        const QString tagged = dir.filePath(QStringLiteral("tagged file.mp3"));
+        const QString plain = dir.filePath(QStringLiteral("plain file.mp3"));
+        QVERIFY(ToneFiles::makeTaggedMp3(tagged, 3.0, QStringLiteral("Dawn Chorus"), QStringLiteral("Ana Ríos"),
+                                         QStringLiteral("Morning")));
+        QVERIFY(ToneFiles::makeMp3(plain, 3.0));
+        auto s = serve();
+        QVERIFY(s);
+        QVERIFY(s->client->listen(Name));
+        auto &changes = s->client->changes;
+
+        auto lastTrack = [&] {
+            return changes.isEmpty() ? QVariantMap() : changes.last().changed.value("Metadata").toMap();
+        };
+
+        s->host.file = tagged;
+        s->service->sectionStarted();
+        QTRY_COMPARE(lastTrack().value("xesam:title").toString(), QStringLiteral("Dawn Chorus"));
+        QCOMPARE(lastTrack().value("xesam:artist").toStringList(), QStringList{"Ana Ríos"});
+        QCOMPARE(lastTrack().value("xesam:album").toString(), QStringLiteral("Morning"));
+        const QVariantMap got = s->client->property(Name, BusClient::Player, "Metadata").toMap();
+        QCOMPARE(got.value("xesam:title").toString(), QStringLiteral("Dawn Chorus"));
+        QCOMPARE(got.value("xesam:artist").toStringList(), QStringList{"Ana Ríos"});
+
+        // A file without tags keeps its name.
+        s->host.file = plain;
+        s->service->sectionStarted();
+        QTRY_COMPARE(lastTrack().value("xesam:title").toString(), QStringLiteral("plain file"));
+        QCOMPARE(lastTrack().value("xesam:artist"), QVariant());
+        QCOMPARE(lastTrack().value("xesam:album"), QVariant());
+
+        s->host.file = tagged;
+        s->service->sectionStarted();
+        QTRY_COMPARE(lastTrack().value("xesam:title").toString(), QStringLiteral("Dawn Chorus"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMpris)
+#include "test_mpris.moc"
