@@ -3,7 +3,8 @@
 // brackets. It reports; it never fails the build.
 //
 // Usage: bench_table DATA_FOLDER [TESSALOOP_EXECUTABLE]
-// TESSALOOP_BENCH_RUNS sets the runs of each warm figure (default 7).
+// TESSALOOP_BENCH_RUNS sets the runs of each warm figure (default 7);
+// TESSALOOP_BENCH_ONLY=starts or =lists measures one part.
 
 #include "AppFigures.h"
 #include "BenchData.h"
@@ -91,85 +92,91 @@ int main(int argc, char **argv)
         std::fflush(stdout);
     };
 
-    // Section starts.
-    progress("section starts");
-    const QStringList longFiles{data.cbr60, data.vbr60, data.bare60};
-    const QStringList longNames{QStringLiteral("CBR"), QStringLiteral("VBR, Xing"), QStringLiteral("VBR, no header")};
-    for (const QString &f : longFiles)
-        PlaybackFigures::prime(f);
-    PlaybackFigures::prime(data.fourMinutes);
-    constexpr double Minute50 = 3000.0;
-    // Warm starts in turns over the files, so a change in the machine's load
-    // falls on all of them alike.
-    Samples four;
-    std::vector<Samples> at50(size_t(longFiles.size())), at5(size_t(longFiles.size()));
-    {
-        PlaybackFigures::Starter starter;
-        const auto add = [](Samples &to, double value) {
-            if (value >= 0)
-                to.add(value);
-        };
-        // A start takes milliseconds: three times the runs steady the medians.
-        for (int r = 0; r < 3 * runs; ++r) {
-            add(four, starter.start(data.fourMinutes, 120.0));
-            for (int i = 0; i < longFiles.size(); ++i) {
-                add(at50[size_t(i)], starter.start(longFiles[i], Minute50));
-                add(at5[size_t(i)], starter.start(longFiles[i], 300.0));
+    // TESSALOOP_BENCH_ONLY=lists: the list figures alone (rebuild, saving,
+    // start-ups, adding), for quick looks.
+    if (qEnvironmentVariable("TESSALOOP_BENCH_ONLY") != QLatin1String("lists")) {
+        // Section starts.
+        progress("section starts");
+        const QStringList longFiles{data.cbr60, data.vbr60, data.bare60};
+        const QStringList longNames{QStringLiteral("CBR"), QStringLiteral("VBR, Xing"),
+                                    QStringLiteral("VBR, no header")};
+        for (const QString &f : longFiles)
+            PlaybackFigures::prime(f);
+        PlaybackFigures::prime(data.fourMinutes);
+        constexpr double Minute50 = 3000.0;
+        // Warm starts in turns over the files, so a change in the machine's load
+        // falls on all of them alike.
+        Samples four;
+        std::vector<Samples> at50(size_t(longFiles.size())), at5(size_t(longFiles.size()));
+        {
+            PlaybackFigures::Starter starter;
+            const auto add = [](Samples &to, double value) {
+                if (value >= 0)
+                    to.add(value);
+            };
+            // A start takes milliseconds: three times the runs steady the medians.
+            for (int r = 0; r < 3 * runs; ++r) {
+                add(four, starter.start(data.fourMinutes, 120.0));
+                for (int i = 0; i < longFiles.size(); ++i) {
+                    add(at50[size_t(i)], starter.start(longFiles[i], Minute50));
+                    add(at5[size_t(i)], starter.start(longFiles[i], 300.0));
+                }
             }
         }
-    }
-    rows.push_back({QStringLiteral("Section start, 4-min file, warm"), QStringLiteral("<= 10 ms"), ms(four),
-                    QStringLiteral("playbin default seek ")
-                        + ms(PlaybackFigures::bareStart(data.fourMinutes, 120.0, runs, false, false))});
-    if (cold)
-        rows.push_back({QStringLiteral("Section start, 4-min file, cold"), QStringLiteral("-"),
-                        ms(PlaybackFigures::sectionStart(data.fourMinutes, 120.0, coldRuns, true)),
+        rows.push_back({QStringLiteral("Section start, 4-min file, warm"), QStringLiteral("<= 10 ms"), ms(four),
                         QStringLiteral("playbin default seek ")
-                            + ms(PlaybackFigures::bareStart(data.fourMinutes, 120.0, coldRuns, false, true))});
-    double worstLongMedian = 0.0;
-    for (int i = 0; i < longFiles.size(); ++i) {
-        worstLongMedian = qMax(worstLongMedian, at50[size_t(i)].median());
-        rows.push_back({QStringLiteral("Section start at minute 50 of 60, %1, warm").arg(longNames[i]),
-                        QStringLiteral("<= 20 ms, sample-exact"),
-                        ms(at50[size_t(i)]) + QStringLiteral("; at minute 5: ") + ms(at5[size_t(i)]),
-                        QStringLiteral("playbin accurate ")
-                            + ms(PlaybackFigures::bareStart(longFiles[i], Minute50, runs, true, false))
-                            + QStringLiteral(", default ")
-                            + ms(PlaybackFigures::bareStart(longFiles[i], Minute50, runs, false, false))});
+                            + ms(PlaybackFigures::bareStart(data.fourMinutes, 120.0, runs, false, false))});
         if (cold)
-            rows.push_back({QStringLiteral("Section start at minute 50 of 60, %1, cold").arg(longNames[i]),
-                            QStringLiteral("<= 20 ms"),
-                            ms(PlaybackFigures::sectionStart(longFiles[i], Minute50, coldRuns, true)),
+            rows.push_back({QStringLiteral("Section start, 4-min file, cold"), QStringLiteral("-"),
+                            ms(PlaybackFigures::sectionStart(data.fourMinutes, 120.0, coldRuns, true)),
+                            QStringLiteral("playbin default seek ")
+                                + ms(PlaybackFigures::bareStart(data.fourMinutes, 120.0, coldRuns, false, true))});
+        double worstLongMedian = 0.0;
+        for (int i = 0; i < longFiles.size(); ++i) {
+            worstLongMedian = qMax(worstLongMedian, at50[size_t(i)].median());
+            rows.push_back({QStringLiteral("Section start at minute 50 of 60, %1, warm").arg(longNames[i]),
+                            QStringLiteral("<= 20 ms, sample-exact"),
+                            ms(at50[size_t(i)]) + QStringLiteral("; at minute 5: ") + ms(at5[size_t(i)]),
                             QStringLiteral("playbin accurate ")
-                                + ms(PlaybackFigures::bareStart(longFiles[i], Minute50, coldRuns, true, true))
+                                + ms(PlaybackFigures::bareStart(longFiles[i], Minute50, runs, true, false))
                                 + QStringLiteral(", default ")
-                                + ms(PlaybackFigures::bareStart(longFiles[i], Minute50, coldRuns, false, true))});
-    }
-    rows.push_back({QStringLiteral("First start at minute 50 of a VBR file not seen before"),
-                    QStringLiteral("- (frames being walked)"),
-                    ms(PlaybackFigures::firstSectionStart(data.vbr60, Minute50, 3)), QString()});
-    rows.push_back({QStringLiteral("Section start, 60-min file / 4-min file"), QStringLiteral("<= 1.5x"),
-                    four.median() > 0
-                        ? QStringLiteral("%1x (slowest kind)").arg(worstLongMedian / four.median(), 0, 'f', 2)
-                        : QStringLiteral("n/a"),
-                    QString()});
+                                + ms(PlaybackFigures::bareStart(longFiles[i], Minute50, runs, false, false))});
+            if (cold)
+                rows.push_back({QStringLiteral("Section start at minute 50 of 60, %1, cold").arg(longNames[i]),
+                                QStringLiteral("<= 20 ms"),
+                                ms(PlaybackFigures::sectionStart(longFiles[i], Minute50, coldRuns, true)),
+                                QStringLiteral("playbin accurate ")
+                                    + ms(PlaybackFigures::bareStart(longFiles[i], Minute50, coldRuns, true, true))
+                                    + QStringLiteral(", default ")
+                                    + ms(PlaybackFigures::bareStart(longFiles[i], Minute50, coldRuns, false, true))});
+        }
+        rows.push_back({QStringLiteral("First start at minute 50 of a VBR file not seen before"),
+                        QStringLiteral("- (frames being walked)"),
+                        ms(PlaybackFigures::firstSectionStart(data.vbr60, Minute50, 3)), QString()});
+        rows.push_back({QStringLiteral("Section start, 60-min file / 4-min file"), QStringLiteral("<= 1.5x"),
+                        four.median() > 0
+                            ? QStringLiteral("%1x (slowest kind)").arg(worstLongMedian / four.median(), 0, 'f', 2)
+                            : QStringLiteral("n/a"),
+                        QString()});
 
-    // TESSALOOP_BENCH_ONLY=starts: the section starts alone, for quick looks.
-    if (qEnvironmentVariable("TESSALOOP_BENCH_ONLY") == QLatin1String("starts")) {
-        print(rows);
-        return 0;
-    }
+        // TESSALOOP_BENCH_ONLY=starts: the section starts alone, for quick looks.
+        if (qEnvironmentVariable("TESSALOOP_BENCH_ONLY") == QLatin1String("starts")) {
+            print(rows);
+            return 0;
+        }
 
-    progress("loads");
-    for (int i = 0; i < longFiles.size(); ++i) {
-        rows.push_back({QStringLiteral("Load + duration, 60-min %1, warm").arg(longNames[i]), QStringLiteral("<= 8 ms"),
-                        ms(PlaybackFigures::load(longFiles[i], runs, false)),
-                        QStringLiteral("playbin load ") + ms(PlaybackFigures::bareLoad(longFiles[i], runs, false))});
-        if (cold)
+        progress("loads");
+        for (int i = 0; i < longFiles.size(); ++i) {
             rows.push_back(
-                {QStringLiteral("Load + duration, 60-min %1, cold").arg(longNames[i]), QStringLiteral("<= 8 ms"),
-                 ms(PlaybackFigures::load(longFiles[i], coldRuns, true)),
-                 QStringLiteral("playbin load ") + ms(PlaybackFigures::bareLoad(longFiles[i], coldRuns, true))});
+                {QStringLiteral("Load + duration, 60-min %1, warm").arg(longNames[i]), QStringLiteral("<= 8 ms"),
+                 ms(PlaybackFigures::load(longFiles[i], runs, false)),
+                 QStringLiteral("playbin load ") + ms(PlaybackFigures::bareLoad(longFiles[i], runs, false))});
+            if (cold)
+                rows.push_back(
+                    {QStringLiteral("Load + duration, 60-min %1, cold").arg(longNames[i]), QStringLiteral("<= 8 ms"),
+                     ms(PlaybackFigures::load(longFiles[i], coldRuns, true)),
+                     QStringLiteral("playbin load ") + ms(PlaybackFigures::bareLoad(longFiles[i], coldRuns, true))});
+        }
     }
 
     progress("folder rebuilds");

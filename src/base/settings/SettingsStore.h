@@ -1,14 +1,15 @@
 #pragma once
 
 #include "names/ProductName.h"
-#include <QHash>
-#include <QSettings>
 #include <QString>
 #include <functional>
 #include <memory>
 
 // The per-user settings: text values under group "Tessaloop" of
-// $XDG_CONFIG_HOME/Halvergate.ini. Values come back exactly as saved.
+// $XDG_CONFIG_HOME/Halvergate.ini, in the INI form QSettings reads and writes.
+// Values come back exactly as saved. The file is read once; the values stay
+// in memory and every write puts the whole file down at once, other groups
+// in it kept byte for byte.
 class SettingsStore
 {
 public:
@@ -19,6 +20,7 @@ public:
     // settings is moved aside unchanged (see backupPath) and the store starts
     // with the defaults, so no later write destroys what the user had.
     explicit SettingsStore(const QString &filePath = defaultPath());
+    // The last store of a file writes what is not yet on disk.
     ~SettingsStore();
 
     static QString defaultPath();
@@ -36,19 +38,13 @@ public:
 
     QString filePath() const { return m_path; }
     // Where an unreadable file was kept, or empty.
-    QString backupPath() const { return m_backupPath; }
+    QString backupPath() const;
+
+    struct File;
 
 private:
-    void open();
-    bool keepAside();
-
     QString m_path;
-    QString m_backupPath;
     QString m_writeError;
-    // Set when the file as found could be neither read nor kept aside: the
-    // store then keeps its values in memory and never writes.
-    QString m_refusal;
-    QHash<QString, QString> m_memory;
-    std::unique_ptr<QSettings> m_settings;
+    std::shared_ptr<File> m_file;
     std::function<void()> m_saved;
 };
