@@ -2,7 +2,7 @@
 
 #include <QStringEncoder>
 
-#include <optional>
+#include <array>
 #include <string>
 
 namespace IniSyntax {
@@ -65,28 +65,11 @@ void putHex(Buffered &out, char16_t c)
     out.put(QByteArray::number(uint(c), 16).constData());
 }
 
-// What QSettings writes for one character outside the escapes: its UTF-8
-// converter fed one character at a time. Only needed for texts that hold
-// surrogates, where the converter's state decides what comes out.
 void putThroughConverter(Buffered &out, QStringEncoder &toUtf8, QChar c)
 {
     const QByteArray bytes = toUtf8(QStringView(&c, 1));
     for (char b : bytes)
         out.put(b);
-}
-
-void putUtf8(Buffered &out, char16_t c)
-{
-    if (c < 0x80) {
-        out.put(char(c));
-    } else if (c < 0x800) {
-        out.put(char(0xC0 | (c >> 6)));
-        out.put(char(0x80 | (c & 0x3F)));
-    } else {
-        out.put(char(0xE0 | (c >> 12)));
-        out.put(char(0x80 | ((c >> 6) & 0x3F)));
-        out.put(char(0x80 | (c & 0x3F)));
-    }
 }
 
 bool quotesNeeded(const QString &text)
@@ -105,11 +88,12 @@ bool quotesNeeded(const QString &text)
     return false;
 }
 
-void escapeInto(Buffered &out, const QString &text, bool withSurrogates)
+// Character by character through one UTF-8 converter, as QSettings does: for
+// texts holding surrogates, where the converter's state decides what comes
+// out (an unpaired one becomes U+FFFD, or nothing at the very end).
+void escapeInto(Buffered &out, const QString &text)
 {
-    std::optional<QStringEncoder> toUtf8;
-    if (withSurrogates)
-        toUtf8.emplace(QStringEncoder::Utf8);
+    QStringEncoder toUtf8(QStringEncoder::Utf8);
     bool escapeNextIfHex = false;
     const auto one = [&](QChar qc) {
         const char16_t c = qc.unicode();
@@ -156,10 +140,8 @@ void escapeInto(Buffered &out, const QString &text, bool withSurrogates)
         if (c <= 0x1F) {
             putHex(out, c);
             escapeNextIfHex = true;
-        } else if (toUtf8) {
-            putThroughConverter(out, *toUtf8, qc);
         } else {
-            putUtf8(out, c);
+            putThroughConverter(out, toUtf8, qc);
         }
     };
     const bool wrapped = text.contains(QChar(u'\0'));
@@ -169,8 +151,8 @@ void escapeInto(Buffered &out, const QString &text, bool withSurrogates)
     } else if (text.startsWith(u'@')) {
         one(u'@');
     }
-    for (QChar c : text)
-        one(c);
+    for (QChar qc : text)
+        one(qc);
     if (wrapped)
         one(u')');
 }
@@ -285,6 +267,148 @@ bool readKey(QByteArrayView raw, QString &key)
     return !key.isEmpty();
 }
 
+enum CharClass : unsigned char { Plain, Quoted, Hex, Special };
+
+// What each ASCII character needs: "Quoted" ones make the value quoted,
+// "Hex" ones are escaped right after \0 or \xNN.
+constexpr std::array<unsigned char, 128> asciiClasses()
+{
+    std::array<unsigned char, 128> classes{};
+    for (int c = 0; c < 0x20; ++c)
+        classes[c] = Special;
+    classes['"'] = Special;
+    classes['\\'] = Special;
+    classes[';'] = Quoted;
+    classes[','] = Quoted;
+    classes['='] = Quoted;
+    for (int c = '0'; c <= '9'; ++c)
+        classes[c] = Hex;
+    for (int c = 'a'; c <= 'f'; ++c)
+        classes[c] = Hex;
+    for (int c = 'A'; c <= 'F'; ++c)
+        classes[c] = Hex;
+    return classes;
+}
+constexpr std::array<unsigned char, 128> AsciiClasses = asciiClasses();
+
+char *hexEscape(char *p, char16_t c)
+{
+    static const char lower[] = "0123456789abcdef";
+    *p++ = '\\';
+    *p++ = 'x';
+    if (c >= 16)
+        *p++ = lower[(c >> 4) & 0xF];
+    *p++ = lower[c & 0xF];
+    return p;
+}
+
+// The same bytes as escapeInto for a text without surrogates, in one pass
+// over a local block; false, with out partly written, at a surrogate.
+bool appendWithoutSurrogates(QByteArray &out, const QString &text)
+{
+    const qsizetype start = out.size();
+    char block[8192];
+    char *p = block;
+    char *const limit = block + sizeof block - 16;
+    const auto flush = [&] {
+        out.append(block, p - block);
+        p = block;
+    };
+    const bool wrapped = text.contains(QChar(u'\0'));
+    if (wrapped) {
+        for (char c : StringPrefix)
+            *p++ = c;
+    } else if (text.startsWith(u'@')) {
+        *p++ = '@';
+    }
+    bool quotes = false;
+    bool escapeNextIfHex = false;
+    for (QChar qc : text) {
+        if (p > limit)
+            flush();
+        const char16_t c = qc.unicode();
+        if (c < 0x80) {
+            switch (AsciiClasses[c]) {
+            case Plain:
+                *p++ = char(c);
+                escapeNextIfHex = false;
+                continue;
+            case Quoted:
+                quotes = true;
+                *p++ = char(c);
+                escapeNextIfHex = false;
+                continue;
+            case Hex:
+                // After \0 or \xNN a hex digit would be read as part of the
+                // number.
+                if (escapeNextIfHex)
+                    p = hexEscape(p, c);
+                else
+                    *p++ = char(c);
+                continue;
+            default:
+                break;
+            }
+            escapeNextIfHex = false;
+            *p++ = '\\';
+            switch (c) {
+            case u'\0':
+                *p++ = '0';
+                escapeNextIfHex = true;
+                break;
+            case u'\a':
+                *p++ = 'a';
+                break;
+            case u'\b':
+                *p++ = 'b';
+                break;
+            case u'\f':
+                *p++ = 'f';
+                break;
+            case u'\n':
+                *p++ = 'n';
+                break;
+            case u'\r':
+                *p++ = 'r';
+                break;
+            case u'\t':
+                *p++ = 't';
+                break;
+            case u'\v':
+                *p++ = 'v';
+                break;
+            case u'"':
+            case u'\\':
+                *p++ = char(c);
+                break;
+            default:
+                p = hexEscape(p - 1, c);
+                escapeNextIfHex = true;
+                break;
+            }
+            continue;
+        }
+        if (qc.isSurrogate())
+            return false;
+        escapeNextIfHex = false;
+        if (c < 0x800) {
+            *p++ = char(0xC0 | (c >> 6));
+            *p++ = char(0x80 | (c & 0x3F));
+        } else {
+            *p++ = char(0xE0 | (c >> 12));
+            *p++ = char(0x80 | ((c >> 6) & 0x3F));
+            *p++ = char(0x80 | (c & 0x3F));
+        }
+    }
+    if (wrapped)
+        *p++ = ')';
+    flush();
+    if (quotes || (out.size() > start && (out.at(start) == ' ' || out.back() == ' '))) {
+        out.insert(start, '"');
+        out += '"';
+    }
+    return true;
+}
 }
 
 void appendKey(QByteArray &out, QStringView key)
@@ -311,18 +435,15 @@ void appendKey(QByteArray &out, QStringView key)
 
 void appendValue(QByteArray &out, const QString &value)
 {
-    bool surrogates = false;
-    for (QChar c : value) {
-        if (c.isSurrogate()) {
-            surrogates = true;
-            break;
-        }
-    }
+    const qsizetype start = out.size();
+    if (appendWithoutSurrogates(out, value))
+        return;
+    out.truncate(start);
     const bool quotes = quotesNeeded(value);
     Buffered buffered(out);
     if (quotes)
         buffered.put('"');
-    escapeInto(buffered, value, surrogates);
+    escapeInto(buffered, value);
     if (quotes)
         buffered.put('"');
 }
