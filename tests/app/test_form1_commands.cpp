@@ -25,17 +25,11 @@ class TestForm1Commands : public QObject
         Form1 *form = nullptr;
 
         // Three files in the file list, in-order mode, shown and rebuilt.
-        explicit Loaded(const QString &option = QStringLiteral("0"))
+        Loaded()
         {
-            const QString dir = fx.home.makeDir(QStringLiteral("music"));
-            for (const char *name : {"one.mp3", "two.mp3", "three.mp3"})
-                files << touchFile(dir + QLatin1Char('/') + QLatin1String(name));
-            fx.prepareSettings({{QStringLiteral("Files"), ListFormats::fileListText(files)},
-                                {QStringLiteral("Option1"), option},
-                                {QStringLiteral("Option2"), option == QLatin1String("0") ? "1" : "0"}});
+            files = fx.prepareThreeFilesInOrder();
             form = &fx.load();
-            for (const QString &f : files)
-                fx.player->durations.insert(f, 30.0);
+            fx.setDurations(files, 30.0);
             form->show();
             QTRY_COMPARE(form->playList().count(), 3);
         }

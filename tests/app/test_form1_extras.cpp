@@ -24,15 +24,9 @@ class TestForm1Extras : public QObject
 
         Loaded()
         {
-            const QString dir = fx.home.makeDir(QStringLiteral("music"));
-            for (const char *name : {"one.mp3", "two.mp3", "three.mp3"})
-                files << touchFile(dir + QLatin1Char('/') + QLatin1String(name));
-            fx.prepareSettings({{QStringLiteral("Files"), ListFormats::fileListText(files)},
-                                {QStringLiteral("Option1"), QStringLiteral("0")},
-                                {QStringLiteral("Option2"), QStringLiteral("1")}});
+            files = fx.prepareThreeFilesInOrder();
             form = &fx.load();
-            for (const QString &f : files)
-                fx.player->durations.insert(f, 30.0);
+            fx.setDurations(files, 30.0);
             form->show();
             QTRY_COMPARE(form->playList().count(), 3);
         }
