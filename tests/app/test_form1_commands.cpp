@@ -2,6 +2,7 @@
 #include "rebuild/PlayListRebuilder.h"
 #include "settings/ListFormats.h"
 #include "support/Form1Fixture.h"
+#include "support/ThreeFileWindow.h"
 #include "support/TouchFile.h"
 
 #include <QFile>
@@ -18,22 +19,7 @@ class TestForm1Commands : public QObject
 {
     Q_OBJECT
 
-    struct Loaded
-    {
-        Form1Fixture fx;
-        QStringList files;
-        Form1 *form = nullptr;
-
-        // Three files in the file list, in-order mode, shown and rebuilt.
-        Loaded()
-        {
-            files = fx.prepareThreeFilesInOrder();
-            form = &fx.load();
-            fx.setDurations(files, 30.0);
-            form->show();
-            QTRY_COMPARE(form->playList().count(), 3);
-        }
-    };
+    using Loaded = ThreeFileWindow;
 
 private slots:
     void startUpHandsTheSliderVolumeToThePlayer()

@@ -3,6 +3,7 @@
 #include "rebuild/PlayListRebuilder.h"
 #include "settings/ListFormats.h"
 #include "support/Form1Fixture.h"
+#include "support/ThreeFileWindow.h"
 #include "support/TouchFile.h"
 
 #include <QDir>
@@ -15,22 +16,8 @@ class TestForm1Extras : public QObject
 {
     Q_OBJECT
 
-    // Three files in the file list, in-order mode, shown and rebuilt.
-    struct Loaded
+    struct Loaded : ThreeFileWindow
     {
-        Form1Fixture fx;
-        QStringList files;
-        Form1 *form = nullptr;
-
-        Loaded()
-        {
-            files = fx.prepareThreeFilesInOrder();
-            form = &fx.load();
-            fx.setDurations(files, 30.0);
-            form->show();
-            QTRY_COMPARE(form->playList().count(), 3);
-        }
-
         QString trash() const { return fx.home.dataHome() + QStringLiteral("/Trash"); }
     };
 
