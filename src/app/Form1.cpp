@@ -16,6 +16,7 @@
 #include "trap/ErrorTrap.h"
 #include "trap/MessageBoxes.h"
 #include "work/ListJobRunner.h"
+#include "work/PlayListWait.h"
 
 #include <QFont>
 #include <QGroupBox>
@@ -60,6 +61,7 @@ Form1::Form1(Form1Services services, QWidget *parent)
     connectPlaylistHandlers();
     connectAddingHandlers();
     connectPlaybackHandlers();
+    connectSettingsWrites();
     connectExtrasHandlers();
     connectHotKeys();
 }

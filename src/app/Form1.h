@@ -5,6 +5,7 @@
 #include "PointerState.h"
 #include "SequencerHost.h"
 #include "names/ProductName.h"
+#include "settings/SaveFailureNotice.h"
 
 #include <QCursor>
 #include <QString>
@@ -28,6 +29,7 @@ class ListCommands;
 class ListJobRunner;
 class Player;
 class PlayListRebuilder;
+class PlayListWait;
 class RandomSource;
 class SectionSequencer;
 class TransportCommands;
@@ -83,8 +85,11 @@ public:
 
     // The start-up sequence; runs once before the window is shown.
     void Form_Load();
+    // Where a close request comes from. Only the close box may show boxes: a
+    // signal or the logout must end the process without waiting on anyone.
+    enum class CloseCause { CloseBox, Outside };
     // The shutdown sequence; saves the lists and ends the process.
-    void Form_QueryUnload();
+    void Form_QueryUnload(CloseCause cause = CloseCause::CloseBox);
 
     PathListModel &fileList() { return m_fileList; }
     PathListModel &folderList() { return m_folderList; }
@@ -185,8 +190,12 @@ private:
     void connectHandlers();
     void ApplySkin();
     void saveOptions();
-    void saveLists(ErrorTrap *trap);
+    void saveLists(ErrorTrap *trap, bool writeNow = false);
     void scheduleListSave();
+    void connectSettingsWrites();
+    void scheduleSettingsWrite();
+    void writeSettings();
+    void announceUnreadableSettings();
     void applyPointer(int kind);
     void hoverOverButton();
     void hoverOverPlain();
@@ -222,6 +231,10 @@ private:
     std::unique_ptr<Player> m_player;
     std::unique_ptr<SectionSequencer> m_sequencer;
     std::unique_ptr<TransportCommands> m_transport;
+    std::unique_ptr<PlayListWait> m_playListWait;
+    SaveFailureNotice m_saveNotice;
+    bool m_settingsWriteQueued = false;
+    bool m_endingFromOutside = false;
     std::unique_ptr<XcbHotKeys> m_hotKeys;
     bool m_hotKeysArmed = false;
     std::unique_ptr<Choosers> m_ownChoosers;

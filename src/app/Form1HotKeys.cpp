@@ -4,6 +4,7 @@
 #include "XcbHotKeys.h"
 #include "trap/ErrorTrap.h"
 #include "trap/MessageBoxes.h"
+#include "work/PlayListWait.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -60,7 +61,9 @@ void Form1::Timer1_Timer()
     trap.step(126, [&] {
         HotKeyDispatcher &dispatcher = m_hotKeys->dispatcher();
         dispatcher.setRunner([this](int row) { ProcessMessages(row); });
-        dispatcher.setBusyTest([this] { return m_boxes.isShowing() || QApplication::activeModalWidget(); });
+        // A command waiting for the first play list is still running.
+        dispatcher.setBusyTest(
+            [this] { return m_boxes.isShowing() || QApplication::activeModalWidget() || m_playListWait->isHolding(); });
         m_hotKeys->startDispatching();
     });
 }

@@ -6,6 +6,7 @@
 #include "TransportCommands.h"
 #include "settings/SettingsStore.h"
 #include "trap/MessageBoxes.h"
+#include "work/PlayListWait.h"
 
 #include <QGroupBox>
 #include <QLineEdit>
@@ -33,8 +34,9 @@ void Form1::createPlayer()
     m_transport = std::make_unique<TransportCommands>(*m_player, *m_sequencer, m_boxes);
     // Captions change before any box a command shows, as the user sees them.
     m_transport->setCaptionsChanged([this] { showTransportCaptions(); });
-    // The end of a section comes to the window's tick like the timer's.
-    m_player->setEndOfStreamHandler([this] { tmrTimer_Timer(); });
+    // The sequencer owns the player's end-of-stream handler. The window's
+    // next tick settles the section timer after it, as the timer runs
+    // whenever something plays.
 }
 
 void Form1::showTransportCaptions()
@@ -58,9 +60,13 @@ void Form1::runTransportCommand(void (TransportCommands::*command)())
 {
     if (!m_transport)
         return;
-    ((*m_transport).*command)();
-    showTransportCaptions();
-    updateSectionTimer();
+    // The buttons, the file-list click and the hot keys all come through
+    // here, so all of them wait alike for a play list still being built.
+    m_playListWait->run([this, command] {
+        ((*m_transport).*command)();
+        showTransportCaptions();
+        updateSectionTimer();
+    });
 }
 
 void Form1::PushButton1_Click()

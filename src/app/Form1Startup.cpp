@@ -13,6 +13,7 @@
 #include "settings/SettingsStore.h"
 #include "trap/ErrorTrap.h"
 #include "trap/MessageBoxes.h"
+#include "trap/StandardErrorReporter.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -105,12 +106,13 @@ void Form1::Form_Load()
     trap.step(178, [&] { m_player->setVolume(TransportCommands::SliderToVolume(Slider1->value())); });
     trap.step(182, [&] { m_sequencer->state().HoldCurrentItem = true; });
 
-    // The play-list timer arms the hot keys at its first tick.
+    // Timer1 is kept for the hot keys: its first tick arms them.
     trap.step(184, [&] { m_Timer1.start(); });
     trap.step(186, [&] { m_Timer1.setInterval(10); });
     trap.step(188, [&] { Text1->setText(m_settings.get(key(SettingsKeys::Text1), QStringLiteral("10"))); });
 
     m_loaded = true;
+    announceUnreadableSettings();
 }
 
 void Form1::ApplySkin()
@@ -139,20 +141,27 @@ void Form1::ApplySkin()
     setStyleSheet(QString::fromUtf8(skin.readAll()));
 }
 
-void Form1::saveLists(ErrorTrap *trap)
+// With writeNow each list goes to disk at its own step, so a failed write is
+// reported at the step that stored the list.
+void Form1::saveLists(ErrorTrap *trap, bool writeNow)
 {
+    const auto store = [&](const char *name, const QString &text) {
+        m_settings.save(key(name), text);
+        if (writeNow && !m_settings.sync())
+            throw TrapError(m_settings.writeError().toStdString());
+    };
     QString files;
     QString folders;
     trap->step(108, [&] { files = ListFormats::fileListText(m_fileList.items()); });
-    trap->step(116, [&] { m_settings.save(key(SettingsKeys::Files), files); });
+    trap->step(116, [&] { store(SettingsKeys::Files, files); });
     trap->step(118, [&] { folders = ListFormats::folderListText(m_folderList.items()); });
-    trap->step(126, [&] { m_settings.save(key(SettingsKeys::FolderList), folders); });
+    trap->step(126, [&] { store(SettingsKeys::FolderList, folders); });
 }
 
 void Form1::scheduleListSave()
 {
     // Once per command, however many items it changed: the save runs when
-    // control is back in the event loop.
+    // control is back in the event loop, and the write follows it.
     if (!m_loaded || m_listSaveQueued || m_shuttingDown)
         return;
     if (m_fileListDrag && m_fileListDrag->isDragging()) {
@@ -166,30 +175,37 @@ void Form1::scheduleListSave()
             return;
         ErrorTrap trap(m_boxes, QStringLiteral("Form1"), QStringLiteral("SaveLists"));
         saveLists(&trap);
-        trap.step(132, [&] {
-            if (!m_settings.sync())
-                throw TrapError(TrapErrors::PermissionDenied);
-        });
     });
 }
 
-void Form1::Form_QueryUnload()
+void Form1::Form_QueryUnload(CloseCause cause)
 {
-    if (m_shuttingDown)
+    StandardErrorReporter toStandardError;
+    ErrorReporter &reporter = cause == CloseCause::Outside ? static_cast<ErrorReporter &>(toStandardError)
+                                                           : static_cast<ErrorReporter &>(m_boxes);
+    if (m_shuttingDown) {
+        // The close box's shutdown waits on one of its boxes: a signal or the
+        // logout saves once more without asking and ends the process.
+        if (cause == CloseCause::Outside && !m_endingFromOutside) {
+            m_endingFromOutside = true;
+            ErrorTrap trap(reporter, QStringLiteral("Form1"), QStringLiteral("Form_QueryUnload"));
+            saveLists(&trap, true);
+            trap.step(134, [&] {
+                if (m_services.endProcess)
+                    m_services.endProcess();
+            });
+        }
         return;
+    }
     m_shuttingDown = true;
-    ErrorTrap trap(m_boxes, QStringLiteral("Form1"), QStringLiteral("Form_QueryUnload"));
+    ErrorTrap trap(reporter, QStringLiteral("Form1"), QStringLiteral("Form_QueryUnload"));
 
     trap.step(100, [&] {
         if (m_player && m_player->State() != Player::Stopped)
             m_player->StopPlaying();
     });
     trap.step(102, [&] { m_Timer1.stop(); });
-    saveLists(&trap);
-    trap.step(132, [&] {
-        if (!m_settings.sync())
-            throw TrapError(TrapErrors::PermissionDenied);
-    });
+    saveLists(&trap, true);
     trap.step(134, [&] {
         if (m_services.endProcess)
             m_services.endProcess();

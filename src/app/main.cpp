@@ -66,11 +66,13 @@ int main(int argc, char *argv[])
     Form1 form(services);
     boxes.setParentWindow(&form);
 
-    QObject::connect(&signalsToClose, &ShutdownSignals::received, &form, [&form] { form.Form_QueryUnload(); });
+    // Closes that nobody watches: never a box, failures go to standard error.
+    const auto fromOutside = [&form] { form.Form_QueryUnload(Form1::CloseCause::Outside); };
+    QObject::connect(&signalsToClose, &ShutdownSignals::received, &form, fromOutside);
     QObject::connect(
-        &app, &QGuiApplication::commitDataRequest, &form, [&form](QSessionManager &) { form.Form_QueryUnload(); },
+        &app, &QGuiApplication::commitDataRequest, &form, [fromOutside](QSessionManager &) { fromOutside(); },
         Qt::DirectConnection);
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &form, [&form] { form.Form_QueryUnload(); });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &form, fromOutside);
 
     form.Form_Load();
     form.show();

@@ -16,11 +16,6 @@ QString PathListModel::item(int position) const
     return m_items.at(position - 1);
 }
 
-bool PathListModel::contains(const QString &text) const
-{
-    return m_items.contains(text, Qt::CaseSensitive);
-}
-
 void PathListModel::append(const QString &text)
 {
     beginInsertRows(QModelIndex(), count(), count());

@@ -19,8 +19,6 @@ public:
     // Position 1 to count().
     QString item(int position) const;
     const QStringList &items() const { return m_items; }
-    // True when some item's text equals the text exactly.
-    bool contains(const QString &text) const;
 
     void append(const QString &text);
     void appendMany(const QStringList &texts);

@@ -12,6 +12,7 @@ class RandomSource;
 // Picks the next file of the play list, loads it and plays one section of it
 // from a random start; the section timer's tick moves on when it is over.
 // Runs on the UI thread and never lets pending events run in the middle.
+// While it lives it is the one owner of the player's end-of-stream handler.
 class SectionSequencer
 {
 public:

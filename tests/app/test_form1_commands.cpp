@@ -1,4 +1,5 @@
 #include "SectionSequencer.h"
+#include "playlist/ListingGate.h"
 #include "rebuild/PlayListRebuilder.h"
 #include "settings/ListFormats.h"
 #include "support/Form1Fixture.h"
@@ -9,6 +10,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTreeView>
@@ -125,9 +127,101 @@ private slots:
         Form1Fixture fx;
         Form1 &form = fx.load();
         form.PushButton1->click();
-        QCOMPARE(fx.boxes.messages(), QStringList{QStringLiteral("No files added.")});
+        // Said once the start-up rebuild has found nothing.
+        QTRY_COMPARE(fx.boxes.messages(), QStringList{QStringLiteral("No files added.")});
         QCOMPARE(form.PushButton1->text(), QStringLiteral("Stop Playing (Ctrl+Shift+X)"));
         QVERIFY(!form.sectionTimer().isActive());
+    }
+
+    // The play list is still being made when the window shows; a command
+    // given then waits for it instead of saying there are no files.
+    void commandWaitsForTheFirstPlayList_data()
+    {
+        QTest::addColumn<int>("filesInFolder");
+        QTest::addColumn<QStringList>("buttons");
+        QTest::addColumn<QList<int>>("played");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("start") << 3 << QStringList{QStringLiteral("PushButton1")} << QList<int>{1} << QStringList();
+        QTest::newRow("next") << 3 << QStringList{QStringLiteral("PushButton7")} << QList<int>{2} << QStringList();
+        QTest::newRow("previous") << 3 << QStringList{QStringLiteral("PushButton6")} << QList<int>{3} << QStringList();
+        QTest::newRow("pause") << 3 << QStringList{QStringLiteral("PushButton4")} << QList<int>()
+                               << QStringList{QStringLiteral("Please start playing first.")};
+        QTest::newRow("start then next, in that order")
+            << 3 << QStringList{QStringLiteral("PushButton1"), QStringLiteral("PushButton7")} << QList<int>{1, 2}
+            << QStringList();
+        QTest::newRow("folder without MP3s") << 0 << QStringList{QStringLiteral("PushButton1")} << QList<int>()
+                                             << QStringList{QStringLiteral("No files added.")};
+    }
+    void commandWaitsForTheFirstPlayList()
+    {
+        QFETCH(int, filesInFolder);
+        QFETCH(QStringList, buttons);
+        QFETCH(QList<int>, played);
+        QFETCH(QStringList, messages);
+
+        Form1Fixture fx;
+        const QString folder = fx.home.makeDir(QStringLiteral("music")) + QLatin1Char('/');
+        for (int i = 1; i <= filesInFolder; ++i)
+            touchFile(folder + QStringLiteral("song%1.mp3").arg(i));
+        fx.prepareSettings({{QStringLiteral("ListView3"), folder + QLatin1Char(';')},
+                            {QStringLiteral("Option1"), QStringLiteral("0")},
+                            {QStringLiteral("Option2"), QStringLiteral("1")}});
+        ListingGate gate;
+        // A failed check must not leave the worker waiting at the gate.
+        const auto open = qScopeGuard([&] { gate.release(); });
+        gate.hold();
+        fx.beforeLoad = [&](Form1 &form) { form.rebuilder().setBuilder(PlayListBuilder(gate.lister())); };
+        Form1 &form = fx.load();
+        QVERIFY(gate.waitUntilHeld());
+
+        for (const QString &name : buttons)
+            form.findChild<QPushButton *>(name)->click();
+        QTest::qWait(50); // events run meanwhile; the commands still wait
+        QVERIFY(fx.boxes.shown.isEmpty());
+        QVERIFY(fx.player->loads.isEmpty());
+        QCOMPARE(form.PushButton1->text(), QStringLiteral("Start Playing (Ctrl+Shift+X)"));
+        QCOMPARE(form.pointer().kind(), int(PointerState::Hourglass));
+
+        gate.release();
+        QTRY_VERIFY(!form.rebuilder().isBusy());
+        QTRY_COMPARE(fx.player->loads.size(), played.size());
+        QStringList expected;
+        for (int position : played)
+            expected << form.playList().item(position);
+        QCOMPARE(fx.player->loads, expected);
+        QCOMPARE(fx.boxes.messages(), messages);
+        QVERIFY(fx.boxes.errors().isEmpty());
+    }
+
+    void commandDuringALaterRebuildUsesTheOldPlayList()
+    {
+        Form1Fixture fx;
+        const QString folder = fx.home.makeDir(QStringLiteral("music")) + QLatin1Char('/');
+        for (int i = 1; i <= 3; ++i)
+            touchFile(folder + QStringLiteral("song%1.mp3").arg(i));
+        fx.prepareSettings({{QStringLiteral("ListView3"), folder + QLatin1Char(';')},
+                            {QStringLiteral("Option1"), QStringLiteral("0")},
+                            {QStringLiteral("Option2"), QStringLiteral("1")}});
+        ListingGate gate;
+        const auto open = qScopeGuard([&] { gate.release(); });
+        fx.beforeLoad = [&](Form1 &form) { form.rebuilder().setBuilder(PlayListBuilder(gate.lister())); };
+        Form1 &form = fx.load();
+        QTRY_COMPARE(form.playList().count(), 3);
+        QTRY_VERIFY(!form.rebuilder().isBusy());
+        const QStringList before = form.playList().items();
+
+        touchFile(folder + QStringLiteral("song4.mp3"));
+        gate.hold();
+        form.rebuilder().CorrelateListviewsWrapper();
+        QVERIFY(gate.waitUntilHeld());
+        form.PushButton1->click();
+        QCOMPARE(fx.player->loads, QStringList{before.first()});
+        QCOMPARE(form.PushButton1->text(), QStringLiteral("Stop Playing (Ctrl+Shift+X)"));
+
+        gate.release();
+        QTRY_COMPARE(form.playList().count(), 4);
+        QCOMPARE(fx.player->loads.size(), 1);
+        QVERIFY(fx.boxes.shown.isEmpty());
     }
 
     void startUpRebuildsFromTheFolders()

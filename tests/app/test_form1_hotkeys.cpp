@@ -1,4 +1,6 @@
 #include "XcbHotKeys.h"
+#include "playlist/ListingGate.h"
+#include "rebuild/PlayListRebuilder.h"
 #include "settings/ListFormats.h"
 #include "support/Form1Fixture.h"
 #include "support/PrivateXServer.h"
@@ -10,6 +12,7 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QtGui/qguiapplication_platform.h>
 #include <QtTest>
 #include <csignal>
@@ -426,6 +429,43 @@ private slots:
         QVERIFY(pressed);
         QTRY_COMPARE(w.count(Outcome::Late), 1);
         QCOMPARE(w.loadedNames(), QStringList{"one.mp3"});
+    }
+
+    // A hot key reaches the same handlers as the buttons, so it waits for a
+    // play list still being built; another press meanwhile is dropped.
+    void pressWhileThePlayListIsBuiltWaitsForIt()
+    {
+        Form1Fixture fx;
+        const QString folder = fx.home.makeDir(QStringLiteral("music")) + QLatin1Char('/');
+        for (const char *name : {"one.mp3", "two.mp3"})
+            touchFile(folder + QLatin1String(name));
+        fx.prepareSettings({{QStringLiteral("ListView3"), folder + QLatin1Char(';')},
+                            {QStringLiteral("Option1"), QStringLiteral("0")},
+                            {QStringLiteral("Option2"), QStringLiteral("1")}});
+        ListingGate gate;
+        const auto open = qScopeGuard([&] { gate.release(); });
+        gate.hold();
+        fx.beforeLoad = [&](Form1 &form) { form.rebuilder().setBuilder(PlayListBuilder(gate.lister())); };
+        Form1 &form = fx.load();
+        form.show();
+        QVERIFY(gate.waitUntilHeld());
+        QVERIFY(QTest::qWaitFor([&] { return form.hotKeys() != nullptr; }, 20000));
+        HotKeyDispatcher &keys = form.hotKeys()->dispatcher();
+
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+x")}));
+        QVERIFY(QTest::qWaitFor([&] { return keys.count(Outcome::Ran) == 1; }, 10000));
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+b")}));
+        QVERIFY(QTest::qWaitFor([&] { return keys.count(Outcome::Busy) == 1; }, 10000));
+        QVERIFY(fx.player->loads.isEmpty());
+        QVERIFY(fx.boxes.shown.isEmpty());
+
+        gate.release();
+        QTRY_COMPARE(fx.player->loads.size(), 1);
+        QCOMPARE(fx.player->loads.first(), form.playList().item(1));
+        QCOMPARE(form.PushButton1->text(), QStringLiteral("Stop Playing (Ctrl+Shift+X)"));
+        QTest::qWait(50);
+        QCOMPARE(fx.player->loads.size(), 1);
+        QVERIFY(fx.boxes.shown.isEmpty());
     }
 
     void heldCombinationActsOnce()

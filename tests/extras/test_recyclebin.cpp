@@ -1,5 +1,5 @@
 #include "RecycleBin.h"
-#include "playlist/DacOverrideOff.h"
+#include "support/DacOverrideOff.h"
 #include "support/TestHome.h"
 #include "support/TouchFile.h"
 

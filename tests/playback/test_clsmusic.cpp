@@ -102,15 +102,6 @@ private:
     double m_right = 0.0;
 };
 
-qint64 xingFrameCount(const QByteArray &bytes)
-{
-    const int xing = bytes.indexOf("Xing");
-    if (xing < 0 || xing > 64 || !(bytes[xing + 7] & 1))
-        return -1;
-    const auto *p = reinterpret_cast<const uchar *>(bytes.constData()) + xing + 8;
-    return qint64(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
-}
-
 }
 
 class TestClsMusic : public QObject
@@ -144,15 +135,14 @@ private slots:
         QFile vbr(file("vbr30.mp3"));
         QVERIFY(vbr.open(QIODevice::ReadOnly));
         const QByteArray bytes = vbr.readAll();
-        const qint64 frames = xingFrameCount(bytes);
+        const qint64 frames = ToneFiles::xingFrameCount(bytes);
         QVERIFY(frames > 0);
         m_bareExact = frames * 1152.0 / 44100.0;
-        static const int kbps[] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
-        const uchar rateByte = uchar(bytes[2]);
-        const int headerFrame = 144 * 1000 * kbps[rateByte >> 4] / 44100 + ((rateByte >> 1) & 1);
+        const QByteArray bareBytes = ToneFiles::withoutHeaderFrame(bytes);
+        QVERIFY(!bareBytes.isEmpty());
         QFile bare(file("bare30.mp3"));
         QVERIFY(bare.open(QIODevice::WriteOnly));
-        bare.write(bytes.mid(headerFrame));
+        bare.write(bareBytes);
         bare.close();
 
         QFile corrupt(file("corrupt.mp3"));

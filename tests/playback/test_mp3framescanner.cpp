@@ -145,25 +145,19 @@ private slots:
         QVERIFY(ToneFiles::makeVbrMp3(withHeader, 12.0, 330));
 
         const QByteArray bytes = readAll(withHeader);
-        const int xing = bytes.indexOf("Xing");
-        QVERIFY(xing > 0 && xing < 64);
-        QVERIFY(bytes[xing + 7] & 1);
-        const auto *p = reinterpret_cast<const uchar *>(bytes.constData()) + xing + 8;
-        const qint64 encoderFrames = qint64(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
+        const qint64 encoderFrames = ToneFiles::xingFrameCount(bytes);
+        QVERIFY(encoderFrames > 0);
 
         const Mp3FrameScanner::Result full = Mp3FrameScanner::scanFile(withHeader);
         QVERIFY(full.isMp3);
         QVERIFY(full.hasFrameCountHeader);
         QCOMPARE(full.audioFrames, encoderFrames);
 
+        const QByteArray bareBytes = ToneFiles::withoutHeaderFrame(bytes);
+        QVERIFY(!bareBytes.isEmpty());
         QFile out(withoutHeader);
         QVERIFY(out.open(QIODevice::WriteOnly));
-        // The header frame is a 44.1 kHz MPEG-1 frame; its length follows from
-        // its bitrate index.
-        static const int kbps[] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
-        const uchar rateByte = uchar(bytes[2]);
-        const int firstFrameLength = 144 * 1000 * kbps[rateByte >> 4] / 44100 + ((rateByte >> 1) & 1);
-        out.write(bytes.mid(firstFrameLength));
+        out.write(bareBytes);
         out.close();
         const Mp3FrameScanner::Result bare = Mp3FrameScanner::scanFile(withoutHeader);
         QVERIFY(bare.isMp3);

@@ -1,8 +1,8 @@
-#include "DacOverrideOff.h"
 #include "TestTree.h"
 #include "rebuild/CollectedErrors.h"
 #include "scan/DescentRule.h"
 #include "scan/FolderScan.h"
+#include "support/DacOverrideOff.h"
 #include "support/TestHome.h"
 
 #include <QtTest>

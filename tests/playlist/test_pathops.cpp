@@ -1,4 +1,3 @@
-#include "DacOverrideOff.h"
 #include "PathListModel.h"
 #include "TestTree.h"
 #include "files/FileChecks.h"
@@ -7,6 +6,7 @@
 #include "paths/OddChars.h"
 #include "scan/FileListing.h"
 #include "scan/OpenableBatch.h"
+#include "support/DacOverrideOff.h"
 #include "support/TestHome.h"
 #include "trap/TrapError.h"
 

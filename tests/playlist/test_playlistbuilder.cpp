@@ -1,7 +1,7 @@
-#include "DacOverrideOff.h"
 #include "TestTree.h"
 #include "rebuild/PlayListBuilder.h"
 #include "scan/FileListing.h"
+#include "support/DacOverrideOff.h"
 #include "support/TestHome.h"
 #include "trap/ErrorTrap.h"
 #include "trap/TrapError.h"

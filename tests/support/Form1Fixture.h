@@ -29,6 +29,8 @@ struct Form1Fixture
     // The window's player, owned by the window once it is loaded.
     FakePlayer *player = nullptr;
     int processEnds = 0;
+    // Runs on the new window before its start-up.
+    std::function<void(Form1 &)> beforeLoad;
     // Makes the window's player when set; a plain FakePlayer otherwise.
     std::function<std::unique_ptr<FakePlayer>()> makeFakePlayer;
     // Folders the window asked the file manager to show.
@@ -81,6 +83,8 @@ struct Form1Fixture
             return std::unique_ptr<Player>(std::move(p));
         };
         form = std::make_unique<Form1>(services);
+        if (beforeLoad)
+            beforeLoad(*form);
         form->Form_Load();
         return *form;
     }

@@ -84,6 +84,35 @@ int frameLength(const unsigned char *p)
 
 }
 
+QByteArray withoutHeaderFrame(const QByteArray &mp3)
+{
+    qsizetype start = 0;
+    if (mp3.startsWith("ID3") && mp3.size() > 10) {
+        const auto *h = reinterpret_cast<const unsigned char *>(mp3.constData());
+        start = 10 + ((h[6] & 0x7F) << 21 | (h[7] & 0x7F) << 14 | (h[8] & 0x7F) << 7 | (h[9] & 0x7F));
+    }
+    if (start + 4 > mp3.size())
+        return QByteArray();
+    const int len = frameLength(reinterpret_cast<const unsigned char *>(mp3.constData()) + start);
+    if (len <= 0)
+        return QByteArray();
+    const QByteArray first = mp3.mid(start, len);
+    if (!first.contains("Xing") && !first.contains("Info") && !first.contains("VBRI"))
+        return QByteArray();
+    QByteArray rest = mp3;
+    rest.remove(start, len);
+    return rest;
+}
+
+qint64 xingFrameCount(const QByteArray &mp3)
+{
+    const int xing = mp3.indexOf("Xing");
+    if (xing < 0 || xing > 64 || xing + 12 > mp3.size() || !(mp3[xing + 7] & 1))
+        return -1;
+    const auto *p = reinterpret_cast<const uchar *>(mp3.constData()) + xing + 8;
+    return qint64(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
+}
+
 bool makeMp3WithoutHeader(const QString &path, double seconds, int frequency)
 {
     const QString tmp = path + QStringLiteral(".with-header.mp3");
@@ -92,24 +121,11 @@ bool makeMp3WithoutHeader(const QString &path, double seconds, int frequency)
     QFile in(tmp);
     if (!in.open(QIODevice::ReadOnly))
         return false;
-    QByteArray data = in.readAll();
+    const QByteArray data = withoutHeaderFrame(in.readAll());
     in.close();
     QFile::remove(tmp);
-
-    qsizetype start = 0;
-    if (data.startsWith("ID3") && data.size() > 10) {
-        const auto *h = reinterpret_cast<const unsigned char *>(data.constData());
-        start = 10 + ((h[6] & 0x7F) << 21 | (h[7] & 0x7F) << 14 | (h[8] & 0x7F) << 7 | (h[9] & 0x7F));
-    }
-    if (start + 4 > data.size())
+    if (data.isEmpty())
         return false;
-    const int len = frameLength(reinterpret_cast<const unsigned char *>(data.constData()) + start);
-    if (len <= 0)
-        return false;
-    const QByteArray first = data.mid(start, len);
-    if (!first.contains("Xing") && !first.contains("Info") && !first.contains("VBRI"))
-        return false;
-    data.remove(start, len);
 
     QFile out(path);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))

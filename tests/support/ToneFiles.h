@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // Test MP3s, synthesised with sox.
@@ -16,6 +17,12 @@ bool makeVbrMp3(const QString &path, double seconds, int frequency = 440);
 // only estimate its duration.
 bool makeMp3WithoutHeader(const QString &path, double seconds, int frequency = 440);
 
+// The MP3 without its first frame when that frame is a Xing, Info or VBRI
+// header; empty when it is not.
+QByteArray withoutHeaderFrame(const QByteArray &mp3);
+
+// The frame count the encoder wrote into the Xing header, or -1.
+qint64 xingFrameCount(const QByteArray &mp3);
 // A CBR tone with ID3 title, artist and album tags (sox, then lame).
 bool makeTaggedMp3(const QString &path, double seconds, const QString &title, const QString &artist,
                    const QString &album);

@@ -1,4 +1,4 @@
-#include "DacOverrideOff.h"
+#include "support/DacOverrideOff.h"
 
 #include <QFile>
 
