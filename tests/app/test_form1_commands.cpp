@@ -163,9 +163,7 @@ private slots:
         const QString folder = fx.home.makeDir(QStringLiteral("music")) + QLatin1Char('/');
         for (int i = 1; i <= filesInFolder; ++i)
             touchFile(folder + QStringLiteral("song%1.mp3").arg(i));
-        fx.prepareSettings({{QStringLiteral("ListView3"), folder + QLatin1Char(';')},
-                            {QStringLiteral("Option1"), QStringLiteral("0")},
-                            {QStringLiteral("Option2"), QStringLiteral("1")}});
+        fx.prepareSettingsInOrder({{QStringLiteral("ListView3"), folder + QLatin1Char(';')}});
         ListingGate gate;
         // A failed check must not leave the worker waiting at the gate.
         const auto open = qScopeGuard([&] { gate.release(); });
@@ -199,9 +197,7 @@ private slots:
         const QString folder = fx.home.makeDir(QStringLiteral("music")) + QLatin1Char('/');
         for (int i = 1; i <= 3; ++i)
             touchFile(folder + QStringLiteral("song%1.mp3").arg(i));
-        fx.prepareSettings({{QStringLiteral("ListView3"), folder + QLatin1Char(';')},
-                            {QStringLiteral("Option1"), QStringLiteral("0")},
-                            {QStringLiteral("Option2"), QStringLiteral("1")}});
+        fx.prepareSettingsInOrder({{QStringLiteral("ListView3"), folder + QLatin1Char(';')}});
         ListingGate gate;
         const auto open = qScopeGuard([&] { gate.release(); });
         fx.beforeLoad = [&](Form1 &form) { form.rebuilder().setBuilder(PlayListBuilder(gate.lister())); };

@@ -439,9 +439,7 @@ private slots:
         const QString folder = fx.home.makeDir(QStringLiteral("music")) + QLatin1Char('/');
         for (const char *name : {"one.mp3", "two.mp3"})
             touchFile(folder + QLatin1String(name));
-        fx.prepareSettings({{QStringLiteral("ListView3"), folder + QLatin1Char(';')},
-                            {QStringLiteral("Option1"), QStringLiteral("0")},
-                            {QStringLiteral("Option2"), QStringLiteral("1")}});
+        fx.prepareSettingsInOrder({{QStringLiteral("ListView3"), folder + QLatin1Char(';')}});
         ListingGate gate;
         const auto open = qScopeGuard([&] { gate.release(); });
         gate.hold();

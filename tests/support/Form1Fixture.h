@@ -53,10 +53,16 @@ struct Form1Fixture
         QStringList files;
         for (const char *name : {"one.mp3", "two.mp3", "three.mp3"})
             files << touchFile(dir + QLatin1Char('/') + QLatin1String(name));
-        prepareSettings({{QStringLiteral("Files"), ListFormats::fileListText(files)},
-                         {QStringLiteral("Option1"), QStringLiteral("0")},
-                         {QStringLiteral("Option2"), QStringLiteral("1")}});
+        prepareSettingsInOrder({{QStringLiteral("Files"), ListFormats::fileListText(files)}});
         return files;
+    }
+
+    // As prepareSettings, with list order chosen over random order.
+    void prepareSettingsInOrder(QMap<QString, QString> values)
+    {
+        values.insert(QStringLiteral("Option1"), QStringLiteral("0"));
+        values.insert(QStringLiteral("Option2"), QStringLiteral("1"));
+        prepareSettings(values);
     }
 
     // How long each file lasts to the loaded window's player.
