@@ -1,4 +1,5 @@
 #include "Form1.h"
+#include "ProgramArguments.h"
 #include "ProgramFolder.h"
 #include "QtMessageBoxes.h"
 #include "ShutdownSignals.h"
@@ -22,8 +23,20 @@ Q_LOGGING_CATEGORY(lcStart, "tessaloop.start", QtWarningMsg)
 
 int main(int argc, char *argv[])
 {
+    // Help and the version need no display and no sound.
+    QStringList raw;
+    for (int i = 0; i < argc; ++i)
+        raw.append(QString::fromLocal8Bit(argv[i]));
+    if (const ProgramArguments early = ProgramArguments::parse(raw);
+        early.action == ProgramArguments::Action::ShowHelp || early.action == ProgramArguments::Action::ShowVersion)
+        return early.answer();
+
     gst_init(&argc, &argv);
     QApplication app(argc, argv);
+    // GStreamer's and Qt's own options are gone by now; what is left is ours.
+    const ProgramArguments given = ProgramArguments::parse(QApplication::arguments());
+    if (given.action != ProgramArguments::Action::Run)
+        return given.answer();
     // Catch the signals first: one that comes during start-up still closes
     // through the shutdown once the loop runs.
     ShutdownSignals signalsToClose;
@@ -67,8 +80,7 @@ int main(int argc, char *argv[])
     // Without a session bus the program runs as ever, only not on the bus.
     const bool onBus = form.startMpris(QDBusConnection::sessionBus());
     qCDebug(lcStart) << "media player interface served" << onBus;
-    const QStringList paths = QApplication::arguments().mid(1);
-    if (!paths.isEmpty())
-        form.addCommandLinePaths(paths, QDir::currentPath());
+    if (!given.paths.isEmpty())
+        form.addCommandLinePaths(given.paths, QDir::currentPath());
     return app.exec();
 }

@@ -1,7 +1,6 @@
 #include "CommandLinePaths.h"
 
-#include "files/FileChecks.h"
-#include "paths/CleanPath.h"
+#include "drop/DropEntry.h"
 
 #include <QDir>
 #include <QUrl>
@@ -25,13 +24,13 @@ QString localPath(const QString &argument)
     return url.toLocalFile();
 }
 
-QString folderEntry(QString path)
+// An absolute path loses its trailing slashes as a relative one does in
+// QDir::cleanPath, so both forms of a path give the same entry.
+QString withoutTrailingSlashes(QString path)
 {
     while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
         path.chop(1);
-    if (path != QLatin1String("/"))
-        path += QLatin1Char('/');
-    return CleanPath(path);
+    return path;
 }
 
 }
@@ -49,12 +48,21 @@ CommandLinePaths CommandLinePaths::parse(const QStringList &arguments, const QSt
         }
         if (QDir::isRelativePath(path))
             path = QDir::cleanPath(workingFolder + QLatin1Char('/') + path);
-        if (IsFolder(path))
-            out.folders.append(folderEntry(path));
-        else if (IsFilePresent(path))
-            out.files.append(path);
         else
+            path = withoutTrailingSlashes(path);
+        // They join the lists as the same paths dropped on the folder list would.
+        const DropEntry entry = FolderListDropEntry(path);
+        switch (entry.kind) {
+        case DropKind::Folder:
+            out.folders.append(entry.text);
+            break;
+        case DropKind::File:
+            out.files.append(entry.text);
+            break;
+        case DropKind::Unreadable:
             out.missing.append(argument);
+            break;
+        }
     }
     return out;
 }

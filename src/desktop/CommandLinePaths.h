@@ -3,9 +3,10 @@
 #include <QString>
 #include <QStringList>
 
-// The paths given on the command line, sorted for the two lists: an
-// existing file for the file list, an existing folder for the folder list,
-// anything else skipped. Order is kept within each kind.
+// The paths given on the command line, sorted for the two lists as a drop
+// on the folder list sorts them: a folder becomes a folder-list entry, any
+// other existing file goes to the file list, anything else is skipped.
+// Order is kept within each kind.
 struct CommandLinePaths
 {
     // Absolute, as given when given absolute.

@@ -221,6 +221,47 @@ private slots:
         QCOMPARE(s.form->playList().items(), (QStringList{loose, song}));
     }
 
+    // "@" stands for the drop folder; the command line's working folder is
+    // its parent.
+    void aFolderOnTheCommandLineGivesTheDropsEntry_data()
+    {
+        QTest::addColumn<QString>("dropped");
+        QTest::addColumn<QString>("relative");
+        QTest::newRow("plain") << "@/Album"
+                               << "drop/Album";
+        QTest::newRow("space and hash") << "@/Best of #1"
+                                        << "drop/Best of #1";
+        QTest::newRow("trailing slash") << "@/Album/"
+                                        << "drop/Album/";
+        QTest::newRow("doubled slash inside") << "@//Album/CD2"
+                                              << "drop//Album/CD2";
+        QTest::newRow("symbolic link kept") << "@/Linked"
+                                            << "drop/Linked";
+    }
+    void aFolderOnTheCommandLineGivesTheDropsEntry()
+    {
+        QFETCH(QString, dropped);
+        QFETCH(QString, relative);
+        Shown s;
+        const QString root = s.fx.home.makeDir(QStringLiteral("drop"));
+        QVERIFY(QDir(root).mkpath(QStringLiteral("Album/CD2")));
+        QVERIFY(QDir(root).mkpath(QStringLiteral("Best of #1")));
+        QVERIFY(QFile::link(root + QStringLiteral("/Album"), root + QStringLiteral("/Linked")));
+        dropped.replace(QLatin1Char('@'), root);
+
+        QCOMPARE(drop(s.form->ListView3, {dropped}), Qt::CopyAction);
+        QCOMPARE(s.form->folderList().count(), 1);
+        const QString entry = s.form->folderList().item(1);
+        QVERIFY2(entry.endsWith(QLatin1Char('/')) && !entry.contains(QLatin1String("//")), qPrintable(entry));
+
+        // Absolute, relative and as a file URL: each the drop's entry.
+        const QStringList given{dropped, relative, QUrl::fromLocalFile(dropped).toString(QUrl::FullyEncoded)};
+        s.form->addCommandLinePaths(given, s.fx.home.path());
+        QCOMPARE(s.form->folderList().items(), QStringList(4, entry));
+        QVERIFY(s.form->fileList().isEmpty());
+        QVERIFY(s.fx.boxes.messages().isEmpty());
+    }
+
     void draggingAnEntryAlongTheFileList()
     {
         Shown s({"A", "B", "C", "D"});

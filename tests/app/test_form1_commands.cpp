@@ -3,6 +3,7 @@
 #include "rebuild/PlayListRebuilder.h"
 #include "settings/ListFormats.h"
 #include "support/Form1Fixture.h"
+#include "support/ThreeFileWindow.h"
 #include "support/TouchFile.h"
 
 #include <QFile>
@@ -20,28 +21,7 @@ class TestForm1Commands : public QObject
 {
     Q_OBJECT
 
-    struct Loaded
-    {
-        Form1Fixture fx;
-        QStringList files;
-        Form1 *form = nullptr;
-
-        // Three files in the file list, in-order mode, shown and rebuilt.
-        explicit Loaded(const QString &option = QStringLiteral("0"))
-        {
-            const QString dir = fx.home.makeDir(QStringLiteral("music"));
-            for (const char *name : {"one.mp3", "two.mp3", "three.mp3"})
-                files << touchFile(dir + QLatin1Char('/') + QLatin1String(name));
-            fx.prepareSettings({{QStringLiteral("Files"), ListFormats::fileListText(files)},
-                                {QStringLiteral("Option1"), option},
-                                {QStringLiteral("Option2"), option == QLatin1String("0") ? "1" : "0"}});
-            form = &fx.load();
-            for (const QString &f : files)
-                fx.player->durations.insert(f, 30.0);
-            form->show();
-            QTRY_COMPARE(form->playList().count(), 3);
-        }
-    };
+    using Loaded = ThreeFileWindow;
 
 private slots:
     void startUpHandsTheSliderVolumeToThePlayer()
@@ -183,9 +163,7 @@ private slots:
         const QString folder = fx.home.makeDir(QStringLiteral("music")) + QLatin1Char('/');
         for (int i = 1; i <= filesInFolder; ++i)
             touchFile(folder + QStringLiteral("song%1.mp3").arg(i));
-        fx.prepareSettings({{QStringLiteral("ListView3"), folder + QLatin1Char(';')},
-                            {QStringLiteral("Option1"), QStringLiteral("0")},
-                            {QStringLiteral("Option2"), QStringLiteral("1")}});
+        fx.prepareSettingsInOrder({{QStringLiteral("ListView3"), folder + QLatin1Char(';')}});
         ListingGate gate;
         // A failed check must not leave the worker waiting at the gate.
         const auto open = qScopeGuard([&] { gate.release(); });
@@ -219,9 +197,7 @@ private slots:
         const QString folder = fx.home.makeDir(QStringLiteral("music")) + QLatin1Char('/');
         for (int i = 1; i <= 3; ++i)
             touchFile(folder + QStringLiteral("song%1.mp3").arg(i));
-        fx.prepareSettings({{QStringLiteral("ListView3"), folder + QLatin1Char(';')},
-                            {QStringLiteral("Option1"), QStringLiteral("0")},
-                            {QStringLiteral("Option2"), QStringLiteral("1")}});
+        fx.prepareSettingsInOrder({{QStringLiteral("ListView3"), folder + QLatin1Char(';')}});
         ListingGate gate;
         const auto open = qScopeGuard([&] { gate.release(); });
         fx.beforeLoad = [&](Form1 &form) { form.rebuilder().setBuilder(PlayListBuilder(gate.lister())); };

@@ -3,9 +3,8 @@
 #include "TransportCommands.h"
 #include "rebuild/PlayListRebuilder.h"
 #include "settings/ListFormats.h"
-#include "support/BusClient.h"
+#include "support/BusTestCase.h"
 #include "support/Form1Fixture.h"
-#include "support/PrivateBus.h"
 #include "support/TouchFile.h"
 
 #include <QDBusObjectPath>
@@ -30,12 +29,9 @@ const QString Resume = QLatin1String(TransportCommands::ResumeCaption);
 
 // The window on a private bus: what the desktop's media keys and sound menu
 // do goes through the buttons, and what the window does is told to them.
-class TestForm1Desktop : public QObject
+class TestForm1Desktop : public BusTestCase
 {
     Q_OBJECT
-
-    std::unique_ptr<PrivateBus> m_bus;
-    int m_runs = 0;
 
     struct Served
     {
@@ -63,36 +59,23 @@ class TestForm1Desktop : public QObject
     std::unique_ptr<Served> serve(bool withFiles = true)
     {
         auto s = std::make_unique<Served>();
-        const QString dir = s->fx.home.makeDir(QStringLiteral("music"));
-        if (withFiles) {
-            for (const char *name : {"one.mp3", "two.mp3", "three.mp3"})
-                s->files << touchFile(dir + QLatin1Char('/') + QLatin1String(name));
-            s->fx.prepareSettings({{QStringLiteral("Files"), ListFormats::fileListText(s->files)},
-                                   {QStringLiteral("Option1"), QStringLiteral("0")},
-                                   {QStringLiteral("Option2"), QStringLiteral("1")}});
-        }
+        if (withFiles)
+            s->files = s->fx.prepareThreeFilesInOrder();
         s->form = &s->fx.load();
-        for (const QString &f : s->files)
-            s->fx.player->durations.insert(f, 30.0);
+        s->fx.setDurations(s->files, 30.0);
         s->form->show();
         if (withFiles && s->form->playList().count() != 3
             && !QTest::qWaitFor([&] { return s->form->playList().count() == 3; }))
             return nullptr;
-        const int n = ++m_runs;
+        const int n = nextCopy();
         s->connection = QStringLiteral("form%1").arg(n);
-        if (!s->form->startMpris(QDBusConnection::connectToBus(m_bus->address(), s->connection)))
+        if (!s->form->startMpris(connectAs(s->connection)))
             return nullptr;
-        s->client = std::make_unique<BusClient>(m_bus->address(), QStringLiteral("client%1").arg(n));
+        s->client = clientOf(n);
         return s;
     }
 
 private slots:
-    void initTestCase()
-    {
-        m_bus = std::make_unique<PrivateBus>();
-        QVERIFY2(!m_bus->address().isEmpty(), "dbus-daemon did not start");
-    }
-
     void methodsRunTheButtons()
     {
         auto s = serve();

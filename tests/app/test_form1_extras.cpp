@@ -3,6 +3,7 @@
 #include "rebuild/PlayListRebuilder.h"
 #include "settings/ListFormats.h"
 #include "support/Form1Fixture.h"
+#include "support/ThreeFileWindow.h"
 #include "support/TouchFile.h"
 
 #include <QDir>
@@ -15,28 +16,8 @@ class TestForm1Extras : public QObject
 {
     Q_OBJECT
 
-    // Three files in the file list, in-order mode, shown and rebuilt.
-    struct Loaded
+    struct Loaded : ThreeFileWindow
     {
-        Form1Fixture fx;
-        QStringList files;
-        Form1 *form = nullptr;
-
-        Loaded()
-        {
-            const QString dir = fx.home.makeDir(QStringLiteral("music"));
-            for (const char *name : {"one.mp3", "two.mp3", "three.mp3"})
-                files << touchFile(dir + QLatin1Char('/') + QLatin1String(name));
-            fx.prepareSettings({{QStringLiteral("Files"), ListFormats::fileListText(files)},
-                                {QStringLiteral("Option1"), QStringLiteral("0")},
-                                {QStringLiteral("Option2"), QStringLiteral("1")}});
-            form = &fx.load();
-            for (const QString &f : files)
-                fx.player->durations.insert(f, 30.0);
-            form->show();
-            QTRY_COMPARE(form->playList().count(), 3);
-        }
-
         QString trash() const { return fx.home.dataHome() + QStringLiteral("/Trash"); }
     };
 

@@ -94,20 +94,14 @@ struct Window
 
     explicit Window(bool show = true)
     {
-        const QString dir = fx.home.makeDir(QStringLiteral("music"));
-        for (const char *name : {"one.mp3", "two.mp3", "three.mp3"})
-            files << touchFile(dir + QLatin1Char('/') + QLatin1String(name));
-        fx.prepareSettings({{QStringLiteral("Files"), ListFormats::fileListText(files)},
-                            {QStringLiteral("Option1"), QStringLiteral("0")},
-                            {QStringLiteral("Option2"), QStringLiteral("1")}});
+        files = fx.prepareThreeFilesInOrder();
         fx.makeFakePlayer = [this] {
             auto p = std::make_unique<HookedPlayer>();
             hooked = p.get();
             return std::unique_ptr<FakePlayer>(std::move(p));
         };
         form = &fx.load();
-        for (const QString &f : files)
-            fx.player->durations.insert(f, 30.0);
+        fx.setDurations(files, 30.0);
         if (show)
             form->show();
     }
@@ -445,9 +439,7 @@ private slots:
         const QString folder = fx.home.makeDir(QStringLiteral("music")) + QLatin1Char('/');
         for (const char *name : {"one.mp3", "two.mp3"})
             touchFile(folder + QLatin1String(name));
-        fx.prepareSettings({{QStringLiteral("ListView3"), folder + QLatin1Char(';')},
-                            {QStringLiteral("Option1"), QStringLiteral("0")},
-                            {QStringLiteral("Option2"), QStringLiteral("1")}});
+        fx.prepareSettingsInOrder({{QStringLiteral("ListView3"), folder + QLatin1Char(';')}});
         ListingGate gate;
         const auto open = qScopeGuard([&] { gate.release(); });
         gate.hold();
@@ -492,16 +484,7 @@ private slots:
 
 int main(int argc, char **argv)
 {
-    PrivateXServer server;
-    if (!server.start()) {
-        std::fprintf(stderr, "Xvfb did not start\n");
-        return 1;
-    }
-    qputenv("DISPLAY", server.display());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QApplication app(argc, argv);
-    TestForm1HotKeys test;
-    return QTest::qExec(&test, argc, argv);
+    return execOnPrivateXServer<QApplication, TestForm1HotKeys>(argc, argv);
 }
 
 #include "test_form1_hotkeys.moc"

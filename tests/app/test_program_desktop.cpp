@@ -3,6 +3,7 @@
 #include "support/PrivateBus.h"
 #include "support/TestHome.h"
 #include "support/ToneFiles.h"
+#include "support/TouchFile.h"
 
 #include <QDir>
 #include <QImageReader>
@@ -149,6 +150,73 @@ private slots:
         QVERIFY2(log.contains(QLatin1String("media player interface served false")), qPrintable(log));
         SettingsStore after;
         QCOMPARE(after.get(QStringLiteral("Files")), music + QStringLiteral("/a.mp3||MySeparator12||"));
+    }
+
+    // Help and the version need no display: none is given.
+    void answersItsOptionsBeforeAnyWindow_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("display");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+        QTest::newRow("help") << QStringList{"--help", "a.mp3"} << false << 0
+                              << "Usage: tessaloop [option] [--] [file or folder ...]\n"
+                              << "";
+        QTest::newRow("version") << QStringList{"--version"} << false << 0 << "Tessaloop "
+                                 << "";
+        QTest::newRow("unknown option") << QStringList{"--bogus", "a.mp3"} << true << 2 << ""
+                                        << "tessaloop: Unknown option 'bogus'.\n";
+        QTest::newRow("a path that looks like an option") << QStringList{"-a.mp3"} << true << 2 << ""
+                                                          << "tessaloop: Unknown option 'a.mp3'.\n";
+    }
+    void answersItsOptionsBeforeAnyWindow()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(bool, display);
+        QFETCH(int, exitCode);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        TestHome home;
+        touchFile(home.path() + QStringLiteral("/a.mp3"));
+        touchFile(home.path() + QStringLiteral("/-a.mp3"));
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (!display) {
+            env.remove(QStringLiteral("DISPLAY"));
+            env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        }
+        program.setProcessEnvironment(env);
+        program.setWorkingDirectory(home.path());
+        program.start(buildDir() + QStringLiteral("/tessaloop"), args);
+        QVERIFY(program.waitForFinished(15000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), exitCode);
+        const QString stdOut = QString::fromLocal8Bit(program.readAllStandardOutput());
+        const QString stdErr = QString::fromLocal8Bit(program.readAllStandardError());
+        QVERIFY2(out.isEmpty() ? stdOut.isEmpty() : stdOut.startsWith(out), qPrintable(stdOut));
+        // Qt may warn before the refusal.
+        QVERIFY2(err.isEmpty() ? stdErr.isEmpty() : stdErr.contains(err), qPrintable(stdErr));
+        // Nothing was started: no list was saved.
+        QCOMPARE(SettingsStore().get(QStringLiteral("Files"), QStringLiteral("<absent>")), QStringLiteral("<absent>"));
+    }
+
+    void aPathAfterTheOptionsMayStartWithADash()
+    {
+        TestHome home;
+        const QString music = home.makeDir(QStringLiteral("music"));
+        QVERIFY(ToneFiles::makeMp3(music + QStringLiteral("/-odd.mp3"), 2.0));
+        QProcess program;
+        start(program, buildDir() + QStringLiteral("/tessaloop"), music,
+              QStringLiteral("unix:path=") + home.path() + QStringLiteral("/no-bus-here"),
+              {QStringLiteral("--"), QStringLiteral("-odd.mp3")});
+        QVERIFY(program.waitForStarted(10000));
+        QVERIFY2(windowShown(program), "the window did not appear");
+        QCOMPARE(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+        QVERIFY(endsCleanly(program));
+        SettingsStore after;
+        QCOMPARE(after.get(QStringLiteral("Files")), music + QStringLiteral("/-odd.mp3||MySeparator12||"));
     }
 
     void theInstalledProgramFindsItsFiles()

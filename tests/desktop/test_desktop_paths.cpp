@@ -56,6 +56,11 @@ private slots:
         QTest::newRow("absolute folder") << QStringList{"@/work/sub"} << none << QStringList{"@/work/sub/"} << none;
         QTest::newRow("folder with trailing slashes")
             << QStringList{"@/work/sub//"} << none << QStringList{"@/work/sub/"} << none;
+        // Trailing slashes go from both forms alike.
+        QTest::newRow("file with a trailing slash")
+            << QStringList{"@/work/a.mp3/"} << QStringList{"@/work/a.mp3"} << none << none;
+        QTest::newRow("relative file with a trailing slash")
+            << QStringList{"a.mp3/"} << QStringList{"@/work/a.mp3"} << none << none;
         QTest::newRow("folder with doubled slash")
             << QStringList{"@/work//sub/deeper"} << none << QStringList{"@/work/sub/deeper/"} << none;
         QTest::newRow("relative folder") << QStringList{"sub"} << none << QStringList{"@/work/sub/"} << none;

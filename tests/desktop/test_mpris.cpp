@@ -1,7 +1,6 @@
 #include "MprisService.h"
 #include "TrackMetadata.h"
-#include "support/BusClient.h"
-#include "support/PrivateBus.h"
+#include "support/BusTestCase.h"
 #include "support/ToneFiles.h"
 
 #include <QDBusObjectPath>
@@ -67,12 +66,9 @@ const QString Name = QLatin1String(MprisService::BusName);
 Q_DECLARE_METATYPE(MprisHost::Status)
 
 // The media-player interface on a private bus, against a stand-in window.
-class TestMpris : public QObject
+class TestMpris : public BusTestCase
 {
     Q_OBJECT
-
-    std::unique_ptr<PrivateBus> m_bus;
-    int m_connections = 0;
 
     struct Served
     {
@@ -91,22 +87,16 @@ class TestMpris : public QObject
     std::unique_ptr<Served> serve()
     {
         auto s = std::make_unique<Served>();
-        const int n = ++m_connections;
+        const int n = nextCopy();
         s->serviceConnection = QStringLiteral("service%1").arg(n);
         s->service = std::make_unique<MprisService>(s->host);
-        if (!s->service->start(QDBusConnection::connectToBus(m_bus->address(), s->serviceConnection)))
+        if (!s->service->start(connectAs(s->serviceConnection)))
             return nullptr;
-        s->client = std::make_unique<BusClient>(m_bus->address(), QStringLiteral("client%1").arg(n));
+        s->client = clientOf(n);
         return s;
     }
 
 private slots:
-    void initTestCase()
-    {
-        m_bus = std::make_unique<PrivateBus>();
-        QVERIFY2(!m_bus->address().isEmpty(), "dbus-daemon did not start");
-    }
-
     void takesTheNameAndASecondCopyTakesAnInstanceName()
     {
         auto first = serve();
@@ -124,7 +114,7 @@ private slots:
 
         // The name is given back when the program goes.
         first.reset();
-        BusClient watcher(m_bus->address(), QStringLiteral("watcher"));
+        BusClient watcher(busAddress(), QStringLiteral("watcher"));
         QTRY_VERIFY(!watcher.nameHasOwner(Name));
     }
 

@@ -227,16 +227,7 @@ private slots:
 
 int main(int argc, char **argv)
 {
-    PrivateXServer server;
-    if (!server.start()) {
-        std::fprintf(stderr, "Xvfb did not start\n");
-        return 1;
-    }
-    qputenv("DISPLAY", server.display());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QGuiApplication app(argc, argv);
-    TestXcbHotKeys test;
-    return QTest::qExec(&test, argc, argv);
+    return execOnPrivateXServer<QGuiApplication, TestXcbHotKeys>(argc, argv);
 }
 
 #include "test_xcbhotkeys.moc"

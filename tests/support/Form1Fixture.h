@@ -1,12 +1,14 @@
 #pragma once
 
 #include "Form1.h"
+#include "settings/ListFormats.h"
 #include "settings/SettingsStore.h"
 #include "support/FakePlayer.h"
 #include "support/FixedRandomSource.h"
 #include "support/RecordingMessageBoxes.h"
 #include "support/ScriptedChoosers.h"
 #include "support/TestHome.h"
+#include "support/TouchFile.h"
 
 #include <QMap>
 #include <QTemporaryDir>
@@ -41,6 +43,33 @@ struct Form1Fixture
         for (auto it = values.begin(); it != values.end(); ++it)
             s.save(it.key(), it.value());
         s.sync();
+    }
+
+    // Three small files in the file list a previous run left, played in
+    // list order. Returns their paths, in list order.
+    QStringList prepareThreeFilesInOrder()
+    {
+        const QString dir = home.makeDir(QStringLiteral("music"));
+        QStringList files;
+        for (const char *name : {"one.mp3", "two.mp3", "three.mp3"})
+            files << touchFile(dir + QLatin1Char('/') + QLatin1String(name));
+        prepareSettingsInOrder({{QStringLiteral("Files"), ListFormats::fileListText(files)}});
+        return files;
+    }
+
+    // As prepareSettings, with list order chosen over random order.
+    void prepareSettingsInOrder(QMap<QString, QString> values)
+    {
+        values.insert(QStringLiteral("Option1"), QStringLiteral("0"));
+        values.insert(QStringLiteral("Option2"), QStringLiteral("1"));
+        prepareSettings(values);
+    }
+
+    // How long each file lasts to the loaded window's player.
+    void setDurations(const QStringList &files, double seconds)
+    {
+        for (const QString &f : files)
+            player->durations.insert(f, seconds);
     }
 
     Form1 &load()

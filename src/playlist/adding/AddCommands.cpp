@@ -3,6 +3,8 @@
 #include "PathListModel.h"
 #include "adding/Choosers.h"
 #include "adding/FolderTreeFiles.h"
+#include "adding/WalkedPaths.h"
+#include "drop/DropEntry.h"
 #include "paths/CleanPath.h"
 #include "rebuild/CollectedErrors.h"
 #include "rebuild/PlayListRebuilder.h"
@@ -18,13 +20,6 @@
 namespace {
 
 const QString Form1Module = QStringLiteral("Form1");
-
-// What a folder walk hands back to the window's thread.
-struct Walked
-{
-    QStringList paths;
-    QStringList errorBoxes;
-};
 
 }
 
@@ -96,14 +91,13 @@ void AddCommands::AddFolderTreeFiles(const QString &folder, const QString &patte
         return [self, folder, pattern, procedure, rebuild]() -> ListJobRunner::Finish {
             CollectedErrors errors;
             ErrorTrap trap(errors, Form1Module, procedure);
-            Walked walked;
+            WalkedPaths walked;
             walked.paths = FolderTreeFiles(folder, pattern, errors, &trap, 116);
-            walked.errorBoxes = errors.texts();
+            walked.keepErrors(errors);
             return [self, walked, procedure, rebuild] {
                 if (!self)
                     return;
-                for (const QString &box : walked.errorBoxes)
-                    self->m_boxes.errorBox(box);
+                walked.showErrors(self->m_boxes);
                 ErrorTrap trap(self->m_boxes, Form1Module, procedure);
                 trap.step(118, [&] { self->m_fileList.appendMany(walked.paths); });
                 if (rebuild)
@@ -118,7 +112,7 @@ void AddCommands::PushButton15_Click()
     ErrorTrap trap(m_boxes, Form1Module, QStringLiteral("PushButton15_Click"));
     const QString chosen = browseRemembered(SettingsKeys::LastFolderDot, 100, trap);
     if (!chosen.isEmpty())
-        trap.step(108, [&] { m_folderList.append(CleanPath(chosen + QLatin1Char('/'))); });
+        trap.step(108, [&] { m_folderList.append(FolderListEntry(chosen)); });
     trap.step(112, [&] { m_rebuilder.CorrelateListviewsWrapper(); });
 }
 
@@ -130,7 +124,7 @@ void AddCommands::PushButton21_Click()
         trap.step(116, [&] { m_rebuilder.CorrelateListviewsWrapper(); });
         return;
     }
-    const QString top = CleanPath(chosen + QLatin1Char('/'));
+    const QString top = FolderListEntry(chosen);
     QPointer<AddCommands> self(this);
     trap.step(110, [&] {
         m_runner.enqueue([self, top]() -> ListJobRunner::Work {
@@ -140,18 +134,17 @@ void AddCommands::PushButton21_Click()
                 CollectedErrors errors;
                 QStringList set{top};
                 GetSubDirectories2016(set, true, errors);
-                Walked walked;
+                WalkedPaths walked;
                 walked.paths.append(top);
                 // The chosen folder leads the set unless the scan dropped it
                 // as unreadable; either way it is listed once, first.
                 for (qsizetype i = (!set.isEmpty() && set.first() == top) ? 1 : 0; i < set.size(); ++i)
                     walked.paths.append(CleanPath(set.at(i)));
-                walked.errorBoxes = errors.texts();
+                walked.keepErrors(errors);
                 return [self, walked] {
                     if (!self)
                         return;
-                    for (const QString &box : walked.errorBoxes)
-                        self->m_boxes.errorBox(box);
+                    walked.showErrors(self->m_boxes);
                     ErrorTrap trap(self->m_boxes, Form1Module, QStringLiteral("PushButton21_Click"));
                     trap.step(114, [&] { self->m_folderList.appendMany(walked.paths); });
                     trap.step(116, [&] { self->m_rebuilder.CorrelateListviewsWrapper(); });

@@ -2,8 +2,8 @@
 
 #include "PathListModel.h"
 #include "adding/FolderTreeFiles.h"
-#include "files/FileChecks.h"
-#include "paths/CleanPath.h"
+#include "adding/WalkedPaths.h"
+#include "drop/DropEntry.h"
 #include "rebuild/CollectedErrors.h"
 #include "rebuild/PlayListRebuilder.h"
 #include "trap/MessageBoxes.h"
@@ -13,28 +13,6 @@
 #include <QPointer>
 
 #include <utility>
-
-#include <sys/stat.h>
-
-namespace {
-
-enum class Kind { Unreadable, Folder, Other };
-
-Kind kindOf(const QString &path)
-{
-    struct stat st;
-    if (!statPath(path, st))
-        return Kind::Unreadable;
-    return S_ISDIR(st.st_mode) ? Kind::Folder : Kind::Other;
-}
-
-struct Walked
-{
-    QStringList paths;
-    QStringList errorBoxes;
-};
-
-}
 
 ListDrops::ListDrops(PathListModel &fileList, PathListModel &folderList, MessageBoxes &boxes, ListJobRunner &runner,
                      PlayListRebuilder &rebuilder, QObject *parent)
@@ -49,14 +27,14 @@ ListDrops::ListDrops(PathListModel &fileList, PathListModel &folderList, Message
 
 void ListDrops::ListView1_OLEDragDrop(const QStringList &paths)
 {
-    QList<std::pair<QString, Kind>> dropped;
+    QList<std::pair<QString, DropKind>> dropped;
     bool anyFolder = false;
     for (const QString &p : paths) {
-        const Kind kind = kindOf(p);
-        if (kind == Kind::Unreadable)
+        const DropKind kind = DropKindOf(p);
+        if (kind == DropKind::Unreadable)
             continue;
         dropped.append({p, kind});
-        anyFolder = anyFolder || kind == Kind::Folder;
+        anyFolder = anyFolder || kind == DropKind::Folder;
     }
     if (!anyFolder) {
         // Nothing to walk: the files show at once, even while a rebuild runs.
@@ -74,19 +52,18 @@ void ListDrops::ListView1_OLEDragDrop(const QStringList &paths)
             return {};
         return [self, dropped]() -> ListJobRunner::Finish {
             CollectedErrors errors;
-            Walked walked;
+            WalkedPaths walked;
             for (const auto &[path, kind] : dropped) {
-                if (kind == Kind::Folder)
+                if (kind == DropKind::Folder)
                     walked.paths.append(FolderTreeFiles(path, QLatin1String(AllFiles), errors));
                 else
                     walked.paths.append(path);
             }
-            walked.errorBoxes = errors.texts();
+            walked.keepErrors(errors);
             return [self, walked] {
                 if (!self)
                     return;
-                for (const QString &box : walked.errorBoxes)
-                    self->m_boxes.errorBox(box);
+                walked.showErrors(self->m_boxes);
                 self->m_fileList.appendMany(walked.paths);
                 self->m_rebuilder.CorrelateListviewsWrapper();
             };
@@ -99,16 +76,11 @@ void ListDrops::ListView3_OLEDragDrop(const QStringList &paths)
     QStringList folders;
     QStringList files;
     for (const QString &p : paths) {
-        switch (kindOf(p)) {
-        case Kind::Folder:
-            folders.append(CleanPath(p + QLatin1Char('/')));
-            break;
-        case Kind::Other:
-            files.append(p);
-            break;
-        case Kind::Unreadable:
-            break;
-        }
+        const DropEntry entry = FolderListDropEntry(p);
+        if (entry.kind == DropKind::Folder)
+            folders.append(entry.text);
+        else if (entry.kind == DropKind::File)
+            files.append(entry.text);
     }
     m_folderList.appendMany(folders);
     m_fileList.appendMany(files);
