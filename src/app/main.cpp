@@ -16,6 +16,7 @@
 #include <QLoggingCategory>
 #include <QSessionManager>
 #include <cstdio>
+#include <malloc.h>
 #include <unistd.h>
 
 // QT_LOGGING_RULES="tessaloop.start.debug=true" tells where the program looks.
@@ -23,6 +24,11 @@ Q_LOGGING_CATEGORY(lcStart, "tessaloop.start", QtWarningMsg)
 
 int main(int argc, char *argv[])
 {
+    // Reading and writing a large list passes through buffers of megabytes.
+    // By default glibc raises its mmap threshold after freeing the first such
+    // buffer, so later ones come from the heap and stay with the process when
+    // freed; a fixed threshold hands each back to the system at once.
+    mallopt(M_MMAP_THRESHOLD, 512 * 1024);
     // Help and the version need no display and no sound.
     QStringList raw;
     for (int i = 0; i < argc; ++i)

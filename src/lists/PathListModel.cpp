@@ -29,7 +29,12 @@ void PathListModel::appendMany(const QStringList &texts)
     if (texts.isEmpty())
         return;
     beginInsertRows(QModelIndex(), count(), count() + static_cast<int>(texts.size()) - 1);
-    m_items.append(texts);
+    // Into an empty list the texts are shared, not copied: the restored file
+    // list at start-up is the largest, and a copy would double its array.
+    if (m_items.isEmpty())
+        m_items = texts;
+    else
+        m_items.append(texts);
     endInsertRows();
     emit contentChanged();
 }

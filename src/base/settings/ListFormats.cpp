@@ -33,13 +33,23 @@ QStringList restoreFileList(const QString &text, const std::function<bool(const 
     QStringList items;
     if (text.isEmpty())
         return items;
-    const QStringList pieces = text.split(FileSeparator, Qt::KeepEmptyParts);
-    for (const QString &piece : pieces) {
-        if (isBlankPiece(piece))
+    // Piece by piece, into a list of the right size: a split would hold a
+    // second list of every path at once, the largest lists' peak in memory.
+    items.reserve(text.count(FileSeparator) + 1);
+    const QStringView all(text);
+    qsizetype start = 0;
+    while (start <= all.size()) {
+        qsizetype end = all.indexOf(FileSeparator, start);
+        if (end < 0)
+            end = all.size();
+        const QStringView piece = all.sliced(start, end - start);
+        start = end + FileSeparator.size();
+        if (piece.trimmed().isEmpty())
             continue;
-        if (!isPresent(piece))
+        QString path = piece.toString();
+        if (!isPresent(path))
             continue;
-        items.append(piece);
+        items.append(std::move(path));
     }
     return items;
 }
