@@ -1,6 +1,7 @@
 #include "settings/SaveFailureNotice.h"
 #include "settings/SettingsStore.h"
 #include "support/DacOverrideOff.h"
+#include "support/FileBytes.h"
 #include "support/TestHome.h"
 
 #include <QDir>
@@ -14,20 +15,6 @@
 #include <unistd.h>
 
 namespace {
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<absent>");
-}
 
 bool writeRefused(const QString &path)
 {

@@ -1,4 +1,5 @@
 #include "settings/SettingsStore.h"
+#include "support/FileBytes.h"
 #include "support/TestHome.h"
 
 #include <QDir>
@@ -12,20 +13,6 @@
 namespace {
 
 using Values = QList<QPair<QString, QString>>;
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<absent>");
-}
 
 // Every key and value as QSettings reads the file, lists joined the way the
 // store joins them. A fresh path each time keeps QSettings' per-process
