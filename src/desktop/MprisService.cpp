@@ -177,8 +177,16 @@ void MprisService::quit()
 {
     if (!m_host.acceptsCalls())
         return;
-    // After this call's reply has gone out: the shutdown ends the process.
-    QTimer::singleShot(0, this, [this] { m_host.quit(); });
+    // The shutdown ends the process at once, and QtDBus sends the reply from
+    // its own thread later; a round trip to the bus daemon comes back only
+    // after what went before it, the reply included, is on the wire.
+    QTimer::singleShot(0, this, [this] {
+        const QDBusMessage ping = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+            QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
+        m_connection.call(ping, QDBus::Block, 1000);
+        m_host.quit();
+    });
 }
 
 void MprisService::sectionStarted()
