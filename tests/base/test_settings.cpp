@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 class TestSettings : public QObject
 {
     Q_OBJECT
@@ -55,6 +57,47 @@ private slots:
         }
         SettingsStore reread;
         QCOMPARE(reread.get(QStringLiteral("Key"), QStringLiteral("default")), value);
+    }
+
+    // The window saves its options as it restores them at every start; a value
+    // the file holds already must not rewrite it (a rename gives a new inode).
+    void savingAHeldValueLeavesTheFileAlone_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("rewritten");
+        QTest::newRow("same value") << QStringLiteral("Text1") << QStringLiteral("12") << false;
+        QTest::newRow("other value") << QStringLiteral("Text1") << QStringLiteral("13") << true;
+        QTest::newRow("new key, empty value") << QStringLiteral("Files") << QString() << true;
+    }
+    void savingAHeldValueLeavesTheFileAlone()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(bool, rewritten);
+        TestHome home;
+        {
+            SettingsStore store;
+            store.save(QStringLiteral("Text1"), QStringLiteral("12"));
+            QVERIFY(store.sync());
+        }
+        const auto inodeOf = [&] {
+            struct stat st
+            {
+            };
+            return ::stat(QFile::encodeName(home.settingsFile()).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+        };
+        const ino_t inode = inodeOf();
+        QVERIFY(inode != 0);
+        {
+            SettingsStore store;
+            store.save(key, value);
+            QVERIFY(store.sync());
+            QCOMPARE(store.get(key, QStringLiteral("default")), value);
+        }
+        QCOMPARE(inodeOf() != inode, rewritten);
+        SettingsStore reread;
+        QCOMPARE(reread.get(key, QStringLiteral("default")), value);
     }
 
     void absentKeyGivesDefault()

@@ -352,6 +352,11 @@ QString SettingsStore::get(const QString &key, const QString &defaultValue) cons
 void SettingsStore::save(const QString &key, const QString &value)
 {
     File &f = *m_file;
+    // The window saves its options as it restores them; a value the file
+    // already holds needs no rewrite of the whole file.
+    const auto held = f.values.constFind(key);
+    if (held != f.values.cend() && *held == value)
+        return;
     f.values.insert(key, value);
     f.savedHere.insert(key);
     f.pending = true;
