@@ -16,6 +16,11 @@ PACKAGES=(
   dbus dbus-x11 playerctl desktop-file-utils librsvg2-bin
   ccache
   fonts-liberation
+  libqt6sql6-sqlite sqlite3
+  gstreamer1.0-libav
+  fuse3 libfuse3-dev
+  qt6-wayland xdg-desktop-portal
+  pulseaudio pulseaudio-utils
 )
 
 missing=()
