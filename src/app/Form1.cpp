@@ -2,7 +2,9 @@
 #include "settings/SettingsKeys.h"
 
 #include "HelpText.h"
+#include "HotKeyCaptions.h"
 #include "Player.h"
+#include "PortalHotKeys.h"
 #include "SectionSequencer.h"
 #include "TransportCommands.h"
 #include "XcbHotKeys.h"

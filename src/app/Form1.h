@@ -36,7 +36,11 @@ class TransportCommands;
 class MprisService;
 class QDBusConnection;
 class XcbHotKeys;
+class PortalHotKeys;
+class HotKeyCaptions;
+class HotKeyDispatcher;
 class AddCommands;
+struct CommandLinePaths;
 class Choosers;
 class FileListDrag;
 class ListDrops;
@@ -102,11 +106,16 @@ public:
     SectionSequencer *sequencer() { return m_sequencer.get(); }
     PlayListRebuilder &rebuilder() { return *m_rebuilder; }
 
-    // Serves the media-player interface on the bus; false without one.
-    bool startMpris(const QDBusConnection &bus);
+    // Serves the media-player interface and the commands to the running
+    // copy on the bus; false without one.
+    bool startBusServices(const QDBusConnection &bus);
     MprisService *mpris() { return m_mpris; }
     // Paths given on the command line join the lists, as dropped ones do.
+    void addCommandLinePaths(const QList<QByteArray> &arguments, const QByteArray &workingFolder);
     void addCommandLinePaths(const QStringList &arguments, const QString &workingFolder);
+    // A file or folder joins the file list as a drop does; its (first) file
+    // plays once the play list holds it.
+    void openAndPlay(const QString &path);
 
     // The controls keep their designer names.
     QTreeView *ListView1 = nullptr;
@@ -158,6 +167,13 @@ public:
     void ProcessMessages(int row);
     // Null until armed, and on displays without X11.
     XcbHotKeys *hotKeys() { return m_hotKeys.get(); }
+    // The desktop portal's keys where there is no X11; null until armed and
+    // on X11.
+    PortalHotKeys *portalHotKeys() { return m_portalKeys.get(); }
+    // Whichever of the two hands presses on; null without either.
+    HotKeyDispatcher *hotKeyDispatcher();
+    // The transport commands, whose captions are the playback state.
+    const TransportCommands *transport() const { return m_transport.get(); }
     void PushButton5_Click();
     void PushButton2_Click();
     void PushButton15_Click();
@@ -209,9 +225,16 @@ private:
     void mprisSectionStarted();
     void connectHotKeys();
     void armHotKeysAfterShow();
+    void armPortalHotKeys(ErrorTrap &trap);
+    void dispatchHotKeys(HotKeyDispatcher &dispatcher);
+    void portalHotKeysChanged();
+    void showKeyCaptions();
+    QString keyCaption(const QString &designed) const;
+    void tellNoHotKeys(const QString &reason);
     void connectExtrasHandlers();
     void connectAddingHandlers();
     bool addingEvent(QObject *watched, QEvent *event);
+    void addCommandLinePaths(const CommandLinePaths &paths);
 
     Form1Services m_services;
     SettingsStore &m_settings;
@@ -236,6 +259,8 @@ private:
     bool m_settingsWriteQueued = false;
     bool m_endingFromOutside = false;
     std::unique_ptr<XcbHotKeys> m_hotKeys;
+    std::unique_ptr<PortalHotKeys> m_portalKeys;
+    std::unique_ptr<HotKeyCaptions> m_keyCaptions;
     bool m_hotKeysArmed = false;
     std::unique_ptr<Choosers> m_ownChoosers;
     std::unique_ptr<AddCommands> m_addCommands;
@@ -248,4 +273,7 @@ private:
     bool m_shuttingDown = false;
     bool m_centred = false;
     MprisService *m_mpris = nullptr;
+    // The bus the services run on, by connection name; the portal's keys
+    // are asked for there.
+    QString m_busConnection;
 };

@@ -6,7 +6,16 @@
 
 void Form1::addCommandLinePaths(const QStringList &arguments, const QString &workingFolder)
 {
-    const CommandLinePaths paths = CommandLinePaths::parse(arguments, workingFolder);
+    addCommandLinePaths(CommandLinePaths::parse(arguments, workingFolder));
+}
+
+void Form1::addCommandLinePaths(const QList<QByteArray> &arguments, const QByteArray &workingFolder)
+{
+    addCommandLinePaths(CommandLinePaths::parse(arguments, workingFolder));
+}
+
+void Form1::addCommandLinePaths(const CommandLinePaths &paths)
+{
     if (!paths.files.isEmpty())
         m_fileList.appendMany(paths.files);
     if (!paths.folders.isEmpty())
@@ -14,6 +23,6 @@ void Form1::addCommandLinePaths(const QStringList &arguments, const QString &wor
     // The lists are saved by their own change signal, once.
     if (!paths.files.isEmpty() || !paths.folders.isEmpty())
         m_rebuilder->CorrelateListviewsWrapper();
-    if (!paths.missing.isEmpty())
-        m_boxes.message(CommandLinePaths::skippedMessage(paths.missing));
+    if (paths.skippedAny())
+        m_boxes.message(paths.skippedMessage());
 }

@@ -2,14 +2,22 @@
 
 #include "MprisService.h"
 #include "Player.h"
+#include "RemoteService.h"
+#include "SectionSequencer.h"
 #include "TransportCommands.h"
+#include "drop/ListDrops.h"
 #include "trap/MessageBoxes.h"
+#include "work/ListJobRunner.h"
 
 #include <QApplication>
-#include <QPushButton>
 #include <QSlider>
 
 namespace {
+
+bool onWayland()
+{
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
 
 // The window as the bus sees it: its captions, its player and its slider,
 // and the buttons' own handlers.
@@ -25,9 +33,11 @@ public:
 
     Status status() const override
     {
-        if (m_form.PushButton1->text() != QLatin1String(TransportCommands::StopCaption))
+        // The commands' own captions: the buttons may name other keys.
+        const TransportCommands *transport = m_form.transport();
+        if (!transport || transport->PushButton1Caption() != QLatin1String(TransportCommands::StopCaption))
             return Status::Stopped;
-        if (m_form.PushButton4->text() == QLatin1String(TransportCommands::ResumeCaption))
+        if (transport->PushButton4Caption() == QLatin1String(TransportCommands::ResumeCaption))
             return Status::Paused;
         return Status::Playing;
     }
@@ -44,14 +54,31 @@ public:
     void pauseOrResume() override { m_form.PushButton4_Click(); }
     void previous() override { m_form.PushButton6_Click(); }
     void next() override { m_form.PushButton7_Click(); }
-    void raise() override
+    void raise(const QString &activationToken) override
     {
+        // A Wayland compositor gives the focus only with a token that stands
+        // for the user's own action; Qt's Wayland plugin presents the one in
+        // this variable at the next activation, then forgets it.
+        if (onWayland() && !activationToken.isEmpty())
+            qputenv("XDG_ACTIVATION_TOKEN", activationToken.toUtf8());
         m_form.show();
         m_form.setWindowState(m_form.windowState() & ~Qt::WindowMinimized);
         m_form.raise();
         m_form.activateWindow();
+        // Without one the compositor keeps the focus where it is; it can
+        // still show that the window asks for attention.
+        if (onWayland() && activationToken.isEmpty())
+            QApplication::alert(&m_form);
     }
-    void quit() override { m_form.Form_QueryUnload(); }
+    void quit() override
+    {
+        m_form.Form_QueryUnload(acceptsCalls() ? Form1::CloseCause::CloseBox : Form1::CloseCause::Outside);
+    }
+    void openPaths(const QList<QByteArray> &arguments, const QByteArray &workingFolder) override
+    {
+        m_form.addCommandLinePaths(arguments, workingFolder);
+    }
+    void openAndPlay(const QString &path) override { m_form.openAndPlay(path); }
 
 private:
     Form1 &m_form;
@@ -60,7 +87,7 @@ private:
 
 }
 
-bool Form1::startMpris(const QDBusConnection &bus)
+bool Form1::startBusServices(const QDBusConnection &bus)
 {
     if (m_mpris)
         return false;
@@ -72,9 +99,38 @@ bool Form1::startMpris(const QDBusConnection &bus)
         return false;
     }
     m_mpris = service;
+    m_busConnection = bus.name();
     // Every way the slider moves (drag, keys, start-up, the bus) goes past here.
     connect(Slider1, &QSlider::valueChanged, m_mpris, &MprisService::refresh);
+    // Later starts hand their commands and paths to this copy.
+    auto *remote = new RemoteService(*host, this);
+    if (!remote->start(bus))
+        delete remote;
     return true;
+}
+
+void Form1::openAndPlay(const QString &path)
+{
+    const int before = m_fileList.count();
+    m_listDrops->ListView1_OLEDragDrop({path});
+    // The new entry stands at the same place in the play list once it is
+    // rebuilt; a pending item plays next, whatever the state.
+    const auto play = [this, before] {
+        if (m_fileList.count() <= before || !m_sequencer || m_boxes.isShowing())
+            return;
+        m_sequencer->state().HoldCurrentItem = true;
+        m_sequencer->state().PendingItem = before + 1;
+        PushButton7_Click();
+    };
+    if (!m_listJobs->isBusy()) {
+        play();
+        return;
+    }
+    auto once = std::make_shared<QMetaObject::Connection>();
+    *once = connect(m_listJobs.get(), &ListJobRunner::idle, this, [once, play] {
+        QObject::disconnect(*once);
+        play();
+    });
 }
 
 void Form1::refreshMpris()

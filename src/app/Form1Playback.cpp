@@ -41,8 +41,8 @@ void Form1::createPlayer()
 
 void Form1::showTransportCaptions()
 {
-    PushButton1->setText(m_transport->PushButton1Caption());
-    PushButton4->setText(m_transport->PushButton4Caption());
+    PushButton1->setText(keyCaption(m_transport->PushButton1Caption()));
+    PushButton4->setText(keyCaption(m_transport->PushButton4Caption()));
     refreshMpris();
 }
 

@@ -69,7 +69,7 @@ class TestForm1Desktop : public BusTestCase
             return nullptr;
         const int n = nextCopy();
         s->connection = QStringLiteral("form%1").arg(n);
-        if (!s->form->startMpris(connectAs(s->connection)))
+        if (!s->form->startBusServices(connectAs(s->connection)))
             return nullptr;
         s->client = clientOf(n);
         return s;

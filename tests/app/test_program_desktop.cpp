@@ -1,3 +1,4 @@
+#include "names/ApplicationId.h"
 #include "settings/SettingsStore.h"
 #include "support/BusClient.h"
 #include "support/PrivateBus.h"
@@ -235,7 +236,7 @@ private slots:
         const QString data = p + QStringLiteral("/share/tessaloop");
         for (const QString &file :
              {QStringLiteral("/bin/tessaloop"), QStringLiteral("/share/tessaloop/HAND-M.CUR"),
-              QStringLiteral("/share/tessaloop/drag.ico"), QStringLiteral("/share/applications/tessaloop.desktop"),
+              QStringLiteral("/share/tessaloop/drag.ico"), QStringLiteral("/share/applications/%1.desktop").arg(QLatin1String(ApplicationId)),
               QStringLiteral("/share/icons/hicolor/scalable/apps/tessaloop.svg")})
             QVERIFY2(QFileInfo::exists(p + file), qPrintable(file));
         QVERIFY(!QDir(data + QStringLiteral("/Samples")).entryList(QDir::Files).isEmpty());
