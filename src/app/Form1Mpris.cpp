@@ -5,6 +5,7 @@
 #include "RemoteService.h"
 #include "SectionSequencer.h"
 #include "TransportCommands.h"
+#include "WaylandSession.h"
 #include "drop/ListDrops.h"
 #include "trap/MessageBoxes.h"
 #include "work/ListJobRunner.h"
@@ -13,11 +14,6 @@
 #include <QSlider>
 
 namespace {
-
-bool onWayland()
-{
-    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
-}
 
 // The window as the bus sees it: its captions, its player and its slider,
 // and the buttons' own handlers.
@@ -59,16 +55,12 @@ public:
         // A Wayland compositor gives the focus only with a token that stands
         // for the user's own action; Qt's Wayland plugin presents the one in
         // this variable at the next activation, then forgets it.
-        if (onWayland() && !activationToken.isEmpty())
+        if (onNativeWayland() && !activationToken.isEmpty())
             qputenv("XDG_ACTIVATION_TOKEN", activationToken.toUtf8());
         m_form.show();
         m_form.setWindowState(m_form.windowState() & ~Qt::WindowMinimized);
         m_form.raise();
         m_form.activateWindow();
-        // Without one the compositor keeps the focus where it is; it can
-        // still show that the window asks for attention.
-        if (onWayland() && activationToken.isEmpty())
-            QApplication::alert(&m_form);
     }
     void quit() override
     {

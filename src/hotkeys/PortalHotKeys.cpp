@@ -236,7 +236,8 @@ bool PortalHotKeys::isOurSession(const QVariant &handle) const
 void PortalHotKeys::onActivated(const QDBusMessage &message)
 {
     const QList<QVariant> arguments = message.arguments();
-    if (arguments.size() < 2 || !isOurSession(arguments.at(0)))
+    // Keys the user did not let us bind do nothing, whatever comes.
+    if (m_state != State::Bound || arguments.size() < 2 || !isOurSession(arguments.at(0)))
         return;
     const int row = rowOf(arguments.at(1).toString());
     if (row >= 0)

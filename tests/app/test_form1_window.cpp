@@ -47,9 +47,8 @@ QByteArray windowProperty(QWidget *w, const QByteArray &name)
     std::free(atom);
     if (!reply)
         return QByteArray();
-    // The length counts bytes only for 8-bit properties.
-    const int bytes = xcb_get_property_value_length(reply) * (reply->format == 32 ? 4 : reply->format == 16 ? 2 : 1);
-    const QByteArray value(static_cast<const char *>(xcb_get_property_value(reply)), bytes);
+    const QByteArray value(static_cast<const char *>(xcb_get_property_value(reply)),
+                           xcb_get_property_value_length(reply));
     std::free(reply);
     return value;
 }

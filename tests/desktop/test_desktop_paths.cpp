@@ -131,7 +131,7 @@ private slots:
 
         const CommandLinePaths paths = CommandLinePaths::parse(
             QList<QByteArray>{"caf\xe9.mp3", latin1, "file://" + folder + "/caf%E9.mp3", "a.mp3", "gone\xff.mp3"},
-            m_root + QStringLiteral("/work"));
+            QFile::encodeName(m_root + QStringLiteral("/work")));
         QCOMPARE(paths.files, QStringList{m_root + QStringLiteral("/work/a.mp3")});
         QCOMPARE(paths.notUtf8, (QStringList{QStringLiteral("caf\\xE9.mp3"), QString::fromUtf8(folder) + QStringLiteral("/caf\\xE9.mp3"),
                                              QStringLiteral("file://") + QString::fromUtf8(folder) + QStringLiteral("/caf%E9.mp3"),

@@ -288,9 +288,9 @@ private slots:
         settle();
         QCOMPARE(s->host.calls, (QStringList{"raise", "pauseOrResume"}));
 
-        // A command that found the window free waits in line; a box opened
-        // meanwhile drops it.
-        s->client->call(Name, BusClient::Player, "Next");
+        // A command that found the window free waits for its reply to go
+        // out; a box opened meanwhile drops it.
+        s->service->next();
         s->host.accepts = false;
         settle();
         QCOMPARE(s->host.calls, (QStringList{"raise", "pauseOrResume"}));

@@ -3,7 +3,11 @@
 #include "support/BusTestCase.h"
 #include "support/StandInPortal.h"
 
+#include <QFileInfo>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <chrono>
 #include <memory>
@@ -217,6 +221,67 @@ private slots:
         // And the next press after that acts again.
         portal->press(QStringLiteral("previous"));
         QTRY_COMPARE(k->ran.size(), 2);
+    }
+
+    // The desktop's own portal frontend (xdg-desktop-portal) between the
+    // program and a stand-in backend: the session handle as that frontend
+    // sends it, the bind and a press relayed.
+    void throughTheDesktopsOwnPortal()
+    {
+        const QString frontend = QStringLiteral("/usr/libexec/xdg-desktop-portal");
+        if (!QFileInfo(frontend).isExecutable())
+            QSKIP("xdg-desktop-portal is not installed");
+        const QString backendName = QStringLiteral("org.freedesktop.impl.portal.desktop.tessalooptest");
+        const int n = nextCopy();
+        StandInPortalBackend backend(busAddress(), QStringLiteral("backend%1").arg(n), backendName);
+        QVERIFY(backend.isServing());
+        backend.userTriggers.insert(QStringLiteral("next"), QStringLiteral("Ctrl+Alt+N"));
+
+        QTemporaryDir portals;
+        QVERIFY(portals.isValid());
+        QFile portal(portals.filePath(QStringLiteral("tessalooptest.portal")));
+        QVERIFY(portal.open(QIODevice::WriteOnly));
+        portal.write(QStringLiteral("[portal]\nDBusName=%1\nInterfaces=org.freedesktop.impl.portal.GlobalShortcuts;\n"
+                                    "UseIn=tessalooptest\n")
+                         .arg(backendName)
+                         .toUtf8());
+        portal.close();
+
+        QProcess desktopPortal;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress());
+        env.insert(QStringLiteral("XDG_DESKTOP_PORTAL_DIR"), portals.path());
+        env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("tessalooptest"));
+        desktopPortal.setProcessEnvironment(env);
+        desktopPortal.setProcessChannelMode(QProcess::ForwardedChannels);
+        desktopPortal.start(frontend, {QStringLiteral("--replace")});
+        QVERIFY(desktopPortal.waitForStarted(10000));
+        const auto stop = qScopeGuard([&] {
+            desktopPortal.terminate();
+            if (!desktopPortal.waitForFinished(5000))
+                desktopPortal.kill();
+        });
+        BusClient watcher(busAddress(), QStringLiteral("frontend-watcher%1").arg(n));
+        QTRY_VERIFY_WITH_TIMEOUT(watcher.nameHasOwner(QLatin1String(PortalHotKeys::Service)), 20000);
+
+        const QString connection = QStringLiteral("program%1").arg(n);
+        QList<int> ran;
+        {
+            PortalHotKeys keys(connectAs(connection));
+            keys.dispatcher().setRunner([&](int row) { ran << row; });
+            keys.start();
+            QTRY_VERIFY_WITH_TIMEOUT(keys.state() != PortalHotKeys::State::Asking, 20000);
+            QVERIFY2(keys.state() == PortalHotKeys::State::Bound, qPrintable(keys.reason()));
+            QCOMPARE(backend.sessions.size(), 1);
+            QCOMPARE(backend.sessions.first(), keys.sessionHandle());
+            QCOMPARE(backend.asked.size(), 5);
+            QCOMPARE(keys.triggers()[row("next")], QStringLiteral("Ctrl+Alt+N"));
+            QCOMPARE(keys.triggers()[row("start-stop")], QStringLiteral("Ctrl+Shift+X"));
+
+            backend.press(QStringLiteral("next"));
+            QTRY_COMPARE(ran, QList<int>{row("next")});
+        }
+        QDBusConnection::disconnectFromBus(connection);
     }
 };
 

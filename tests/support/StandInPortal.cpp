@@ -6,6 +6,14 @@
 
 namespace {
 
+// QtDBus finds a slot's parameter types by the names its declaration uses.
+void registerTypes()
+{
+    qDBusRegisterMetaType<StandInPortal::Shortcut>();
+    qDBusRegisterMetaType<StandInPortal::Shortcuts>();
+    qRegisterMetaType<StandInPortal::Shortcuts>("StandInPortal::Shortcuts");
+}
+
 const QString Service = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString Path = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString Interface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
@@ -21,8 +29,7 @@ StandInPortal::StandInPortal(const QString &busAddress, const QString &connectio
     : m_connection(QDBusConnection::connectToBus(busAddress, connectionName))
     , m_name(connectionName)
 {
-    qDBusRegisterMetaType<Shortcut>();
-    qDBusRegisterMetaType<Shortcuts>();
+    registerTypes();
     if (!m_connection.isConnected())
         return;
     if (offerShortcuts
@@ -148,8 +155,7 @@ StandInPortalBackend::StandInPortalBackend(const QString &busAddress, const QStr
     , m_name(connectionName)
     , m_busName(busName)
 {
-    qDBusRegisterMetaType<StandInPortal::Shortcut>();
-    qDBusRegisterMetaType<Shortcuts>();
+    registerTypes();
     m_serving = m_connection.isConnected()
         && m_connection.registerObject(Path, this, QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties)
         && m_connection.registerService(m_busName);
