@@ -35,27 +35,16 @@ class TestMpris : public BusTestCase
 {
     Q_OBJECT
 
-    struct Served
+    struct Served : ServedOnFakeHost<MprisService>
     {
-        FakeBusHost host;
-        std::unique_ptr<MprisService> service;
         std::unique_ptr<BusClient> client;
-        QString serviceConnection;
-
-        ~Served()
-        {
-            service.reset();
-            QDBusConnection::disconnectFromBus(serviceConnection);
-        }
     };
 
     std::unique_ptr<Served> serve()
     {
         auto s = std::make_unique<Served>();
         const int n = nextCopy();
-        s->serviceConnection = QStringLiteral("service%1").arg(n);
-        s->service = std::make_unique<MprisService>(s->host);
-        if (!s->service->start(connectAs(s->serviceConnection)))
+        if (!s->start(connectAs(QStringLiteral("service%1").arg(n))))
             return nullptr;
         s->client = clientOf(n);
         return s;

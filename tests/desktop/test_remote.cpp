@@ -19,25 +19,12 @@ class TestRemote : public BusTestCase
 {
     Q_OBJECT
 
-    struct Served
-    {
-        FakeBusHost host;
-        std::unique_ptr<RemoteService> service;
-        QString connection;
-
-        ~Served()
-        {
-            service.reset();
-            QDBusConnection::disconnectFromBus(connection);
-        }
-    };
+    using Served = ServedOnFakeHost<RemoteService>;
 
     std::unique_ptr<Served> serve()
     {
         auto s = std::make_unique<Served>();
-        s->connection = QStringLiteral("remote%1").arg(nextCopy());
-        s->service = std::make_unique<RemoteService>(s->host);
-        if (!s->service->start(connectAs(s->connection)))
+        if (!s->start(connectAs(QStringLiteral("remote%1").arg(nextCopy()))))
             return nullptr;
         return s;
     }

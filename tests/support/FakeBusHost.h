@@ -2,8 +2,10 @@
 
 #include "MprisHost.h"
 
+#include <QDBusConnection>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 // A window stand-in: the commands flip the state as the buttons would and
 // are recorded.
@@ -65,4 +67,27 @@ public:
         openedIn = workingFolder;
     }
     void openAndPlay(const QString &path) override { calls << QStringLiteral("play ") + path; }
+};
+
+// A service of the program (MprisService, RemoteService) on a bus
+// connection of its own, against a stand-in window; the connection goes
+// with it.
+template<class Service> struct ServedOnFakeHost
+{
+    FakeBusHost host;
+    std::unique_ptr<Service> service;
+    QString connection;
+
+    bool start(const QDBusConnection &bus)
+    {
+        connection = bus.name();
+        service = std::make_unique<Service>(host);
+        return service->start(bus);
+    }
+
+    ~ServedOnFakeHost()
+    {
+        service.reset();
+        QDBusConnection::disconnectFromBus(connection);
+    }
 };
