@@ -1,5 +1,6 @@
 #include "HelpText.h"
 #include "adding/Choosers.h"
+#include "names/ApplicationId.h"
 #include "support/Form1Fixture.h"
 #include "trap/MessageBoxes.h"
 
@@ -11,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QSlider>
 #include <QTreeView>
 #include <QtTest>
@@ -179,6 +181,25 @@ private slots:
         box.show();
         QVERIFY(QTest::qWaitForWindowExposed(&box));
         QVERIFY(!windowProperty(&box, "_NET_WM_ICON").isEmpty());
+    }
+
+    // On X11 the desktop finds the window's entry by its class, as the entry
+    // names it (the entry's file is named after the program's id).
+    void desktopEntryNamesTheWindowsClass()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("The class is read from the X server.");
+        Form1Fixture fx;
+        Form1 &form = fx.load();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const QList<QByteArray> wmClass = windowProperty(&form, "WM_CLASS").split('\0');
+        QVERIFY(wmClass.size() >= 2);
+        QSettings entry(QStringLiteral(TESSALOOP_SOURCE_DIR "/assets/") + QLatin1String(ApplicationId)
+                            + QStringLiteral(".desktop"),
+                        QSettings::IniFormat);
+        entry.beginGroup(QStringLiteral("Desktop Entry"));
+        QCOMPARE(entry.value(QStringLiteral("StartupWMClass")).toString(), QString::fromUtf8(wmClass.at(1)));
     }
 
     void tabOrderFollowsTheDesign()
