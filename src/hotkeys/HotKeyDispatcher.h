@@ -7,11 +7,11 @@
 #include <functional>
 #include <map>
 
-// Decides what a key press of one of our grabs does: which identifier it
-// stands for and so which row runs, and whether it runs at all. One command
-// at a time: a press that comes while a command, a box or a dialog is open,
-// or that was made while a command ran, is dropped and never run later.
-// Holding a combination down acts once.
+// Decides what a key press of one of our grabs (or a key the desktop portal
+// names) does: which identifier it stands for and so which row runs, and
+// whether it runs at all. One command at a time: a press that comes while a
+// command, a box or a dialog is open, or that was made while a command ran,
+// is dropped and never run later. Holding a combination down acts once.
 class HotKeyDispatcher
 {
 public:
