@@ -120,9 +120,14 @@ void SkimSession::createPlayer()
 
 void SkimSession::runTransport(void (TransportCommands::*command)())
 {
-    // A command given from inside another one (the trash command's "Next")
-    // is part of it; any other has to pass the one rule.
-    if (!m_transport || (m_commandDepth == 0 && !acceptsCommands()))
+    if (acceptsCommands())
+        runTransportWithin(command);
+}
+
+// Also for a command that is part of another one (the trash command's "Next").
+void SkimSession::runTransportWithin(void (TransportCommands::*command)())
+{
+    if (!m_transport)
         return;
     runCommand([this, command] {
         // Commands given while the first play list is still being made wait
@@ -164,7 +169,7 @@ void SkimSession::playEntry(int position)
         runCommand([this, position] {
             m_sequencer->state().HoldCurrentItem = true;
             m_sequencer->state().PendingItem = position;
-            startStop();
+            runTransportWithin(&TransportCommands::PushButton1_Click);
         });
     });
 }

@@ -146,6 +146,7 @@ private:
 
     void runCommand(const std::function<void()> &command);
     void runTransport(void (TransportCommands::*command)());
+    void runTransportWithin(void (TransportCommands::*command)());
     void updateSectionTimer();
     void saveOptions();
     void saveLists(ErrorTrap &trap, bool writeNow);

@@ -3,6 +3,7 @@
 #include "CommandLinePaths.h"
 #include "RecycleBin.h"
 #include "SampleFiles.h"
+#include "TransportCommands.h"
 #include "adding/AddCommands.h"
 #include "commands/ListCommands.h"
 #include "drop/ListDrops.h"
@@ -105,7 +106,7 @@ void SkimSession::trashCurrentFile()
         if (moved)
             m_playList.removeAll(path);
         // On as after "Next": the next section, "Stop Playing" and "Pause" (106 to 110).
-        trap.step(106, [&] { next(); });
+        trap.step(106, [&] { runTransportWithin(&TransportCommands::PushButton7_Click); });
     });
 }
 
