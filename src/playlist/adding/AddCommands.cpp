@@ -42,7 +42,7 @@ void AddCommands::PushButton5_Click()
     ErrorTrap trap(m_boxes, Form1Module, QStringLiteral("PushButton5_Click"));
     QStringList chosen;
     trap.step(100, [&] {
-        chosen = m_choosers.chooseFiles(QLatin1String(Choosers::OpenTitle), QLatin1String(Choosers::OpenFilter));
+        chosen = m_choosers.chooseFiles(QLatin1String(Choosers::OpenTitle), m_rule.chooserFilter());
     });
     if (!chosen.isEmpty()) {
         if (chosen.size() == 1) {
@@ -74,25 +74,25 @@ QString AddCommands::browseRemembered(const char *key, int line, ErrorTrap &trap
 void AddCommands::PushButton2_Click()
 {
     ErrorTrap trap(m_boxes, Form1Module, QStringLiteral("PushButton2_Click"));
-    const QString pattern = QStringLiteral("*.") + QLatin1String(Extension);
+    const QStringList patterns = m_rule.patterns();
     const QString chosen = browseRemembered(SettingsKeys::LastFolder, 102, trap);
     if (chosen.isEmpty())
         return;
-    trap.step(110, [&] { AddFolderTreeFiles(chosen, pattern, QStringLiteral("PushButton2_Click"), true); });
+    trap.step(110, [&] { AddFolderTreeFiles(chosen, patterns, QStringLiteral("PushButton2_Click"), true); });
 }
 
-void AddCommands::AddFolderTreeFiles(const QString &folder, const QString &pattern, const QString &procedure,
+void AddCommands::AddFolderTreeFiles(const QString &folder, const QStringList &patterns, const QString &procedure,
                                      bool rebuild)
 {
     QPointer<AddCommands> self(this);
-    m_runner.enqueue([self, folder, pattern, procedure, rebuild]() -> ListJobRunner::Work {
+    m_runner.enqueue([self, folder, patterns, procedure, rebuild]() -> ListJobRunner::Work {
         if (!self)
             return {};
-        return [self, folder, pattern, procedure, rebuild]() -> ListJobRunner::Finish {
+        return [self, folder, patterns, procedure, rebuild]() -> ListJobRunner::Finish {
             CollectedErrors errors;
             ErrorTrap trap(errors, Form1Module, procedure);
             WalkedPaths walked;
-            walked.paths = FolderTreeFiles(folder, pattern, errors, &trap, 116);
+            walked.paths = FolderTreeFiles(folder, patterns, errors, &trap, 116);
             walked.keepErrors(errors);
             return [self, walked, procedure, rebuild] {
                 if (!self)

@@ -10,12 +10,11 @@ class Choosers
 {
 public:
     static constexpr const char *OpenTitle = "Add File(s) - Hold Ctrl or Shift to select multiple files";
-    static constexpr const char *OpenFilter = "MP3 Files (*.mp3)";
     static constexpr const char *FolderPrompt = "Please select folder:";
 
     virtual ~Choosers() = default;
 
-    // Several files may be chosen. The full paths in the dialog's order;
+    // Several files may be chosen; the filter is a MusicRule's. The full paths in the dialog's order;
     // empty when the user cancels.
     virtual QStringList chooseFiles(const QString &title, const QString &filter) = 0;
 

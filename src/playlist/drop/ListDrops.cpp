@@ -55,7 +55,7 @@ void ListDrops::ListView1_OLEDragDrop(const QStringList &paths)
             WalkedPaths walked;
             for (const auto &[path, kind] : dropped) {
                 if (kind == DropKind::Folder)
-                    walked.paths.append(FolderTreeFiles(path, QLatin1String(AllFiles), errors));
+                    walked.paths.append(FolderTreeFiles(path, {QLatin1String(AllFiles)}, errors));
                 else
                     walked.paths.append(path);
             }
