@@ -16,7 +16,7 @@ namespace {
 
 constexpr double FileSeconds = 40.0;
 // Stereo values compared from the start of the section.
-constexpr qsizetype Compared = 2 * 8192;
+constexpr qsizetype Compared = 2 * 16384;
 
 struct Decoded
 {
@@ -126,12 +126,30 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<double>("start");
-        const char *names[] = {"sweep.flac", "sweep.ogg", "sweep.opus", "sweep.m4a", "sweep.wav", "sweep.aiff",
-                               "sweep.wv"};
+        // How long the decoder takes to settle after a start: Opus wants 80 ms
+        // decoded before the start and AAC the frame before it, which
+        // GStreamer's Ogg and MP4 readers do not hand over after a seek, so
+        // the first of their samples differ (AAC's first frame is silent);
+        // from there on the section is the file's, sample for sample.
+        QTest::addColumn<int>("settleMs");
+        // How far a value may lie from the whole decode's. The AAC encoder
+        // fills quiet bands with noise the decoder draws from its own
+        // generator, which starts afresh at a seek: a few steps of noise.
+        // A start one sample early or late differs by hundreds on the sweep.
+        QTest::addColumn<int>("tolerance");
+        const struct
+        {
+            const char *name;
+            int settleMs;
+            int tolerance;
+        } files[] = {{"sweep.flac", 0, 1}, {"sweep.ogg", 0, 1},  {"sweep.opus", 100, 1}, {"sweep.m4a", 100, 16},
+                     {"sweep.wav", 0, 1},  {"sweep.aiff", 0, 1}, {"sweep.wv", 0, 1}};
         // Starts whose sample number is whole at 44.1 and 48 kHz.
-        for (const char *n : names) {
-            QTest::newRow(qPrintable(QStringLiteral("%1 at 0.2 s").arg(QLatin1String(n)))) << n << 0.2;
-            QTest::newRow(qPrintable(QStringLiteral("%1 at 33.3 s").arg(QLatin1String(n)))) << n << 33.3;
+        for (const auto &f : files) {
+            QTest::newRow(qPrintable(QStringLiteral("%1 at 0.2 s").arg(QLatin1String(f.name))))
+                << f.name << 0.2 << f.settleMs << f.tolerance;
+            QTest::newRow(qPrintable(QStringLiteral("%1 at 33.3 s").arg(QLatin1String(f.name))))
+                << f.name << 33.3 << f.settleMs << f.tolerance;
         }
     }
 
@@ -139,6 +157,8 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(double, start);
+        QFETCH(int, settleMs);
+        QFETCH(int, tolerance);
         const Decoded &decoded = whole(name);
         const qsizetype first = 2 * qsizetype(std::llround(start * decoded.rate));
         QVERIFY(qsizetype(decoded.samples.size()) >= first + Compared);
@@ -151,11 +171,10 @@ private slots:
         player.Play();
         QTRY_VERIFY_WITH_TIMEOUT(output->full(), 20000);
 
-        // A decoder may round a value one step apart from the whole decode;
-        // a start one sample early or late differs by hundreds on the sweep.
+        // A decoder may round a value one step apart from the whole decode.
         const std::vector<qint16> section = output->samples();
-        for (qsizetype i = 0; i < Compared; ++i) {
-            if (qAbs(int(section[size_t(i)]) - int(decoded.samples[size_t(first + i)])) > 1)
+        for (qsizetype i = 2 * qsizetype(settleMs) * decoded.rate / 1000; i < Compared; ++i) {
+            if (qAbs(int(section[size_t(i)]) - int(decoded.samples[size_t(first + i)])) > tolerance)
                 QFAIL(qPrintable(QStringLiteral("sample %1 of the section is %2, the file holds %3 there")
                                      .arg(i / 2)
                                      .arg(section[size_t(i)])

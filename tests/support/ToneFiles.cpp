@@ -165,8 +165,6 @@ bool makeSweep(const QString &path, double seconds, int sampleRate)
         encoder = QStringLiteral("audioresample ! opusenc ! oggmux");
     else if (extension == QLatin1String("m4a"))
         encoder = QStringLiteral("avenc_aac ! mp4mux");
-    else if (extension == QLatin1String("wv"))
-        encoder = QStringLiteral("wavpackenc");
     if (encoder.isEmpty())
         return run(QStringLiteral("sox"), QStringList{QStringLiteral("-n")} + format + QStringList{path} + sweep)
             && QFile::exists(path);

@@ -19,8 +19,8 @@ bool makeVbrMp3(const QString &path, double seconds, int frequency = 440);
 bool makeSweepMp3(const QString &path, double seconds, const QString &compression, int sampleRate = 44100);
 
 // The same sweep as 16-bit stereo in the format the path's extension names:
-// .wav, .aiff, .flac and .ogg (Vorbis) from sox; .opus (in Ogg), .m4a (AAC)
-// and .wv (WavPack) encoded from sox's WAV by GStreamer.
+// .wav, .aiff, .flac, .ogg (Vorbis) and .wv (WavPack) from sox; .opus (in
+// Ogg) and .m4a (AAC) encoded from sox's WAV by GStreamer.
 bool makeSweep(const QString &path, double seconds, int sampleRate = 44100);
 
 // Writes the MP3 at from to to without its first frame (its Xing/Info

@@ -108,24 +108,14 @@ ExactLength probe(QIODevice &file)
         qint64 samples = qint64(versioned(moovBytes, *mdhd, 16, 24, true));
         if (mediaScale == 0 || samples <= 0 || mediaScale > 1000000)
             return {};
-        // One edit that starts the media later (the priming) and may end it
-        // before its last samples (the padding of the last frame).
-        if (const std::optional<Box> elst = path(moovBytes, *trak, {"edts", "elst"})) {
-            const bool v1 = uchar(moovBytes[elst->body]) == 1;
-            const quint64 entries = ByteReads::be(moovBytes, elst->body + 4, 4);
-            const qsizetype entry = elst->body + 8;
-            const quint64 editDuration = ByteReads::be(moovBytes, entry, v1 ? 8 : 4);
-            const qint64 mediaTime = qint64(ByteReads::be(moovBytes, entry + (v1 ? 8 : 4), v1 ? 8 : 4));
-            if (entries != 1)
-                return {};
-            if (mediaTime > 0 && mediaTime < samples)
-                samples -= mediaTime;
-            if (editDuration > 0 && movieScale > 0) {
-                const qint64 edited = qint64(editDuration * mediaScale / movieScale);
-                if (edited > 0 && edited < samples)
-                    samples = edited;
-            }
-        }
+        // The track header's duration is what is presented: the edits, which
+        // leave out the encoder's priming and may go past the last frame's
+        // stated samples (the decoder gives the whole frame). It is at the
+        // movie's time scale; the media's is the sample rate.
+        const std::optional<Box> tkhd = path(moovBytes, *trak, {"tkhd"});
+        const quint64 presented = tkhd ? versioned(moovBytes, *tkhd, 20, 28, true) : 0;
+        if (presented > 0 && movieScale > 0)
+            samples = qint64((presented * mediaScale + movieScale / 2) / movieScale);
         return {samples, int(mediaScale)};
     }
     return {};
