@@ -60,6 +60,7 @@ Form1::Form1(Form1Services services, QWidget *parent)
     connectHandlers();
     connectPlaylistHandlers();
     connectAddingHandlers();
+    connectCollections();
     connectPlaybackHandlers();
     connectSettingsWrites();
     connectExtrasHandlers();

@@ -211,6 +211,7 @@ private:
     void armHotKeysAfterShow();
     void connectExtrasHandlers();
     void connectAddingHandlers();
+    void connectCollections();
     bool addingEvent(QObject *watched, QEvent *event);
 
     Form1Services m_services;

@@ -17,6 +17,7 @@ public:
     explicit QtChoosers(QWidget *parent);
 
     QStringList chooseFiles(const QString &title, const QString &filter) override;
+    QString chooseSaveFile(const QString &title, const QString &filter, const QString &suffix) override;
     QString chooseFolder(const QString &prompt, const QString &startFolder) override;
 
     // The dialogs as the two choosers set them up, not yet shown.

@@ -59,10 +59,11 @@ private slots:
         QDir(dir).mkdir(QStringLiteral("Folder"));
 
         const auto dialog = QtChoosers::makeFileDialog(nullptr, QLatin1String(Choosers::OpenTitle),
-                                                       MusicRule(MusicRule::Kind(rule)).chooserFilter());
+                                                       MusicRule(MusicRule::Kind(rule)).chooserFilter()
+                                                           + QStringLiteral(";;Play Lists (*.m3u)"));
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Add File(s) - Hold Ctrl or Shift to select multiple files"));
         QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFiles);
-        QCOMPARE(dialog->nameFilters(), QStringList{filter});
+        QCOMPARE(dialog->nameFilters(), (QStringList{filter, "Play Lists (*.m3u)"}));
         QCOMPARE(dialog->directory().absolutePath(), QDir::homePath());
         dialog->setDirectory(dir);
         dialog->show();

@@ -79,7 +79,8 @@ private slots:
         QCOMPARE(r.choosers.filesAsked.size(), 1);
         QCOMPARE(r.choosers.filesAsked[0].title,
                  QStringLiteral("Add File(s) - Hold Ctrl or Shift to select multiple files"));
-        QCOMPARE(r.choosers.filesAsked[0].filter, QStringLiteral("MP3 Files (*.mp3)"));
+        QCOMPARE(r.choosers.filesAsked[0].filter,
+                 QStringLiteral("MP3 Files (*.mp3);;Play Lists (*.m3u *.m3u8 *.pls *.xspf)"));
         const QStringList expected = QStringList{"/before.mp3"} + appended;
         QCOMPARE(r.room.fileList.items(), expected);
         // A cancel rebuilds as well.
@@ -180,10 +181,12 @@ private slots:
         QTest::addColumn<QString>("filter");
         QTest::addColumn<QStringList>("taken");
         const QStringList mp3{"a.mp3", "Sub/b.MP3"};
-        QTest::newRow("MP3 only") << int(MusicRule::Mp3Only) << "MP3 Files (*.mp3)" << mp3;
+        QTest::newRow("MP3 only") << int(MusicRule::Mp3Only)
+                                  << "MP3 Files (*.mp3);;Play Lists (*.m3u *.m3u8 *.pls *.xspf)" << mp3;
         QTest::newRow("all audio")
             << int(MusicRule::AllAudio)
-            << "Audio Files (*.mp3 *.flac *.ogg *.oga *.opus *.m4a *.wav *.aif *.aiff *.wv)"
+            << "Audio Files (*.mp3 *.flac *.ogg *.oga *.opus *.m4a *.wav *.aif *.aiff *.wv);;"
+               "Play Lists (*.m3u *.m3u8 *.pls *.xspf)"
             << mp3
                 + QStringList{"c.FLAC", "d.ogg", "Sub/e.oga", "f.Opus", "Sub/g.m4a", "h.wav", "i.AIF", "Sub/j.aiff",
                               "k.wv"};
@@ -214,7 +217,7 @@ private slots:
         for (const QString &relative : std::as_const(taken))
             expected << tree.path(relative);
         expected.sort();
-        const MusicRule chosenRule(MusicRule::Kind(rule));
+        const MusicRule chosenRule{MusicRule::Kind(rule)};
         // The root's files before those of Sub; within each, by extension.
         const auto checkOrder = [&](const QStringList &items) {
             QStringList sorted = items;

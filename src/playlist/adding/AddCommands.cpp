@@ -6,6 +6,8 @@
 #include "adding/WalkedPaths.h"
 #include "drop/DropEntry.h"
 #include "paths/CleanPath.h"
+#include "playfiles/PlayListAppend.h"
+#include "playfiles/PlayListFormat.h"
 #include "rebuild/CollectedErrors.h"
 #include "rebuild/PlayListRebuilder.h"
 #include "scan/FolderScan.h"
@@ -42,19 +44,23 @@ void AddCommands::PushButton5_Click()
     ErrorTrap trap(m_boxes, Form1Module, QStringLiteral("PushButton5_Click"));
     QStringList chosen;
     trap.step(100, [&] {
-        chosen = m_choosers.chooseFiles(QLatin1String(Choosers::OpenTitle), m_rule.chooserFilter());
+        chosen = m_choosers.chooseFiles(QLatin1String(Choosers::OpenTitle),
+                                       m_rule.chooserFilter() + QStringLiteral(";;") + PlayListFiles::chooserFilter());
     });
     if (!chosen.isEmpty()) {
         if (chosen.size() == 1) {
+            // A chosen play list adds its files and rebuilds once they are read.
+            if (AppendExpandingPlayLists(chosen, m_fileList, m_boxes, m_runner, m_rebuilder, this))
+                return;
             trap.step(104, [&] { m_fileList.append(chosen.first()); });
         } else {
-            trap.step(106, [&] {
-                QStringList cleaned;
-                cleaned.reserve(chosen.size());
-                for (const QString &path : std::as_const(chosen))
-                    cleaned.append(CleanPath(path));
-                m_fileList.appendMany(cleaned);
-            });
+            QStringList cleaned;
+            cleaned.reserve(chosen.size());
+            for (const QString &path : std::as_const(chosen))
+                cleaned.append(CleanPath(path));
+            if (AppendExpandingPlayLists(cleaned, m_fileList, m_boxes, m_runner, m_rebuilder, this))
+                return;
+            trap.step(106, [&] { m_fileList.appendMany(cleaned); });
         }
     }
     trap.step(108, [&] { m_rebuilder.CorrelateListviewsWrapper(); });
