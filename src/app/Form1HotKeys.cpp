@@ -4,18 +4,16 @@
 #include "HotKeyTable.h"
 #include "PortalHotKeys.h"
 #include "ProgramArguments.h"
+#include "SkimSession.h"
 #include "TransportCommands.h"
 #include "XcbHotKeys.h"
 #include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 #include "trap/ErrorTrap.h"
 #include "trap/MessageBoxes.h"
-#include "work/PlayListWait.h"
 
-#include <QApplication>
 #include <QDBusConnection>
 #include <QPushButton>
-#include <QTreeView>
 
 namespace {
 
@@ -41,20 +39,11 @@ QString commandLine(HotKeyCommand command)
 
 }
 
-void Form1::connectHotKeys()
+void Form1::armHotKeysAfterShow()
 {
-    m_keyCaptions = std::make_unique<HotKeyCaptions>();
-    connect(&m_Timer1, &QTimer::timeout, this, &Form1::Timer1_Timer);
-    // Connected after the commands' own handlers, so these run once a
-    // clicked command has ended: presses made meanwhile are then late.
-    const auto commandEnded = [this] {
-        if (HotKeyDispatcher *keys = hotKeyDispatcher())
-            keys->commandFinished();
-    };
-    for (QPushButton *button : findChildren<QPushButton *>())
-        connect(button, &QPushButton::clicked, this, commandEnded);
-    connect(ListView1, &QTreeView::clicked, this, commandEnded);
-    connect(ListView3, &QTreeView::doubleClicked, this, commandEnded);
+    // A tick that came before the window was shown armed nothing.
+    if (m_loaded && !m_hotKeysArmed && !m_Timer1.isActive())
+        m_Timer1.start();
 }
 
 HotKeyDispatcher *Form1::hotKeyDispatcher()
@@ -66,11 +55,9 @@ HotKeyDispatcher *Form1::hotKeyDispatcher()
     return nullptr;
 }
 
-void Form1::armHotKeysAfterShow()
+void Form1::setSessionBus(const QDBusConnection &bus)
 {
-    // A tick that came before the window was shown armed nothing.
-    if (m_loaded && !m_hotKeysArmed && !m_Timer1.isActive())
-        m_Timer1.start();
+    m_busConnection = bus.name();
 }
 
 void Form1::Timer1_Timer()
@@ -81,7 +68,7 @@ void Form1::Timer1_Timer()
     // Armed once; an idle program then has no timer left to wake it.
     m_Timer1.stop();
 
-    ErrorTrap trap(m_boxes, QStringLiteral("Form1"), QStringLiteral("Timer1_Timer"));
+    ErrorTrap trap(m_session.boxes(), QStringLiteral("Form1"), QStringLiteral("Timer1_Timer"));
     trap.step(100, [&] {
         m_hotKeys = XcbHotKeys::forThisApplication();
         if (m_hotKeys)
@@ -111,8 +98,8 @@ void Form1::Timer1_Timer()
 void Form1::armPortalHotKeys(ErrorTrap &trap)
 {
     trap.step(112, [&] {
-        const QDBusConnection bus = m_busConnection.isEmpty() ? QDBusConnection(QString())
-                                                              : QDBusConnection(m_busConnection);
+        const QDBusConnection bus =
+            m_busConnection.isEmpty() ? QDBusConnection(QString()) : QDBusConnection(m_busConnection);
         m_portalKeys = std::make_unique<PortalHotKeys>(bus, this);
         dispatchHotKeys(m_portalKeys->dispatcher());
         connect(m_portalKeys.get(), &PortalHotKeys::stateChanged, this, &Form1::portalHotKeysChanged);
@@ -123,10 +110,13 @@ void Form1::armPortalHotKeys(ErrorTrap &trap)
 
 void Form1::dispatchHotKeys(HotKeyDispatcher &dispatcher)
 {
-    dispatcher.setRunner([this](int row) { ProcessMessages(row); });
-    // A command waiting for the first play list is still running.
-    dispatcher.setBusyTest(
-        [this] { return m_boxes.isShowing() || QApplication::activeModalWidget() || m_playListWait->isHolding(); });
+    dispatcher.setRunner([this](int row) { m_session.runHotKey(row); });
+    dispatcher.setBusyTest([this] { return !m_session.acceptsCommands(); });
+    // Presses made while any command ran are late.
+    connect(&m_session, &SkimSession::commandFinished, this, [this] {
+        if (HotKeyDispatcher *keys = hotKeyDispatcher())
+            keys->commandFinished();
+    });
 }
 
 void Form1::portalHotKeysChanged()
@@ -145,14 +135,14 @@ void Form1::portalHotKeysChanged()
 
 void Form1::showKeyCaptions()
 {
-    showTransportCaptions();
+    showState(m_session.state());
     PushButton6->setText(keyCaption(QLatin1String(TransportCommands::PreviousCaption)));
     PushButton7->setText(keyCaption(QLatin1String(TransportCommands::NextCaption)));
 }
 
 QString Form1::keyCaption(const QString &designed) const
 {
-    return m_keyCaptions ? m_keyCaptions->caption(designed) : designed;
+    return m_keyCaptions->caption(designed);
 }
 
 // The buttons' tips say it whenever one is looked at; the box says it once
@@ -161,8 +151,9 @@ void Form1::tellNoHotKeys(const QString &reason)
 {
     const QString why = QStringLiteral("The hot keys do not work in this session: %1.").arg(reason);
     const auto tip = [&](QPushButton *button, HotKeyCommand command) {
-        button->setToolTip(why + QStringLiteral("\nBind a key to this command in the desktop's keyboard settings "
-                                                "instead:\n")
+        button->setToolTip(why
+                           + QStringLiteral("\nBind a key to this command in the desktop's keyboard settings "
+                                            "instead:\n")
                            + commandLine(command));
     };
     tip(PushButton1, HotKeyCommand::StartStop);
@@ -170,10 +161,11 @@ void Form1::tellNoHotKeys(const QString &reason)
     tip(PushButton6, HotKeyCommand::Previous);
     tip(PushButton7, HotKeyCommand::Next);
 
+    SettingsStore &settings = m_session.settings();
     const QString told = QLatin1String(SettingsKeys::NoHotKeysTold);
-    if (m_settings.get(told) == QLatin1String("1"))
+    if (settings.get(told) == QLatin1String("1"))
         return;
-    m_settings.save(told, QStringLiteral("1"));
+    settings.save(told, QStringLiteral("1"));
     QStringList lines{why, QString(),
                       QStringLiteral("The buttons work as ever. To give the commands from anywhere, bind keys in the "
                                      "desktop's keyboard settings to these commands:")};
@@ -182,26 +174,5 @@ void Form1::tellNoHotKeys(const QString &reason)
         lines << commandLine(command);
     lines << QString() << QStringLiteral("This message is shown once; the buttons' tips repeat it.");
     // From the event loop, not from inside the bus call that brought the news.
-    QTimer::singleShot(0, this, [this, text = lines.join(QLatin1Char('\n'))] { m_boxes.message(text); });
-}
-
-void Form1::ProcessMessages(int row)
-{
-    ErrorTrap trap(m_boxes, QStringLiteral("Form1"), QStringLiteral("ProcessMessages"));
-    trap.step(108 + 4 * row, [&] {
-        switch (HotKeyTable.at(row).command) {
-        case HotKeyCommand::Next:
-            PushButton7_Click();
-            break;
-        case HotKeyCommand::StartStop:
-            PushButton1_Click();
-            break;
-        case HotKeyCommand::PauseResume:
-            PushButton4_Click();
-            break;
-        case HotKeyCommand::Previous:
-            PushButton6_Click();
-            break;
-        }
-    });
+    QTimer::singleShot(0, this, [this, text = lines.join(QLatin1Char('\n'))] { m_session.boxes().message(text); });
 }

@@ -1,10 +1,12 @@
 #include "CommandLinePaths.h"
 #include "Form1.h"
+#include "Program.h"
 #include "ProgramArguments.h"
 #include "ProgramFolder.h"
 #include "QtMessageBoxes.h"
 #include "RunningCopy.h"
 #include "ShutdownSignals.h"
+#include "SkimSession.h"
 #include "SystemRandomSource.h"
 #include "clsMusic.h"
 #include "names/ApplicationId.h"
@@ -58,7 +60,7 @@ int main(int argc, char *argv[])
     QtMessageBoxes boxes;
     SystemRandomSource random;
 
-    Form1Services services;
+    SessionServices services;
     services.settings = &settings;
     services.boxes = &boxes;
     services.programFolder = ProgramFolder::resolve(QApplication::applicationDirPath());
@@ -72,11 +74,12 @@ int main(int argc, char *argv[])
         ::_exit(0);
     };
 
-    Form1 form(services);
+    Program program(services);
+    Form1 &form = program.window();
     boxes.setParentWindow(&form);
 
     // Closes that nobody watches: never a box, failures go to standard error.
-    const auto fromOutside = [&form] { form.Form_QueryUnload(Form1::CloseCause::Outside); };
+    const auto fromOutside = [&form] { form.Form_QueryUnload(true); };
     QObject::connect(&signalsToClose, &ShutdownSignals::received, &form, fromOutside);
     QObject::connect(
         &app, &QGuiApplication::commitDataRequest, &form, [fromOutside](QSessionManager &) { fromOutside(); },
@@ -87,9 +90,9 @@ int main(int argc, char *argv[])
     form.show();
     qCDebug(lcStart) << "hand cursor loaded" << form.hasHandCursor();
     // Without a session bus the program runs as ever, only not on the bus.
-    const bool onBus = form.startBusServices(QDBusConnection::sessionBus());
+    const bool onBus = program.startBusServices(QDBusConnection::sessionBus());
     qCDebug(lcStart) << "media player interface served" << onBus;
     if (!given.paths.isEmpty())
-        form.addCommandLinePaths(given.paths, CommandLinePaths::workingFolder());
+        program.session().addCommandLinePaths(given.paths, CommandLinePaths::workingFolder());
     return app.exec();
 }

@@ -32,7 +32,7 @@ class TestForm1Portal : public BusTestCase
 
         ~Window()
         {
-            fx.form.reset();
+            fx.program.reset();
             QDBusConnection::disconnectFromBus(connection);
         }
     };
@@ -44,10 +44,10 @@ class TestForm1Portal : public BusTestCase
         w->form = &w->fx.load();
         w->fx.setDurations(w->files, 30.0);
         w->connection = QStringLiteral("window%1").arg(nextCopy());
-        if (!w->form->startBusServices(connectAs(w->connection)))
+        if (!w->fx.program->startBusServices(connectAs(w->connection)))
             return nullptr;
         w->form->show();
-        if (!QTest::qWaitFor([&] { return w->form->playList().count() == 3; }, 20000))
+        if (!QTest::qWaitFor([&] { return w->form->session().playList().count() == 3; }, 20000))
             return nullptr;
         return w;
     }
@@ -83,14 +83,14 @@ private slots:
         QTRY_VERIFY(settled(form));
         QCOMPARE(form.portalHotKeys()->state(), PortalHotKeys::State::Bound);
         QVERIFY(form.hotKeys() == nullptr);
-        QCOMPARE(form.PushButton1->text(), QStringLiteral("Start Playing (Ctrl+Alt+P)"));
-        QCOMPARE(form.PushButton4->text(), QStringLiteral("Pause"));
-        QCOMPARE(form.PushButton6->text(), QStringLiteral("Previous MP3 (Ctrl+Shift+Z)"));
-        QCOMPARE(form.PushButton7->text(), QStringLiteral("Next MP3 (Ctrl+Shift+B)"));
+        QCOMPARE(control<QPushButton>(form, "PushButton1")->text(), QStringLiteral("Start Playing (Ctrl+Alt+P)"));
+        QCOMPARE(control<QPushButton>(form, "PushButton4")->text(), QStringLiteral("Pause"));
+        QCOMPARE(control<QPushButton>(form, "PushButton6")->text(), QStringLiteral("Previous MP3 (Ctrl+Shift+Z)"));
+        QCOMPARE(control<QPushButton>(form, "PushButton7")->text(), QStringLiteral("Next MP3 (Ctrl+Shift+B)"));
 
         p->press(QStringLiteral("start-stop"));
         QTRY_COMPARE(w->fx.player->loads, QStringList{w->files.first()});
-        QCOMPARE(form.PushButton1->text(), QStringLiteral("Stop Playing (Ctrl+Alt+P)"));
+        QCOMPARE(control<QPushButton>(form, "PushButton1")->text(), QStringLiteral("Stop Playing (Ctrl+Alt+P)"));
         // The state the bus reports comes from the commands, not the texts.
         BusClient client(busAddress(), QStringLiteral("watcher") + w->connection);
         QCOMPARE(client.property(MprisName, BusClient::Player, QStringLiteral("PlaybackStatus")).toString(),
@@ -98,13 +98,13 @@ private slots:
 
         // The second start/stop key works too, unadvertised.
         p->press(QStringLiteral("start-stop-second-key"));
-        QTRY_COMPARE(form.PushButton1->text(), QStringLiteral("Start Playing (Ctrl+Alt+P)"));
+        QTRY_COMPARE(control<QPushButton>(form, "PushButton1")->text(), QStringLiteral("Start Playing (Ctrl+Alt+P)"));
 
         // Bound anew in the desktop's settings.
         p->rebind({{QStringLiteral("pause-resume"), QStringLiteral("Meta+P")},
                    {QStringLiteral("previous"), QString()}});
-        QTRY_COMPARE(form.PushButton4->text(), QStringLiteral("Pause (Meta+P)"));
-        QCOMPARE(form.PushButton6->text(), QStringLiteral("Previous MP3"));
+        QTRY_COMPARE(control<QPushButton>(form, "PushButton4")->text(), QStringLiteral("Pause (Meta+P)"));
+        QCOMPARE(control<QPushButton>(form, "PushButton6")->text(), QStringLiteral("Previous MP3"));
         QCOMPARE(w->fx.boxes.messages(), QStringList());
     }
 
@@ -120,7 +120,7 @@ private slots:
             p->press(QStringLiteral("next"));
             QTest::qWaitFor([&] { return keys.count(HotKeyDispatcher::Outcome::Busy) > 0; }, 5000);
         };
-        w->form->PushButton9_Click();
+        control<QPushButton>(*w->form, "PushButton9")->click();
         w->fx.boxes.whileOpen = nullptr;
         QCOMPARE(keys.count(HotKeyDispatcher::Outcome::Busy), 1);
         QTest::qWait(50);
@@ -160,22 +160,22 @@ private slots:
         for (const char *command : {"tessaloop --start-stop", "tessaloop --pause-resume", "tessaloop --previous",
                                     "tessaloop --next"})
             QVERIFY2(told.contains(QLatin1String(command)), command);
-        QCOMPARE(form.PushButton1->text(), QStringLiteral("Start Playing (Ctrl+Shift+X)"));
-        QCOMPARE(form.PushButton7->text(), QStringLiteral("Next MP3 (Ctrl+Shift+B)"));
-        QVERIFY2(form.PushButton7->toolTip().contains(QLatin1String("tessaloop --next")),
-                 qPrintable(form.PushButton7->toolTip()));
-        QVERIFY(form.PushButton7->toolTip().contains(why));
-        QVERIFY(form.PushButton4->toolTip().contains(QLatin1String("tessaloop --pause-resume")));
+        QCOMPARE(control<QPushButton>(form, "PushButton1")->text(), QStringLiteral("Start Playing (Ctrl+Shift+X)"));
+        QCOMPARE(control<QPushButton>(form, "PushButton7")->text(), QStringLiteral("Next MP3 (Ctrl+Shift+B)"));
+        QVERIFY2(control<QPushButton>(form, "PushButton7")->toolTip().contains(QLatin1String("tessaloop --next")),
+                 qPrintable(control<QPushButton>(form, "PushButton7")->toolTip()));
+        QVERIFY(control<QPushButton>(form, "PushButton7")->toolTip().contains(why));
+        QVERIFY(control<QPushButton>(form, "PushButton4")->toolTip().contains(QLatin1String("tessaloop --pause-resume")));
         QTRY_COMPARE(w->fx.stored(QStringLiteral("NoHotKeysTold")), QStringLiteral("1"));
 
         // The next start says nothing, and the tips still do.
         w->fx.boxes.clear();
-        w->fx.form.reset();
+        w->fx.program.reset();
         Form1 &again = w->fx.load();
-        QVERIFY(again.startBusServices(connectAs(w->connection)));
+        QVERIFY(w->fx.program->startBusServices(connectAs(w->connection)));
         again.show();
         QTRY_VERIFY(settled(again));
-        QTRY_VERIFY(again.PushButton7->toolTip().contains(why));
+        QTRY_VERIFY(control<QPushButton>(again, "PushButton7")->toolTip().contains(why));
         QTest::qWait(50);
         QCOMPARE(w->fx.boxes.messages(), QStringList());
     }
