@@ -102,7 +102,7 @@ private slots:
         const QString path = file(name.toLatin1().constData());
 
         // The whole file, decoded from its beginning.
-        auto *wholeOutput = new OutputCapture;
+        auto wholeOutput = std::make_unique<OutputCapture>();
         std::vector<qint16> whole;
         {
             clsMusic player(wholeOutput->element());
@@ -116,7 +116,7 @@ private slots:
         const qsizetype first = 2 * qsizetype(std::llround(start * rate));
         QVERIFY(qsizetype(whole.size()) >= first + Compared);
 
-        auto *sectionOutput = new OutputCapture;
+        auto sectionOutput = std::make_unique<OutputCapture>();
         clsMusic player(sectionOutput->element());
         player.setFileName(path);
         // The positions of a file with a variable bitrate are walked once,
