@@ -61,6 +61,9 @@ public:
     const HotKeyCaptions::Triggers &triggers() const { return m_triggers; }
     QString sessionHandle() const { return m_session; }
     HotKeyDispatcher &dispatcher() { return m_dispatcher; }
+    // The portal has answered since the last command ended: a press it
+    // sends from now on was made after that command.
+    bool caughtUp() const { return m_pingsAnswered == m_pingsSent; }
 
     // A row's combination in the form of the shortcuts specification
     // ("CTRL+SHIFT+x").

@@ -269,8 +269,8 @@ private slots:
         int boxesMeanwhile = -1;
         s->fx.boxes.whileOpen = [&] {
             s->client->call(Name, BusClient::Root, "Quit");
-            QTest::qWaitFor([&] { return s->fx.processEnds > 0; }, 5000);
-            endsMeanwhile = s->fx.processEnds;
+            if (QTest::qWaitFor([&] { return s->fx.processEnds > 0; }, 5000))
+                endsMeanwhile = s->fx.processEnds;
             boxesMeanwhile = s->fx.boxes.shown.size();
         };
         control<QPushButton>(*s->form, "PushButton4")->click(); // "Please start playing first."

@@ -97,6 +97,7 @@ private slots:
                  QStringLiteral("Playing"));
 
         // The second start/stop key works too, unadvertised.
+        QTRY_VERIFY(form.portalHotKeys()->caughtUp());
         p->press(QStringLiteral("start-stop-second-key"));
         QTRY_COMPARE(control<QPushButton>(form, "PushButton1")->text(), QStringLiteral("Start Playing (Ctrl+Alt+P)"));
 
@@ -116,16 +117,20 @@ private slots:
         QVERIFY(w);
         QTRY_VERIFY(settled(*w->form));
         HotKeyDispatcher &keys = w->form->portalHotKeys()->dispatcher();
+        bool droppedMeanwhile = false;
         w->fx.boxes.whileOpen = [&] {
             p->press(QStringLiteral("next"));
-            QTest::qWaitFor([&] { return keys.count(HotKeyDispatcher::Outcome::Busy) > 0; }, 5000);
+            droppedMeanwhile =
+                QTest::qWaitFor([&] { return keys.count(HotKeyDispatcher::Outcome::Busy) > 0; }, 5000);
         };
         control<QPushButton>(*w->form, "PushButton9")->click();
         w->fx.boxes.whileOpen = nullptr;
+        QVERIFY(droppedMeanwhile);
         QCOMPARE(keys.count(HotKeyDispatcher::Outcome::Busy), 1);
         QTest::qWait(50);
         QVERIFY(w->fx.player->loads.isEmpty());
         // Once the box is closed a press acts.
+        QTRY_VERIFY(w->form->portalHotKeys()->caughtUp());
         p->press(QStringLiteral("next"));
         QTRY_COMPARE(w->fx.player->loads.size(), 1);
     }

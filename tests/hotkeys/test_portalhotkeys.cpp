@@ -101,6 +101,9 @@ private slots:
         // A press runs its row, as an X11 key of that row would.
         k->portal->press(QStringLiteral("start-stop"));
         QTRY_COMPARE(k->ran, QList<int>{row("start-stop")});
+        // A press the portal sends before it has answered the round trip
+        // made at the command's end was made during the command.
+        QTRY_VERIFY(k->keys->caughtUp());
         k->portal->press(QStringLiteral("previous"));
         QTRY_COMPARE(k->ran, (QList<int>{row("start-stop"), row("previous")}));
     }
@@ -219,6 +222,7 @@ private slots:
         QTRY_COMPARE(d.count(HotKeyDispatcher::Outcome::Late), 1);
         QCOMPARE(k->ran.size(), 1);
         // And the next press after that acts again.
+        QTRY_VERIFY(k->keys->caughtUp());
         portal->press(QStringLiteral("previous"));
         QTRY_COMPARE(k->ran.size(), 2);
     }
