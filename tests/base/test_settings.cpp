@@ -1,6 +1,7 @@
 #include "settings/ListFormats.h"
 #include "settings/NumberConversion.h"
 #include "settings/SettingsStore.h"
+#include "support/FileBytes.h"
 #include "support/TestHome.h"
 #include "trap/TrapError.h"
 
@@ -45,6 +46,12 @@ private slots:
         QTest::newRow("file list") << QStringLiteral("/a b/c.mp3||MySeparator12||/d,e.mp3||MySeparator12||");
         QTest::newRow("newline") << QStringLiteral("line1\nline2");
         QTest::newRow("brackets") << QStringLiteral("[Tessaloop]");
+        QTest::newRow("lines and a section in a value") << QStringLiteral("x\n[Other]\ny=2\r\n");
+        QTest::newRow("control characters") << QStringLiteral("\a\b\f\n\r\t\v|\x01|\x1f|\x7f|");
+        QTest::newRow("NUL") << QString(QChar(u'\0')) + QStringLiteral("12ab") + QString(QChar(u'\0'));
+        QTest::newRow("at signs") << QStringLiteral("@@x");
+        QTest::newRow("lone at sign") << QStringLiteral("@");
+        QTest::newRow("non-BMP") << QStringLiteral("🎵 a🎵b 🎵");
     }
     void valuesRoundTripExactly()
     {
@@ -98,6 +105,55 @@ private slots:
         QCOMPARE(inodeOf() != inode, rewritten);
         SettingsStore reread;
         QCOMPARE(reread.get(key, QStringLiteral("default")), value);
+    }
+
+    void oddKeysRoundTrip_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::newRow("blank inside") << QStringLiteral("Volume Level");
+        QTest::newRow("Cyrillic") << QStringLiteral("Ключ");
+        QTest::newRow("punctuation") << QStringLiteral("a%b.c_d-e");
+        QTest::newRow("the name of the top group") << QStringLiteral("general");
+    }
+    void oddKeysRoundTrip()
+    {
+        QFETCH(QString, key);
+        TestHome home;
+        {
+            SettingsStore store;
+            store.save(key, QStringLiteral("v"));
+            QVERIFY(store.sync());
+        }
+        SettingsStore reread;
+        QCOMPARE(reread.get(key, QStringLiteral("<absent>")), QStringLiteral("v"));
+    }
+
+    // What an import leaves behind: the keys gone from the file, the others
+    // kept.
+    void removedKeyIsGoneFromTheFile()
+    {
+        TestHome home;
+        {
+            SettingsStore store;
+            store.save(QStringLiteral("Files"), QStringLiteral("/m/a.mp3||MySeparator12||"));
+            store.save(QStringLiteral("Text1"), QStringLiteral("12"));
+            QVERIFY(store.sync());
+        }
+        int changes = 0;
+        {
+            SettingsStore store;
+            store.setSavedHandler([&] { ++changes; });
+            QVERIFY(store.contains(QStringLiteral("Files")));
+            store.remove(QStringLiteral("Files"));
+            store.remove(QStringLiteral("ListView3")); // never there: no change
+            QVERIFY(!store.contains(QStringLiteral("Files")));
+            QVERIFY(store.sync());
+        }
+        QCOMPARE(changes, 1);
+        QVERIFY(!readFile(home.settingsFile()).contains("Files"));
+        SettingsStore reread;
+        QVERIFY(!reread.contains(QStringLiteral("Files")));
+        QCOMPARE(reread.get(QStringLiteral("Text1")), QStringLiteral("12"));
     }
 
     void absentKeyGivesDefault()

@@ -1,0 +1,500 @@
+#include "ListDatabase.h"
+
+#include "files/KeepAside.h"
+#include "files/WriteCheck.h"
+
+#include <QAtomicInteger>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QUrl>
+#include <QVariant>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// SQLite's result codes the store tells apart: the low byte of the
+// extended code the driver reports.
+constexpr int SqliteReadOnly = 8;
+constexpr int SqliteCorrupt = 11;
+constexpr int SqliteCantOpen = 14;
+constexpr int SqliteNotADatabase = 26;
+constexpr int SqliteReadOnlyDirectory = SqliteReadOnly | (6 << 8);
+
+// How long a write waits for another copy of the program to finish its own.
+constexpr const char *ConnectOptions = "QSQLITE_BUSY_TIMEOUT=2000";
+
+constexpr int SchemaVersion = 1;
+const char *const Schema[] = {
+    "CREATE TABLE IF NOT EXISTS entries(id INTEGER PRIMARY KEY AUTOINCREMENT, list INTEGER NOT NULL, "
+    "position INTEGER NOT NULL, path TEXT NOT NULL)",
+    "CREATE INDEX IF NOT EXISTS entries_in_order ON entries(list, position)",
+    "CREATE TABLE IF NOT EXISTS kept_lists(list INTEGER PRIMARY KEY)",
+    "PRAGMA user_version = 1",
+};
+
+// The files SQLite keeps beside a database while it is open or after a crash.
+const char *const Companions[] = {"-wal", "-shm", "-journal"};
+
+QString newConnectionName()
+{
+    static QAtomicInteger<int> next;
+    return QStringLiteral("tessaloop-lists-%1").arg(next.fetchAndAddRelaxed(1));
+}
+
+// The driver binds a null QString as NULL; an empty text is still a text.
+QString notNull(const QString &text)
+{
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
+bool allowed(const QString &path, int mode)
+{
+    return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), mode, AT_EACCESS) == 0;
+}
+
+}
+
+ListDatabase::ListDatabase(QString path)
+    : m_path(std::move(path))
+{
+}
+
+ListDatabase::~ListDatabase()
+{
+    close();
+}
+
+bool ListDatabase::open()
+{
+    close();
+    m_backupPath.clear();
+    m_error.clear();
+    const QString folder = QFileInfo(m_path).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        m_error = whyNotWritable(m_path, 0);
+        if (m_error.isEmpty())
+            m_error = QStringLiteral("the folder %1 cannot be made").arg(folder);
+        return false;
+    }
+    // Where nothing may be written, the file is read as it stands: SQLite
+    // would otherwise make its companion files read-only like the database,
+    // and they would refuse writes after the database is writable again. A
+    // log left over holds changes the file alone does not: not without it.
+    const QFileInfo file(m_path);
+    const bool logLeft = QFileInfo::exists(m_path + QLatin1String(Companions[0]));
+    const bool writable = allowed(folder, W_OK) && (!file.exists() || allowed(m_path, W_OK));
+    bool asItStands = false;
+    Check check = Check::Damaged;
+    if (fileInPlace()) {
+        asItStands = !writable && file.exists() && !logLeft;
+        check = connect(asItStands);
+        if (check == Check::FolderReadOnly && !asItStands && !logLeft) {
+            close();
+            asItStands = true;
+            check = connect(true);
+        }
+        if (check == Check::FolderReadOnly)
+            check = Check::Failed;
+    }
+    if (check == Check::Damaged) {
+        close();
+        if (!keepDamagedAside()) {
+            m_error = QStringLiteral("%1 cannot be read and cannot be moved aside").arg(m_path);
+            const QString why = whyNotWritable(m_path, 0);
+            if (!why.isEmpty())
+                m_error += QStringLiteral(": ") + why;
+            return false;
+        }
+        asItStands = false;
+        check = connect(false);
+    }
+    if (check != Check::Good) {
+        close();
+        if (m_error.isEmpty())
+            m_error = whyNotWritable(m_path, 0);
+        if (m_error.isEmpty())
+            m_error = QStringLiteral("%1 cannot be read").arg(m_path);
+        return false;
+    }
+    if (asItStands) {
+        m_access = Access::ReadOnly;
+        m_error = whyNotWritable(m_path, 0);
+        return true;
+    }
+    m_access = Access::ReadWrite;
+    m_error.clear();
+    struct stat st;
+    if (::stat(QFile::encodeName(m_path).constData(), &st) == 0) {
+        m_device = qint64(st.st_dev);
+        m_inode = qint64(st.st_ino);
+    }
+    return true;
+}
+
+void ListDatabase::close()
+{
+    for (QSqlQuery *q : {&m_insert, &m_remove, &m_removeList, &m_setText, &m_setPosition, &m_position, &m_last,
+                         &m_keeps, &m_markKept, &m_rows})
+        *q = QSqlQuery();
+    if (m_db.isValid())
+        m_db.close();
+    m_db = QSqlDatabase();
+    if (!m_connection.isEmpty())
+        QSqlDatabase::removeDatabase(m_connection);
+    m_connection.clear();
+    m_access = Access::None;
+    m_hasTables = false;
+    m_refusedAsReadOnly = false;
+    m_device = m_inode = -1;
+}
+
+bool ListDatabase::fileInPlace()
+{
+    const QFileInfo info(m_path);
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    return info.isFile();
+}
+
+bool ListDatabase::openConnection(const QString &name, const QString &options)
+{
+    m_connection = newConnectionName();
+    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+    m_db.setDatabaseName(name);
+    m_db.setConnectOptions(QLatin1String(ConnectOptions) + options);
+    return m_db.open();
+}
+
+ListDatabase::Check ListDatabase::connect(bool asItStands)
+{
+    if (asItStands) {
+        // As it stands on disk, with no attempt at the files beside it.
+        if (!openConnection(QUrl::fromLocalFile(m_path).toString(QUrl::FullyEncoded) + QStringLiteral("?immutable=1"),
+                            QStringLiteral(";QSQLITE_OPEN_URI;QSQLITE_OPEN_READONLY")))
+            return classify(m_db.lastError());
+        const Check checked = check();
+        if (checked != Check::Good || !m_hasTables)
+            return checked;
+        return prepareAll() ? Check::Good : Check::Damaged;
+    }
+    if (QFileInfo(m_path).size() > 0) {
+        // Checked on a connection that cannot write: closing one that can
+        // would move the log into a damaged file, or delete the log, and
+        // neither would be kept as it was found.
+        if (!openConnection(m_path, QStringLiteral(";QSQLITE_OPEN_READONLY")))
+            return classify(m_db.lastError());
+        const Check checked = check();
+        close();
+        if (checked != Check::Good)
+            return checked;
+    }
+    if (!openConnection(m_path, QString()))
+        return classify(m_db.lastError());
+    QSqlQuery q(m_db);
+    // A read-only file keeps the journal it has; its first write tells.
+    if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL")) && !readOnlyError(q.lastError()))
+        return classify(q.lastError());
+    // Durable when a commit returns.
+    if (!q.exec(QStringLiteral("PRAGMA synchronous=FULL")))
+        return classify(q.lastError());
+    if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next())
+        return classify(q.lastError());
+    const int version = q.value(0).toInt();
+    q.finish();
+    if (version < SchemaVersion) {
+        if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")))
+            return classify(q.lastError());
+        for (const char *statement : Schema) {
+            if (!q.exec(QLatin1String(statement))) {
+                const QSqlError error = q.lastError();
+                q.exec(QStringLiteral("ROLLBACK"));
+                return classify(error);
+            }
+        }
+        if (!q.exec(QStringLiteral("COMMIT"))) {
+            const QSqlError error = q.lastError();
+            q.exec(QStringLiteral("ROLLBACK"));
+            return classify(error);
+        }
+    }
+    m_hasTables = true;
+    if (prepareAll())
+        return Check::Good;
+    m_error = QStringLiteral("%1 does not hold the lists").arg(m_path);
+    return Check::Damaged;
+}
+
+ListDatabase::Check ListDatabase::check()
+{
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("PRAGMA quick_check")))
+        return classify(q.lastError());
+    QStringList verdict;
+    while (q.next())
+        verdict.append(q.value(0).toString());
+    if (verdict != QStringList{QStringLiteral("ok")}) {
+        m_error = QStringLiteral("%1 is damaged").arg(m_path);
+        return Check::Damaged;
+    }
+    if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next())
+        return classify(q.lastError());
+    const int version = q.value(0).toInt();
+    q.finish();
+    if (version == 0) {
+        // Empty, as SQLite takes an empty file; anything else is not ours.
+        if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !q.next())
+            return classify(q.lastError());
+        const bool empty = q.value(0).toInt() == 0;
+        q.finish();
+        m_hasTables = false;
+        if (empty)
+            return Check::Good;
+    } else {
+        m_hasTables = true;
+        QSqlQuery probe(m_db);
+        if (probe.exec(QStringLiteral("SELECT id, list, position, path FROM entries LIMIT 0"))
+            && probe.exec(QStringLiteral("SELECT list FROM kept_lists LIMIT 0")))
+            return Check::Good;
+    }
+    m_error = QStringLiteral("%1 does not hold the lists").arg(m_path);
+    return Check::Damaged;
+}
+
+bool ListDatabase::prepareAll()
+{
+    return prepare(m_rows, "SELECT id, path FROM entries WHERE list = ? ORDER BY position, id")
+        && prepare(m_insert, "INSERT INTO entries(list, position, path) VALUES(?, ?, ?)")
+        && prepare(m_remove, "DELETE FROM entries WHERE id = ?")
+        && prepare(m_removeList, "DELETE FROM entries WHERE list = ?")
+        && prepare(m_setText, "UPDATE entries SET path = ? WHERE id = ?")
+        && prepare(m_setPosition, "UPDATE entries SET position = ? WHERE id = ?")
+        && prepare(m_position, "SELECT position FROM entries WHERE id = ?")
+        && prepare(m_last, "SELECT max(position) FROM entries WHERE list = ?")
+        && prepare(m_keeps, "SELECT 1 FROM kept_lists WHERE list = ?")
+        && prepare(m_markKept, "INSERT OR IGNORE INTO kept_lists(list) VALUES(?)");
+}
+
+bool ListDatabase::readOnlyError(const QSqlError &error)
+{
+    return (error.nativeErrorCode().toInt() & 0xff) == SqliteReadOnly;
+}
+
+bool ListDatabase::prepare(QSqlQuery &query, const char *sql)
+{
+    query = QSqlQuery(m_db);
+    query.setForwardOnly(true);
+    return query.prepare(QLatin1String(sql));
+}
+
+ListDatabase::Check ListDatabase::classify(const QSqlError &error)
+{
+    const int code = error.nativeErrorCode().toInt();
+    switch (code & 0xff) {
+    case SqliteCorrupt:
+    case SqliteNotADatabase:
+        m_error = QStringLiteral("%1 is damaged: %2").arg(m_path, error.databaseText());
+        return Check::Damaged;
+    case SqliteCantOpen:
+        if (QFileInfo::exists(m_path) && !allowed(m_path, R_OK)) {
+            m_error = QStringLiteral("%1 cannot be opened").arg(m_path);
+            return Check::Damaged;
+        }
+        if (!allowed(QFileInfo(m_path).absolutePath(), W_OK))
+            return Check::FolderReadOnly;
+        break;
+    case SqliteReadOnly:
+        // The log's companion cannot be made or written beside the file.
+        if (code == SqliteReadOnlyDirectory || !allowed(QFileInfo(m_path).absolutePath(), W_OK))
+            return Check::FolderReadOnly;
+        break;
+    default:
+        break;
+    }
+    fail(error);
+    return Check::Failed;
+}
+
+bool ListDatabase::keepDamagedAside()
+{
+    m_backupPath = keepAside(m_path);
+    if (m_backupPath.isEmpty())
+        return false;
+    // The log belongs to the file it was written for.
+    for (const char *suffix : Companions) {
+        const QString companion = m_path + QLatin1String(suffix);
+        if (QFileInfo::exists(companion))
+            keepAsideWith(m_backupPath, companion, QLatin1String(suffix));
+    }
+    return true;
+}
+
+bool ListDatabase::reopenForWriting()
+{
+    if (m_access == Access::ReadWrite && !m_refusedAsReadOnly)
+        return true;
+    // Lists that could not be read at all must never be written over.
+    if (m_access == Access::None)
+        return false;
+    close();
+    return open() && m_access == Access::ReadWrite;
+}
+
+bool ListDatabase::goneFromItsPath() const
+{
+    if (m_access != Access::ReadWrite)
+        return false;
+    struct stat st;
+    if (::stat(QFile::encodeName(m_path).constData(), &st) != 0)
+        return true;
+    return qint64(st.st_dev) != m_device || qint64(st.st_ino) != m_inode;
+}
+
+bool ListDatabase::fail(const QSqlError &error)
+{
+    m_refusedAsReadOnly = m_refusedAsReadOnly || readOnlyError(error);
+    // The disk's or the folder's own state says more than SQLite's words.
+    m_error = whyNotWritable(m_path, 64 * 1024);
+    if (m_error.isEmpty())
+        m_error =
+            QStringLiteral("%1: %2").arg(m_path, error.databaseText().isEmpty() ? error.text() : error.databaseText());
+    return false;
+}
+
+bool ListDatabase::run(QSqlQuery &query)
+{
+    if (m_access == Access::None)
+        return false;
+    return query.exec() || fail(query.lastError());
+}
+
+bool ListDatabase::rows(int list, QVector<Row> &out)
+{
+    out.clear();
+    if (m_access == Access::None)
+        return false;
+    if (!m_hasTables)
+        return true; // an empty file read as it stands
+    m_rows.bindValue(0, list);
+    if (!run(m_rows))
+        return false;
+    while (m_rows.next())
+        out.append({m_rows.value(0).toLongLong(), m_rows.value(1).toString()});
+    m_rows.finish();
+    return true;
+}
+
+bool ListDatabase::keeps(int list, bool &kept)
+{
+    kept = false;
+    if (m_access == Access::None)
+        return false;
+    if (!m_hasTables)
+        return true;
+    m_keeps.bindValue(0, list);
+    if (!run(m_keeps))
+        return false;
+    kept = m_keeps.next();
+    m_keeps.finish();
+    return true;
+}
+
+bool ListDatabase::begin()
+{
+    if (m_access != Access::ReadWrite) {
+        if (m_error.isEmpty())
+            m_error = QStringLiteral("%1 cannot be written").arg(m_path);
+        return false;
+    }
+    QSqlQuery q(m_db);
+    // Takes the write lock at once: a transaction that reads first could
+    // find another copy's write in its way only when it wants to write.
+    return q.exec(QStringLiteral("BEGIN IMMEDIATE")) || fail(q.lastError());
+}
+
+bool ListDatabase::commit()
+{
+    QSqlQuery q(m_db);
+    return q.exec(QStringLiteral("COMMIT")) || fail(q.lastError());
+}
+
+void ListDatabase::rollback()
+{
+    if (m_access == Access::None)
+        return;
+    // SQLite may have rolled back already (a full disk): nothing to tell.
+    QSqlQuery q(m_db);
+    q.exec(QStringLiteral("ROLLBACK"));
+}
+
+bool ListDatabase::insert(int list, qint64 position, const QString &path, qint64 &id)
+{
+    m_insert.bindValue(0, list);
+    m_insert.bindValue(1, position);
+    m_insert.bindValue(2, notNull(path));
+    if (!run(m_insert))
+        return false;
+    id = m_insert.lastInsertId().toLongLong();
+    return true;
+}
+
+bool ListDatabase::remove(qint64 id)
+{
+    m_remove.bindValue(0, id);
+    return run(m_remove);
+}
+
+bool ListDatabase::removeList(int list)
+{
+    m_removeList.bindValue(0, list);
+    return run(m_removeList);
+}
+
+bool ListDatabase::setText(qint64 id, const QString &path)
+{
+    m_setText.bindValue(0, notNull(path));
+    m_setText.bindValue(1, id);
+    return run(m_setText);
+}
+
+bool ListDatabase::setPosition(qint64 id, qint64 position)
+{
+    m_setPosition.bindValue(0, position);
+    m_setPosition.bindValue(1, id);
+    return run(m_setPosition);
+}
+
+bool ListDatabase::position(qint64 id, std::optional<qint64> &position)
+{
+    position.reset();
+    m_position.bindValue(0, id);
+    if (!run(m_position))
+        return false;
+    if (m_position.next())
+        position = m_position.value(0).toLongLong();
+    m_position.finish();
+    return true;
+}
+
+bool ListDatabase::lastPosition(int list, std::optional<qint64> &position)
+{
+    position.reset();
+    m_last.bindValue(0, list);
+    if (!run(m_last))
+        return false;
+    if (m_last.next() && !m_last.value(0).isNull())
+        position = m_last.value(0).toLongLong();
+    m_last.finish();
+    return true;
+}
+
+bool ListDatabase::markKept(int list)
+{
+    m_markKept.bindValue(0, list);
+    return run(m_markKept);
+}
