@@ -7,33 +7,32 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QUrl>
 #include <QVariant>
 
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-// SQLite's result codes the store tells apart: the low byte of the
-// extended code the driver reports.
-constexpr int SqliteReadOnly = 8;
-constexpr int SqliteCorrupt = 11;
-constexpr int SqliteCantOpen = 14;
-constexpr int SqliteNotADatabase = 26;
-constexpr int SqliteReadOnlyDirectory = SqliteReadOnly | (6 << 8);
 
 // How long a write waits for another copy of the program to finish its own.
 constexpr const char *ConnectOptions = "QSQLITE_BUSY_TIMEOUT=2000";
 
 constexpr int SchemaVersion = 1;
 const char *const Schema[] = {
-    "CREATE TABLE IF NOT EXISTS entries(id INTEGER PRIMARY KEY AUTOINCREMENT, list INTEGER NOT NULL, "
+    // Ids are given out by the ids table, never twice: another copy may
+    // still hold an id of an entry removed here.
+    "CREATE TABLE IF NOT EXISTS entries(id INTEGER PRIMARY KEY, list INTEGER NOT NULL, "
     "position INTEGER NOT NULL, path TEXT NOT NULL)",
     "CREATE INDEX IF NOT EXISTS entries_in_order ON entries(list, position)",
     "CREATE TABLE IF NOT EXISTS kept_lists(list INTEGER PRIMARY KEY)",
+    "CREATE TABLE IF NOT EXISTS ids(next INTEGER NOT NULL)",
+    "INSERT INTO ids(next) SELECT 1 WHERE NOT EXISTS (SELECT 1 FROM ids)",
     "PRAGMA user_version = 1",
 };
 
@@ -46,15 +45,14 @@ QString newConnectionName()
     return QStringLiteral("tessaloop-lists-%1").arg(next.fetchAndAddRelaxed(1));
 }
 
-// The driver binds a null QString as NULL; an empty text is still a text.
-QString notNull(const QString &text)
-{
-    return text.isNull() ? QStringLiteral("") : text;
-}
-
 bool allowed(const QString &path, int mode)
 {
     return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), mode, AT_EACCESS) == 0;
+}
+
+int codeOf(const QSqlError &error)
+{
+    return error.nativeErrorCode().toInt();
 }
 
 }
@@ -138,9 +136,12 @@ bool ListDatabase::open()
 
 void ListDatabase::close()
 {
-    for (QSqlQuery *q : {&m_insert, &m_remove, &m_removeList, &m_setText, &m_setPosition, &m_position, &m_last,
-                         &m_keeps, &m_markKept, &m_rows})
-        *q = QSqlQuery();
+    // Statements go first: SQLite keeps a connection with live ones open.
+    for (SqliteStatement *s :
+         {&m_begin, &m_commit, &m_rollback, &m_rows, &m_insert, &m_remove, &m_removeList, &m_setText, &m_setPosition,
+          &m_position, &m_last, &m_keeps, &m_markKept, &m_readNextId, &m_writeNextId})
+        s->finalize();
+    m_handle = nullptr;
     if (m_db.isValid())
         m_db.close();
     m_db = QSqlDatabase();
@@ -167,7 +168,13 @@ bool ListDatabase::openConnection(const QString &name, const QString &options)
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
     m_db.setDatabaseName(name);
     m_db.setConnectOptions(QLatin1String(ConnectOptions) + options);
-    return m_db.open();
+    if (!m_db.open())
+        return false;
+    const QVariant handle = m_db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return false;
+    m_handle = *static_cast<sqlite3 *const *>(handle.constData());
+    return m_handle != nullptr;
 }
 
 ListDatabase::Check ListDatabase::connect(bool asItStands)
@@ -197,36 +204,44 @@ ListDatabase::Check ListDatabase::connect(bool asItStands)
         return classify(m_db.lastError());
     QSqlQuery q(m_db);
     // A read-only file keeps the journal it has; its first write tells.
-    if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL")) && !readOnlyError(q.lastError()))
+    if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL")) && (codeOf(q.lastError()) & 0xff) != SQLITE_READONLY)
         return classify(q.lastError());
     // Durable when a commit returns.
     if (!q.exec(QStringLiteral("PRAGMA synchronous=FULL")))
         return classify(q.lastError());
+    const Check created = createTables();
+    if (created != Check::Good)
+        return created;
+    if (prepareAll())
+        return Check::Good;
+    m_error = QStringLiteral("%1 does not hold the lists").arg(m_path);
+    return Check::Damaged;
+}
+
+ListDatabase::Check ListDatabase::createTables()
+{
+    QSqlQuery q(m_db);
     if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next())
         return classify(q.lastError());
     const int version = q.value(0).toInt();
     q.finish();
-    if (version < SchemaVersion) {
-        if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")))
-            return classify(q.lastError());
-        for (const char *statement : Schema) {
-            if (!q.exec(QLatin1String(statement))) {
-                const QSqlError error = q.lastError();
-                q.exec(QStringLiteral("ROLLBACK"));
-                return classify(error);
-            }
-        }
-        if (!q.exec(QStringLiteral("COMMIT"))) {
+    m_hasTables = true;
+    if (version >= SchemaVersion)
+        return Check::Good;
+    if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        return classify(q.lastError());
+    for (const char *statement : Schema) {
+        if (!q.exec(QLatin1String(statement))) {
             const QSqlError error = q.lastError();
             q.exec(QStringLiteral("ROLLBACK"));
             return classify(error);
         }
     }
-    m_hasTables = true;
-    if (prepareAll())
+    if (q.exec(QStringLiteral("COMMIT")))
         return Check::Good;
-    m_error = QStringLiteral("%1 does not hold the lists").arg(m_path);
-    return Check::Damaged;
+    const QSqlError error = q.lastError();
+    q.exec(QStringLiteral("ROLLBACK"));
+    return classify(error);
 }
 
 ListDatabase::Check ListDatabase::check()
@@ -246,20 +261,18 @@ ListDatabase::Check ListDatabase::check()
         return classify(q.lastError());
     const int version = q.value(0).toInt();
     q.finish();
+    m_hasTables = version != 0;
     if (version == 0) {
         // Empty, as SQLite takes an empty file; anything else is not ours.
         if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !q.next())
             return classify(q.lastError());
-        const bool empty = q.value(0).toInt() == 0;
-        q.finish();
-        m_hasTables = false;
-        if (empty)
+        if (q.value(0).toInt() == 0)
             return Check::Good;
     } else {
-        m_hasTables = true;
         QSqlQuery probe(m_db);
         if (probe.exec(QStringLiteral("SELECT id, list, position, path FROM entries LIMIT 0"))
-            && probe.exec(QStringLiteral("SELECT list FROM kept_lists LIMIT 0")))
+            && probe.exec(QStringLiteral("SELECT list FROM kept_lists LIMIT 0"))
+            && probe.exec(QStringLiteral("SELECT next FROM ids LIMIT 0")))
             return Check::Good;
     }
     m_error = QStringLiteral("%1 does not hold the lists").arg(m_path);
@@ -268,39 +281,44 @@ ListDatabase::Check ListDatabase::check()
 
 bool ListDatabase::prepareAll()
 {
-    return prepare(m_rows, "SELECT id, path FROM entries WHERE list = ? ORDER BY position, id")
-        && prepare(m_insert, "INSERT INTO entries(list, position, path) VALUES(?, ?, ?)")
-        && prepare(m_remove, "DELETE FROM entries WHERE id = ?")
-        && prepare(m_removeList, "DELETE FROM entries WHERE list = ?")
-        && prepare(m_setText, "UPDATE entries SET path = ? WHERE id = ?")
-        && prepare(m_setPosition, "UPDATE entries SET position = ? WHERE id = ?")
-        && prepare(m_position, "SELECT position FROM entries WHERE id = ?")
-        && prepare(m_last, "SELECT max(position) FROM entries WHERE list = ?")
-        && prepare(m_keeps, "SELECT 1 FROM kept_lists WHERE list = ?")
-        && prepare(m_markKept, "INSERT OR IGNORE INTO kept_lists(list) VALUES(?)");
-}
-
-bool ListDatabase::readOnlyError(const QSqlError &error)
-{
-    return (error.nativeErrorCode().toInt() & 0xff) == SqliteReadOnly;
-}
-
-bool ListDatabase::prepare(QSqlQuery &query, const char *sql)
-{
-    query = QSqlQuery(m_db);
-    query.setForwardOnly(true);
-    return query.prepare(QLatin1String(sql));
+    const struct
+    {
+        SqliteStatement &statement;
+        const char *sql;
+    } all[] = {
+        {m_begin, "BEGIN IMMEDIATE"},
+        {m_commit, "COMMIT"},
+        {m_rollback, "ROLLBACK"},
+        {m_rows, "SELECT id, path FROM entries WHERE list = ? ORDER BY position, id"},
+        {m_insert, "INSERT INTO entries(id, list, position, path) VALUES(?, ?, ?, ?)"},
+        {m_remove, "DELETE FROM entries WHERE id = ?"},
+        {m_removeList, "DELETE FROM entries WHERE list = ?"},
+        {m_setText, "UPDATE entries SET path = ? WHERE id = ?"},
+        {m_setPosition, "UPDATE entries SET position = ? WHERE id = ?"},
+        {m_position, "SELECT position FROM entries WHERE id = ?"},
+        {m_last, "SELECT max(position) FROM entries WHERE list = ?"},
+        {m_keeps, "SELECT 1 FROM kept_lists WHERE list = ?"},
+        {m_markKept, "INSERT OR IGNORE INTO kept_lists(list) VALUES(?)"},
+        // Never below an id in use, whoever wrote it.
+        {m_readNextId, "SELECT max((SELECT next FROM ids), coalesce((SELECT max(id) FROM entries), 0) + 1)"},
+        {m_writeNextId, "UPDATE ids SET next = ?"},
+    };
+    for (const auto &s : all) {
+        if (!s.statement.prepare(m_handle, s.sql))
+            return false;
+    }
+    return true;
 }
 
 ListDatabase::Check ListDatabase::classify(const QSqlError &error)
 {
-    const int code = error.nativeErrorCode().toInt();
+    const int code = codeOf(error);
     switch (code & 0xff) {
-    case SqliteCorrupt:
-    case SqliteNotADatabase:
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
         m_error = QStringLiteral("%1 is damaged: %2").arg(m_path, error.databaseText());
         return Check::Damaged;
-    case SqliteCantOpen:
+    case SQLITE_CANTOPEN:
         if (QFileInfo::exists(m_path) && !allowed(m_path, R_OK)) {
             m_error = QStringLiteral("%1 cannot be opened").arg(m_path);
             return Check::Damaged;
@@ -308,15 +326,18 @@ ListDatabase::Check ListDatabase::classify(const QSqlError &error)
         if (!allowed(QFileInfo(m_path).absolutePath(), W_OK))
             return Check::FolderReadOnly;
         break;
-    case SqliteReadOnly:
+    case SQLITE_READONLY:
         // The log's companion cannot be made or written beside the file.
-        if (code == SqliteReadOnlyDirectory || !allowed(QFileInfo(m_path).absolutePath(), W_OK))
+        if (code == SQLITE_READONLY_DIRECTORY || !allowed(QFileInfo(m_path).absolutePath(), W_OK))
             return Check::FolderReadOnly;
         break;
     default:
         break;
     }
-    fail(error);
+    m_error = whyNotWritable(m_path, 0);
+    if (m_error.isEmpty())
+        m_error =
+            QStringLiteral("%1: %2").arg(m_path, error.databaseText().isEmpty() ? error.text() : error.databaseText());
     return Check::Failed;
 }
 
@@ -355,22 +376,23 @@ bool ListDatabase::goneFromItsPath() const
     return qint64(st.st_dev) != m_device || qint64(st.st_ino) != m_inode;
 }
 
-bool ListDatabase::fail(const QSqlError &error)
+bool ListDatabase::fail()
 {
-    m_refusedAsReadOnly = m_refusedAsReadOnly || readOnlyError(error);
+    const int code = m_handle ? sqlite3_extended_errcode(m_handle) : SQLITE_MISUSE;
+    m_refusedAsReadOnly = m_refusedAsReadOnly || (code & 0xff) == SQLITE_READONLY;
     // The disk's or the folder's own state says more than SQLite's words.
     m_error = whyNotWritable(m_path, 64 * 1024);
     if (m_error.isEmpty())
-        m_error =
-            QStringLiteral("%1: %2").arg(m_path, error.databaseText().isEmpty() ? error.text() : error.databaseText());
+        m_error = QStringLiteral("%1: %2").arg(
+            m_path, m_handle ? QString::fromUtf8(sqlite3_errmsg(m_handle)) : QStringLiteral("not open"));
     return false;
 }
 
-bool ListDatabase::run(QSqlQuery &query)
+bool ListDatabase::run(SqliteStatement &statement)
 {
-    if (m_access == Access::None)
-        return false;
-    return query.exec() || fail(query.lastError());
+    const int result = statement.step();
+    statement.reset();
+    return result == SQLITE_DONE || result == SQLITE_ROW || fail();
 }
 
 bool ListDatabase::rows(int list, QVector<Row> &out)
@@ -380,13 +402,12 @@ bool ListDatabase::rows(int list, QVector<Row> &out)
         return false;
     if (!m_hasTables)
         return true; // an empty file read as it stands
-    m_rows.bindValue(0, list);
-    if (!run(m_rows))
-        return false;
-    while (m_rows.next())
-        out.append({m_rows.value(0).toLongLong(), m_rows.value(1).toString()});
-    m_rows.finish();
-    return true;
+    m_rows.bind(1, list);
+    int result;
+    while ((result = m_rows.step()) == SQLITE_ROW)
+        out.append({m_rows.integer(0), m_rows.text(1)});
+    m_rows.reset();
+    return result == SQLITE_DONE || fail();
 }
 
 bool ListDatabase::keeps(int list, bool &kept)
@@ -396,12 +417,11 @@ bool ListDatabase::keeps(int list, bool &kept)
         return false;
     if (!m_hasTables)
         return true;
-    m_keeps.bindValue(0, list);
-    if (!run(m_keeps))
-        return false;
-    kept = m_keeps.next();
-    m_keeps.finish();
-    return true;
+    m_keeps.bind(1, list);
+    const int result = m_keeps.step();
+    kept = result == SQLITE_ROW;
+    m_keeps.reset();
+    return result == SQLITE_ROW || result == SQLITE_DONE || fail();
 }
 
 bool ListDatabase::begin()
@@ -411,16 +431,21 @@ bool ListDatabase::begin()
             m_error = QStringLiteral("%1 cannot be written").arg(m_path);
         return false;
     }
-    QSqlQuery q(m_db);
+    m_nextId = -1;
+    m_idsTaken = false;
     // Takes the write lock at once: a transaction that reads first could
     // find another copy's write in its way only when it wants to write.
-    return q.exec(QStringLiteral("BEGIN IMMEDIATE")) || fail(q.lastError());
+    return run(m_begin);
 }
 
 bool ListDatabase::commit()
 {
-    QSqlQuery q(m_db);
-    return q.exec(QStringLiteral("COMMIT")) || fail(q.lastError());
+    if (m_idsTaken) {
+        m_writeNextId.bind(1, m_nextId);
+        if (!run(m_writeNextId))
+            return false;
+    }
+    return run(m_commit);
 }
 
 void ListDatabase::rollback()
@@ -428,73 +453,82 @@ void ListDatabase::rollback()
     if (m_access == Access::None)
         return;
     // SQLite may have rolled back already (a full disk): nothing to tell.
-    QSqlQuery q(m_db);
-    q.exec(QStringLiteral("ROLLBACK"));
+    m_rollback.step();
+    m_rollback.reset();
 }
 
 bool ListDatabase::insert(int list, qint64 position, const QString &path, qint64 &id)
 {
-    m_insert.bindValue(0, list);
-    m_insert.bindValue(1, position);
-    m_insert.bindValue(2, notNull(path));
+    if (m_nextId < 0) {
+        const int result = m_readNextId.step();
+        m_nextId = result == SQLITE_ROW ? m_readNextId.integer(0) : -1;
+        m_readNextId.reset();
+        if (m_nextId < 0)
+            return fail();
+    }
+    const QByteArray utf8 = path.toUtf8();
+    m_insert.bind(1, m_nextId);
+    m_insert.bind(2, list);
+    m_insert.bind(3, position);
+    m_insert.bind(4, utf8);
     if (!run(m_insert))
         return false;
-    id = m_insert.lastInsertId().toLongLong();
+    id = m_nextId++;
+    m_idsTaken = true;
     return true;
 }
 
 bool ListDatabase::remove(qint64 id)
 {
-    m_remove.bindValue(0, id);
+    m_remove.bind(1, id);
     return run(m_remove);
 }
 
 bool ListDatabase::removeList(int list)
 {
-    m_removeList.bindValue(0, list);
+    m_removeList.bind(1, list);
     return run(m_removeList);
 }
 
 bool ListDatabase::setText(qint64 id, const QString &path)
 {
-    m_setText.bindValue(0, notNull(path));
-    m_setText.bindValue(1, id);
+    const QByteArray utf8 = path.toUtf8();
+    m_setText.bind(1, utf8);
+    m_setText.bind(2, id);
     return run(m_setText);
 }
 
 bool ListDatabase::setPosition(qint64 id, qint64 position)
 {
-    m_setPosition.bindValue(0, position);
-    m_setPosition.bindValue(1, id);
+    m_setPosition.bind(1, position);
+    m_setPosition.bind(2, id);
     return run(m_setPosition);
 }
 
 bool ListDatabase::position(qint64 id, std::optional<qint64> &position)
 {
     position.reset();
-    m_position.bindValue(0, id);
-    if (!run(m_position))
-        return false;
-    if (m_position.next())
-        position = m_position.value(0).toLongLong();
-    m_position.finish();
-    return true;
+    m_position.bind(1, id);
+    const int result = m_position.step();
+    if (result == SQLITE_ROW)
+        position = m_position.integer(0);
+    m_position.reset();
+    return result == SQLITE_ROW || result == SQLITE_DONE || fail();
 }
 
 bool ListDatabase::lastPosition(int list, std::optional<qint64> &position)
 {
     position.reset();
-    m_last.bindValue(0, list);
-    if (!run(m_last))
-        return false;
-    if (m_last.next() && !m_last.value(0).isNull())
-        position = m_last.value(0).toLongLong();
-    m_last.finish();
-    return true;
+    m_last.bind(1, list);
+    const int result = m_last.step();
+    if (result == SQLITE_ROW && !m_last.isNull(0))
+        position = m_last.integer(0);
+    m_last.reset();
+    return result == SQLITE_ROW || result == SQLITE_DONE || fail();
 }
 
 bool ListDatabase::markKept(int list)
 {
-    m_markKept.bindValue(0, list);
+    m_markKept.bind(1, list);
     return run(m_markKept);
 }

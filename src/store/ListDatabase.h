@@ -1,17 +1,19 @@
 #pragma once
 
+#include "SqliteStatement.h"
+
 #include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QString>
 #include <QVector>
 #include <optional>
 
 class QSqlError;
+struct sqlite3;
 
 // One connection to the lists database and the statements the store runs
 // on it. Lists are numbered (0 the file list, 1 the folder list); an entry
-// is a row with an id that never comes back once used, its list, its
-// position in the list and its text.
+// is a row with an id that is never given out twice, its list, its position
+// in the list and its text.
 class ListDatabase
 {
 public:
@@ -29,8 +31,8 @@ public:
 
     // Makes the folder and the database. One that cannot be opened or fails
     // its check is renamed aside with its companion files and a new one is
-    // started. In a folder that may not be written the lists are read as
-    // they are, and nothing is written. False when the lists cannot be read;
+    // started. Where nothing may be written, the lists are read as they
+    // stand and nothing is written. False when the lists cannot be read;
     // error() says why.
     bool open();
     void close();
@@ -42,9 +44,9 @@ public:
     // True when the file at the path is no longer the one open (deleted, or
     // its folder with it).
     bool goneFromItsPath() const;
-    // Opened again when it was read-only until now (a folder or file that
-    // may not be written, which may have changed). False when it still
-    // cannot be written; never for lists that could not be read.
+    // Opened again when it could not be written until now (a folder or file
+    // that may not be written, which may have changed). False when it still
+    // cannot be written; always for lists that could not be read at all.
     bool reopenForWriting();
 
     // Reads; false on a failure.
@@ -74,14 +76,14 @@ private:
     // written allows.
     Check connect(bool asItStands);
     Check check();
+    Check createTables();
     bool prepareAll();
     Check classify(const QSqlError &error);
-    static bool readOnlyError(const QSqlError &error);
     bool keepDamagedAside();
-    bool prepare(QSqlQuery &query, const char *sql);
-    bool run(QSqlQuery &query);
-    bool fail(const QSqlError &error);
     bool fileInPlace();
+    // Runs a statement that returns no rows, and resets it.
+    bool run(SqliteStatement &statement);
+    bool fail();
 
     QString m_path;
     QString m_connection;
@@ -92,7 +94,11 @@ private:
     bool m_refusedAsReadOnly = false;
     qint64 m_device = -1;
     qint64 m_inode = -1;
+    // The next id to give out in the running transaction, once read.
+    qint64 m_nextId = -1;
+    bool m_idsTaken = false;
     QSqlDatabase m_db;
-    QSqlQuery m_insert, m_remove, m_removeList, m_setText, m_setPosition, m_position, m_last, m_keeps, m_markKept,
-        m_rows;
+    sqlite3 *m_handle = nullptr;
+    SqliteStatement m_begin, m_commit, m_rollback, m_rows, m_insert, m_remove, m_removeList, m_setText, m_setPosition,
+        m_position, m_last, m_keeps, m_markKept, m_readNextId, m_writeNextId;
 };
