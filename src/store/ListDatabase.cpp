@@ -137,10 +137,7 @@ bool ListDatabase::open()
 void ListDatabase::close()
 {
     // Statements go first: SQLite keeps a connection with live ones open.
-    for (SqliteStatement *s :
-         {&m_begin, &m_commit, &m_rollback, &m_rows, &m_insert, &m_remove, &m_removeList, &m_setText, &m_setPosition,
-          &m_position, &m_last, &m_keeps, &m_markKept, &m_readNextId, &m_writeNextId})
-        s->finalize();
+    forEachStatement([](SqliteStatement &statement, const char *) { statement.finalize(); });
     m_handle = nullptr;
     if (m_db.isValid())
         m_db.close();
@@ -279,35 +276,33 @@ ListDatabase::Check ListDatabase::check()
     return Check::Damaged;
 }
 
+template<typename Visit> void ListDatabase::forEachStatement(Visit visit)
+{
+    visit(m_begin, "BEGIN IMMEDIATE");
+    visit(m_commit, "COMMIT");
+    visit(m_rollback, "ROLLBACK");
+    visit(m_count, "SELECT count(*) FROM entries WHERE list = ?");
+    visit(m_rows, "SELECT id, path FROM entries WHERE list = ? ORDER BY position, id");
+    visit(m_insert, "INSERT INTO entries(id, list, position, path) VALUES(?, ?, ?, ?)");
+    visit(m_remove, "DELETE FROM entries WHERE id = ?");
+    visit(m_removeList, "DELETE FROM entries WHERE list = ?");
+    visit(m_setText, "UPDATE entries SET path = ? WHERE id = ?");
+    visit(m_setPosition, "UPDATE entries SET position = ? WHERE id = ?");
+    visit(m_position, "SELECT position FROM entries WHERE id = ?");
+    visit(m_last, "SELECT max(position) FROM entries WHERE list = ?");
+    visit(m_keeps, "SELECT 1 FROM kept_lists WHERE list = ?");
+    visit(m_markKept, "INSERT OR IGNORE INTO kept_lists(list) VALUES(?)");
+    // Never below an id in use, whoever wrote it.
+    visit(m_readNextId, "SELECT max((SELECT next FROM ids), coalesce((SELECT max(id) FROM entries), 0) + 1)");
+    visit(m_writeNextId, "UPDATE ids SET next = ?");
+}
+
 bool ListDatabase::prepareAll()
 {
-    const struct
-    {
-        SqliteStatement &statement;
-        const char *sql;
-    } all[] = {
-        {m_begin, "BEGIN IMMEDIATE"},
-        {m_commit, "COMMIT"},
-        {m_rollback, "ROLLBACK"},
-        {m_rows, "SELECT id, path FROM entries WHERE list = ? ORDER BY position, id"},
-        {m_insert, "INSERT INTO entries(id, list, position, path) VALUES(?, ?, ?, ?)"},
-        {m_remove, "DELETE FROM entries WHERE id = ?"},
-        {m_removeList, "DELETE FROM entries WHERE list = ?"},
-        {m_setText, "UPDATE entries SET path = ? WHERE id = ?"},
-        {m_setPosition, "UPDATE entries SET position = ? WHERE id = ?"},
-        {m_position, "SELECT position FROM entries WHERE id = ?"},
-        {m_last, "SELECT max(position) FROM entries WHERE list = ?"},
-        {m_keeps, "SELECT 1 FROM kept_lists WHERE list = ?"},
-        {m_markKept, "INSERT OR IGNORE INTO kept_lists(list) VALUES(?)"},
-        // Never below an id in use, whoever wrote it.
-        {m_readNextId, "SELECT max((SELECT next FROM ids), coalesce((SELECT max(id) FROM entries), 0) + 1)"},
-        {m_writeNextId, "UPDATE ids SET next = ?"},
-    };
-    for (const auto &s : all) {
-        if (!s.statement.prepare(m_handle, s.sql))
-            return false;
-    }
-    return true;
+    bool prepared = true;
+    forEachStatement(
+        [&](SqliteStatement &statement, const char *sql) { prepared = prepared && statement.prepare(m_handle, sql); });
+    return prepared;
 }
 
 ListDatabase::Check ListDatabase::classify(const QSqlError &error)
@@ -395,13 +390,18 @@ bool ListDatabase::run(SqliteStatement &statement)
     return result == SQLITE_DONE || result == SQLITE_ROW || fail();
 }
 
-bool ListDatabase::rows(int list, QVector<Row> &out)
+bool ListDatabase::rows(int list, QVector<ListEntry> &out)
 {
     out.clear();
     if (m_access == Access::None)
         return false;
     if (!m_hasTables)
         return true; // an empty file read as it stands
+    // Sized once: the list of a large collection is the largest thing read.
+    m_count.bind(1, list);
+    if (m_count.step() == SQLITE_ROW)
+        out.reserve(m_count.integer(0));
+    m_count.reset();
     m_rows.bind(1, list);
     int result;
     while ((result = m_rows.step()) == SQLITE_ROW)

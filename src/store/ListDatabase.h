@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ListEntry.h"
 #include "SqliteStatement.h"
 
 #include <QSqlDatabase>
@@ -18,11 +19,6 @@ class ListDatabase
 {
 public:
     enum class Access { None, ReadOnly, ReadWrite };
-    struct Row
-    {
-        qint64 id = 0;
-        QString path;
-    };
 
     explicit ListDatabase(QString path);
     ~ListDatabase();
@@ -50,7 +46,7 @@ public:
     bool reopenForWriting();
 
     // Reads; false on a failure.
-    bool rows(int list, QVector<Row> &out);
+    bool rows(int list, QVector<ListEntry> &out);
     bool keeps(int list, bool &kept);
 
     // Writes, inside begin() and commit(). Each returns false on a failure;
@@ -77,6 +73,7 @@ private:
     Check connect(bool asItStands);
     Check check();
     Check createTables();
+    template<typename Visit> void forEachStatement(Visit visit);
     bool prepareAll();
     Check classify(const QSqlError &error);
     bool keepDamagedAside();
@@ -99,6 +96,6 @@ private:
     bool m_idsTaken = false;
     QSqlDatabase m_db;
     sqlite3 *m_handle = nullptr;
-    SqliteStatement m_begin, m_commit, m_rollback, m_rows, m_insert, m_remove, m_removeList, m_setText, m_setPosition,
-        m_position, m_last, m_keeps, m_markKept, m_readNextId, m_writeNextId;
+    SqliteStatement m_begin, m_commit, m_rollback, m_count, m_rows, m_insert, m_remove, m_removeList, m_setText,
+        m_setPosition, m_position, m_last, m_keeps, m_markKept, m_readNextId, m_writeNextId;
 };

@@ -79,11 +79,7 @@ QVector<ListStore::Entry> ListStore::entries(Which which) const
             out.append({0, p});
         return out;
     }
-    QVector<ListDatabase::Row> rows;
-    m_db->rows(list, rows);
-    out.reserve(rows.size());
-    for (ListDatabase::Row &r : rows)
-        out.append({r.id, std::move(r.path)});
+    m_db->rows(list, out);
     return out;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ListEntry.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -34,11 +36,7 @@ class ListStore : public QObject
 
 public:
     enum class Which { Files, Folders };
-    struct Entry
-    {
-        qint64 id = 0; // 0: not in the database
-        QString path;
-    };
+    using Entry = ListEntry;
 
     explicit ListStore(QString path = defaultPath(), QObject *parent = nullptr);
     ~ListStore() override;
