@@ -24,17 +24,6 @@ bool writeRefused(const QString &path)
     return fd < 0;
 }
 
-bool canCreateIn(const QString &folder)
-{
-    const QByteArray probe = QFile::encodeName(folder + QStringLiteral("/probe"));
-    const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-    if (fd < 0)
-        return false;
-    ::close(fd);
-    ::unlink(probe.constData());
-    return true;
-}
-
 // Every key and value as QSettings reads the bytes, lists joined the way the
 // store joins them. A fresh path each time keeps QSettings' per-process
 // cache out of the comparison.

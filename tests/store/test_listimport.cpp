@@ -91,7 +91,7 @@ private slots:
         const QByteArray settingsBefore = readFile(home.settingsFile());
         QVERIFY(QDir().mkpath(home.dataHome()));
         auto readOnly = std::make_unique<ModeChange>(home.dataHome(), 0555);
-        if (QDir().mkpath(home.dataHome() + QStringLiteral("/tessaloop")))
+        if (canCreateIn(home.dataHome()))
             QSKIP("this process writes into read-only folders anyway");
         {
             SettingsStore settings;

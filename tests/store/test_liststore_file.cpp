@@ -30,17 +30,6 @@ void makeDatabase(const QString &path)
     QVERIFY(store.writeAll(Which::Folders, {QStringLiteral("/m/f/")}));
 }
 
-bool canCreateIn(const QString &folder)
-{
-    const QByteArray probe = QFile::encodeName(folder + QStringLiteral("/probe"));
-    const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-    if (fd < 0)
-        return false;
-    ::close(fd);
-    ::unlink(probe.constData());
-    return true;
-}
-
 int rootPageOf(const QString &path, const QString &table)
 {
     int page = 0;
