@@ -1,29 +1,10 @@
 #include "Form1.h"
 
 #include "HotKeyTable.h"
+#include "SkimSession.h"
 #include "XcbHotKeys.h"
 #include "trap/ErrorTrap.h"
 #include "trap/MessageBoxes.h"
-#include "work/PlayListWait.h"
-
-#include <QApplication>
-#include <QPushButton>
-#include <QTreeView>
-
-void Form1::connectHotKeys()
-{
-    connect(&m_Timer1, &QTimer::timeout, this, &Form1::Timer1_Timer);
-    // Connected after the commands' own handlers, so these run once a
-    // clicked command has ended: presses made meanwhile are then late.
-    const auto commandEnded = [this] {
-        if (m_hotKeys)
-            m_hotKeys->dispatcher().commandFinished();
-    };
-    for (QPushButton *button : findChildren<QPushButton *>())
-        connect(button, &QPushButton::clicked, this, commandEnded);
-    connect(ListView1, &QTreeView::clicked, this, commandEnded);
-    connect(ListView3, &QTreeView::doubleClicked, this, commandEnded);
-}
 
 void Form1::armHotKeysAfterShow()
 {
@@ -40,7 +21,7 @@ void Form1::Timer1_Timer()
     // Armed once; an idle program then has no timer left to wake it.
     m_Timer1.stop();
 
-    ErrorTrap trap(m_boxes, QStringLiteral("Form1"), QStringLiteral("Timer1_Timer"));
+    ErrorTrap trap(m_session.boxes(), QStringLiteral("Form1"), QStringLiteral("Timer1_Timer"));
     trap.step(100, [&] {
         m_hotKeys = XcbHotKeys::forThisApplication();
         if (m_hotKeys)
@@ -60,31 +41,13 @@ void Form1::Timer1_Timer()
     });
     trap.step(126, [&] {
         HotKeyDispatcher &dispatcher = m_hotKeys->dispatcher();
-        dispatcher.setRunner([this](int row) { ProcessMessages(row); });
-        // A command waiting for the first play list is still running.
-        dispatcher.setBusyTest(
-            [this] { return m_boxes.isShowing() || QApplication::activeModalWidget() || m_playListWait->isHolding(); });
+        dispatcher.setRunner([this](int row) { m_session.runHotKey(row); });
+        dispatcher.setBusyTest([this] { return !m_session.acceptsCommands(); });
+        // Presses the server sent while any command ran are late.
+        connect(&m_session, &SkimSession::commandFinished, this, [this] {
+            if (m_hotKeys)
+                m_hotKeys->dispatcher().commandFinished();
+        });
         m_hotKeys->startDispatching();
-    });
-}
-
-void Form1::ProcessMessages(int row)
-{
-    ErrorTrap trap(m_boxes, QStringLiteral("Form1"), QStringLiteral("ProcessMessages"));
-    trap.step(108 + 4 * row, [&] {
-        switch (HotKeyTable.at(row).command) {
-        case HotKeyCommand::Next:
-            PushButton7_Click();
-            break;
-        case HotKeyCommand::StartStop:
-            PushButton1_Click();
-            break;
-        case HotKeyCommand::PauseResume:
-            PushButton4_Click();
-            break;
-        case HotKeyCommand::Previous:
-            PushButton6_Click();
-            break;
-        }
     });
 }

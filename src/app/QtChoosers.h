@@ -16,6 +16,9 @@ class QtChoosers : public Choosers
 public:
     explicit QtChoosers(QWidget *parent);
 
+    // The dialogs open over this window.
+    void setParentWindow(QWidget *parent) { m_parent = parent; }
+
     QStringList chooseFiles(const QString &title, const QString &filter) override;
     QString chooseFolder(const QString &prompt, const QString &startFolder) override;
 

@@ -1,4 +1,6 @@
 #include "Form1.h"
+#include "Program.h"
+#include "SkimSession.h"
 #include "ProgramArguments.h"
 #include "ProgramFolder.h"
 #include "QtMessageBoxes.h"
@@ -55,7 +57,7 @@ int main(int argc, char *argv[])
     QtMessageBoxes boxes;
     SystemRandomSource random;
 
-    Form1Services services;
+    SessionServices services;
     services.settings = &settings;
     services.boxes = &boxes;
     services.programFolder = ProgramFolder::resolve(QApplication::applicationDirPath());
@@ -69,11 +71,12 @@ int main(int argc, char *argv[])
         ::_exit(0);
     };
 
-    Form1 form(services);
+    Program program(services);
+    Form1 &form = program.window();
     boxes.setParentWindow(&form);
 
     // Closes that nobody watches: never a box, failures go to standard error.
-    const auto fromOutside = [&form] { form.Form_QueryUnload(Form1::CloseCause::Outside); };
+    const auto fromOutside = [&form] { form.Form_QueryUnload(true); };
     QObject::connect(&signalsToClose, &ShutdownSignals::received, &form, fromOutside);
     QObject::connect(
         &app, &QGuiApplication::commitDataRequest, &form, [fromOutside](QSessionManager &) { fromOutside(); },
@@ -84,9 +87,9 @@ int main(int argc, char *argv[])
     form.show();
     qCDebug(lcStart) << "hand cursor loaded" << form.hasHandCursor();
     // Without a session bus the program runs as ever, only not on the bus.
-    const bool onBus = form.startMpris(QDBusConnection::sessionBus());
+    const bool onBus = program.startMpris(QDBusConnection::sessionBus());
     qCDebug(lcStart) << "media player interface served" << onBus;
     if (!given.paths.isEmpty())
-        form.addCommandLinePaths(given.paths, QDir::currentPath());
+        program.session().addCommandLinePaths(given.paths, QDir::currentPath());
     return app.exec();
 }

@@ -68,7 +68,7 @@ private slots:
         f.write("[Tessaloop]\nText1=5\n[Broken\n");
         f.close();
         Form1 &form = fx.load();
-        QCOMPARE(form.Text1->text(), QStringLiteral("10"));
+        QCOMPARE(control<QLineEdit>(form, "Text1")->text(), QStringLiteral("10"));
         const QString backup = fx.settings->backupPath();
         QVERIFY(!backup.isEmpty());
         QTRY_COMPARE(fx.boxes.messages().size(), 1);
@@ -85,14 +85,14 @@ private slots:
         QTRY_COMPARE(u.fx.boxes.messages(), QStringList{SaveFailureNotice::text(u.reason)});
 
         for (const char *typed : {"1", "15", "150"}) {
-            u.form->Text1->setText(QLatin1String(typed));
+            control<QLineEdit>(*u.form, "Text1")->setText(QLatin1String(typed));
             QTest::qWait(0);
         }
-        u.form->Option2->click();
-        u.form->Slider1->setValue(20);
-        QTRY_VERIFY(!u.form->rebuilder().isBusy());
-        u.form->PushButton11->click(); // the file list, cleared, is saved too
-        QTRY_COMPARE(u.form->fileList().count(), 0);
+        control<QRadioButton>(*u.form, "Option2")->click();
+        control<QSlider>(*u.form, "Slider1")->setValue(20);
+        QTRY_VERIFY(!u.form->session().rebuilder().isBusy());
+        control<QPushButton>(*u.form, "PushButton11")->click(); // the file list, cleared, is saved too
+        QTRY_COMPARE(u.form->session().fileList().count(), 0);
         QTest::qWait(50);
         QCOMPARE(u.fx.boxes.shown.size(), 1);
         QCOMPARE(readFile(u.fx.home.settingsFile()), u.before);
@@ -100,7 +100,7 @@ private slots:
         // Writable again: the next change is saved, with all that waited.
         u.fileMode.reset();
         u.folderMode.reset();
-        u.form->Text1->setText(QStringLiteral("12"));
+        control<QLineEdit>(*u.form, "Text1")->setText(QStringLiteral("12"));
         QTRY_VERIFY(readFile(u.fx.home.settingsFile()).contains("Text1=12"));
         const QByteArray now = readFile(u.fx.home.settingsFile());
         QVERIFY2(now.contains("Option2=1") && now.contains("Volume%20Level=20") && now.contains("Files=\n"),
@@ -134,7 +134,7 @@ private slots:
             QSKIP("this process writes read-only files anyway");
         QTRY_COMPARE(u.fx.boxes.messages().size(), 1);
         u.fx.boxes.clear();
-        u.form->Form_QueryUnload(Form1::CloseCause::Outside);
+        u.form->Form_QueryUnload(true);
         QVERIFY(u.fx.boxes.shown.isEmpty());
         QCOMPARE(u.fx.processEnds, 1);
     }
@@ -151,7 +151,7 @@ private slots:
         int endsWhileOpen = -1;
         u.fx.boxes.whileOpen = [&] {
             u.fx.boxes.whileOpen = {};
-            u.form->Form_QueryUnload(Form1::CloseCause::Outside);
+            u.form->Form_QueryUnload(true);
             endsWhileOpen = u.fx.processEnds;
         };
         u.form->Form_QueryUnload();
@@ -165,8 +165,8 @@ private slots:
         Form1Fixture fx;
         const QString song = touchFile(fx.home.makeDir(QStringLiteral("m")) + QStringLiteral("/song.mp3"));
         Form1 &form = fx.load();
-        form.fileList().append(song);
-        form.Form_QueryUnload(Form1::CloseCause::Outside);
+        form.session().fileList().append(song);
+        form.Form_QueryUnload(true);
         QCOMPARE(fx.processEnds, 1);
         QVERIFY(fx.boxes.shown.isEmpty());
         QCOMPARE(fx.stored(QStringLiteral("Files")), ListFormats::fileListText({song}));

@@ -100,26 +100,26 @@ private slots:
         QVERIFY(form.windowFlags() & Qt::WindowMinimizeButtonHint);
         QCOMPARE(form.font().family(), QStringLiteral("Arial"));
         QVERIFY(form.font().bold());
-        QCOMPARE(form.PushButton1->font().pointSizeF(), 11.25);
+        QCOMPARE(control<QPushButton>(form, "PushButton1")->font().pointSizeF(), 11.25);
     }
 
     void captionsAndColumns()
     {
         Form1Fixture fx;
         Form1 &form = fx.load();
-        QCOMPARE(form.PushButton1->text(), QStringLiteral("Start Playing (Ctrl+Shift+X)"));
-        QCOMPARE(form.PushButton4->text(), QStringLiteral("Pause (Ctrl+Shift+C)"));
-        QCOMPARE(form.PushButton8->text(), QStringLiteral("Delete Current MP3 File To Recycling Bin"));
-        QCOMPARE(form.Frame4->title(), QStringLiteral("Play For X Number Of Seconds "));
-        QCOMPARE(form.Label2->text(), QStringLiteral("Min."));
-        QCOMPARE(form.ListView1->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("MP3 File(s)"));
-        QCOMPARE(form.ListView1->columnWidth(0), 467);
-        QCOMPARE(form.ListView3->model()->columnCount(), 2);
-        QCOMPARE(form.ListView3->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("MP3 Folder(s):"));
-        QCOMPARE(form.ListView3->columnWidth(0), 453);
-        QCOMPARE(form.ListView1->toolTip(), QLatin1String(Form1::FileListHint));
-        QCOMPARE(form.ListView3->toolTip(), QLatin1String(Form1::FolderListHint));
-        QVERIFY(form.PushButton5->toolTip().isEmpty());
+        QCOMPARE(control<QPushButton>(form, "PushButton1")->text(), QStringLiteral("Start Playing (Ctrl+Shift+X)"));
+        QCOMPARE(control<QPushButton>(form, "PushButton4")->text(), QStringLiteral("Pause (Ctrl+Shift+C)"));
+        QCOMPARE(control<QPushButton>(form, "PushButton8")->text(), QStringLiteral("Delete Current MP3 File To Recycling Bin"));
+        QCOMPARE(control<QGroupBox>(form, "Frame4")->title(), QStringLiteral("Play For X Number Of Seconds "));
+        QCOMPARE(control<QLabel>(form, "Label2")->text(), QStringLiteral("Min."));
+        QCOMPARE(control<QTreeView>(form, "ListView1")->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("MP3 File(s)"));
+        QCOMPARE(control<QTreeView>(form, "ListView1")->columnWidth(0), 467);
+        QCOMPARE(control<QTreeView>(form, "ListView3")->model()->columnCount(), 2);
+        QCOMPARE(control<QTreeView>(form, "ListView3")->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("MP3 Folder(s):"));
+        QCOMPARE(control<QTreeView>(form, "ListView3")->columnWidth(0), 453);
+        QCOMPARE(control<QTreeView>(form, "ListView1")->toolTip(), QLatin1String(Form1::FileListHint));
+        QCOMPARE(control<QTreeView>(form, "ListView3")->toolTip(), QLatin1String(Form1::FolderListHint));
+        QVERIFY(control<QPushButton>(form, "PushButton5")->toolTip().isEmpty());
     }
 
     // The desktop shows each caption as it stands, with nothing added.
@@ -147,19 +147,19 @@ private slots:
     {
         Form1Fixture fx;
         Form1 &form = fx.load();
-        const QList<QWidget *> order{form.ListView1,    form.PushButton5, form.PushButton2, form.PushButton1,
-                                     form.PushButton11, form.PushButton3, form.PushButton4, form.PushButton6,
-                                     form.PushButton7,  form.Option1,     form.Option2,     form.Slider1,
-                                     form.Text1,        form.PushButton8, form.PushButton9, form.PushButton15,
-                                     form.PushButton21, form.ListView3,   form.PushButton10};
+        const QList<QWidget *> order{control<QTreeView>(form, "ListView1"),    control<QPushButton>(form, "PushButton5"), control<QPushButton>(form, "PushButton2"), control<QPushButton>(form, "PushButton1"),
+                                     control<QPushButton>(form, "PushButton11"), control<QPushButton>(form, "PushButton3"), control<QPushButton>(form, "PushButton4"), control<QPushButton>(form, "PushButton6"),
+                                     control<QPushButton>(form, "PushButton7"),  control<QRadioButton>(form, "Option1"),     control<QRadioButton>(form, "Option2"),     control<QSlider>(form, "Slider1"),
+                                     control<QLineEdit>(form, "Text1"),        control<QPushButton>(form, "PushButton8"), control<QPushButton>(form, "PushButton9"), control<QPushButton>(form, "PushButton15"),
+                                     control<QPushButton>(form, "PushButton21"), control<QTreeView>(form, "ListView3"),   control<QPushButton>(form, "PushButton10")};
         // The focus chain also holds children that take no focus; keep the controls.
         QList<QWidget *> chain;
-        QWidget *w = form.ListView1;
+        QWidget *w = control<QTreeView>(form, "ListView1");
         do {
             if (order.contains(w) && !chain.contains(w))
                 chain.append(w);
             w = w->nextInFocusChain();
-        } while (w != form.ListView1);
+        } while (w != control<QTreeView>(form, "ListView1"));
         QCOMPARE(chain, order);
     }
 
@@ -172,41 +172,41 @@ private slots:
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QVERIFY(form.hasHandCursor());
-        QCOMPARE(form.pointer().kind(), 0);
+        QCOMPARE(form.session().pointer().kind(), 0);
 
-        moveOver(form.PushButton5);
-        QCOMPARE(form.pointer().kind(), 99);
+        moveOver(control<QPushButton>(form, "PushButton5"));
+        QCOMPARE(form.session().pointer().kind(), 99);
         QCOMPARE(form.cursor().hotSpot(), QPoint(10, 0));
         moveOver(&form);
-        QCOMPARE(form.pointer().kind(), 0);
+        QCOMPARE(form.session().pointer().kind(), 0);
         QCOMPARE(form.cursor().shape(), Qt::ArrowCursor);
 
         // From a button onto the slider: the frame comes first and brings the arrow.
-        moveOver(form.PushButton1);
-        QCOMPARE(form.pointer().kind(), 99);
-        moveOver(form.Frame3);
-        moveOver(form.Slider1);
-        QCOMPARE(form.pointer().kind(), 0);
+        moveOver(control<QPushButton>(form, "PushButton1"));
+        QCOMPARE(form.session().pointer().kind(), 99);
+        moveOver(control<QGroupBox>(form, "Frame3"));
+        moveOver(control<QSlider>(form, "Slider1"));
+        QCOMPARE(form.session().pointer().kind(), 0);
 
         // Labels and the text box leave the pointer as it is.
-        moveOver(form.PushButton7);
-        moveOver(form.Label3);
-        moveOver(form.Text1);
-        QCOMPARE(form.pointer().kind(), 99);
+        moveOver(control<QPushButton>(form, "PushButton7"));
+        moveOver(control<QLabel>(form, "Label3"));
+        moveOver(control<QLineEdit>(form, "Text1"));
+        QCOMPARE(form.session().pointer().kind(), 99);
 
         // The busy hourglass is never replaced by hovering.
-        form.pointer().setKind(11);
+        form.session().pointer().setKind(11);
         QCOMPARE(form.cursor().shape(), Qt::WaitCursor);
-        moveOver(form.PushButton5);
-        moveOver(form.ListView1->viewport());
-        moveOver(form.ListView3->viewport());
+        moveOver(control<QPushButton>(form, "PushButton5"));
+        moveOver(control<QTreeView>(form, "ListView1")->viewport());
+        moveOver(control<QTreeView>(form, "ListView3")->viewport());
         moveOver(&form);
-        QCOMPARE(form.pointer().kind(), 11);
-        form.pointer().setKind(0);
-        moveOver(form.PushButton5);
-        QCOMPARE(form.pointer().kind(), 99);
-        moveOver(form.ListView3->viewport());
-        QCOMPARE(form.pointer().kind(), 0);
+        QCOMPARE(form.session().pointer().kind(), 11);
+        form.session().pointer().setKind(0);
+        moveOver(control<QPushButton>(form, "PushButton5"));
+        QCOMPARE(form.session().pointer().kind(), 99);
+        moveOver(control<QTreeView>(form, "ListView3")->viewport());
+        QCOMPARE(form.session().pointer().kind(), 0);
     }
 
     void helpShowsTheContactEveryTime()
@@ -219,8 +219,8 @@ private slots:
             return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
         };
         const QByteArray before = settingsText();
-        form.PushButton9->click();
-        form.PushButton9->click();
+        control<QPushButton>(form, "PushButton9")->click();
+        control<QPushButton>(form, "PushButton9")->click();
         QCOMPARE(fx.boxes.messages(), (QStringList{HelpText::message(), HelpText::message()}));
         QVERIFY(
             HelpText::message().startsWith(QStringLiteral("Questions? Please contact Team Halvergate at https://")));
@@ -232,8 +232,8 @@ private slots:
     {
         Form1Fixture fx;
         Form1 &form = fx.load();
-        QCOMPARE(form.Text1->accessibleName(), QStringLiteral("Play For X Number Of Seconds"));
-        QCOMPARE(form.Slider1->accessibleName(), QStringLiteral("Volume"));
+        QCOMPARE(control<QLineEdit>(form, "Text1")->accessibleName(), QStringLiteral("Play For X Number Of Seconds"));
+        QCOMPARE(control<QSlider>(form, "Slider1")->accessibleName(), QStringLiteral("Volume"));
     }
 };
 

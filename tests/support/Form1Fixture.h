@@ -1,6 +1,9 @@
 #pragma once
 
 #include "Form1.h"
+#include "Program.h"
+#include "SkimSession.h"
+#include "support/Controls.h"
 #include "settings/ListFormats.h"
 #include "settings/SettingsStore.h"
 #include "support/FakePlayer.h"
@@ -23,7 +26,9 @@ struct Form1Fixture
     QTemporaryDir programDir;
     RecordingMessageBoxes boxes;
     std::unique_ptr<SettingsStore> settings;
-    std::unique_ptr<Form1> form;
+    std::unique_ptr<Program> program;
+    // The program's window; null until loaded.
+    Form1 *form = nullptr;
     FixedRandomSource random;
     ScriptedChoosers choosers;
     // The window's player, owned by the window once it is loaded.
@@ -75,7 +80,7 @@ struct Form1Fixture
     Form1 &load()
     {
         settings = std::make_unique<SettingsStore>();
-        Form1Services services;
+        SessionServices services;
         services.settings = settings.get();
         services.boxes = &boxes;
         services.programFolder = programDir.path();
@@ -88,7 +93,8 @@ struct Form1Fixture
             player = p.get();
             return std::unique_ptr<Player>(std::move(p));
         };
-        form = std::make_unique<Form1>(services);
+        program = std::make_unique<Program>(services);
+        form = &program->window();
         if (beforeLoad)
             beforeLoad(*form);
         form->Form_Load();

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "SessionServices.h"
+
+#include <QStringList>
+#include <memory>
+
+class Form1;
+class MprisService;
+class QDBusConnection;
+class QtChoosers;
+class SkimSession;
+
+// The program put together: the core, the window over it and the bus service
+// beside it. The executable and the tests build it here alike.
+class Program
+{
+public:
+    // Services left empty get the program's own: Qt's choosers over the
+    // window, and "a dialog is open" read from Qt.
+    explicit Program(SessionServices services);
+    ~Program();
+
+    SkimSession &session() { return *m_session; }
+    Form1 &window() { return *m_window; }
+
+    // Serves the media-player interface on the bus; false without one.
+    bool startMpris(const QDBusConnection &bus);
+    MprisService *mpris() { return m_mpris; }
+
+private:
+    std::unique_ptr<QtChoosers> m_choosers;
+    std::unique_ptr<SkimSession> m_session;
+    std::unique_ptr<Form1> m_window;
+    MprisService *m_mpris = nullptr;
+};
