@@ -108,6 +108,8 @@ Samples oneEntry(Change change, int entries, int runs)
             s.files.removeAt(middle);
             break;
         case Change::Move: {
+            // One drag step: two texts swapped in one transaction.
+            const ListStore::Batch step(s.store);
             const QString carried = s.files.item(middle);
             s.files.setItemText(middle, s.files.item(middle + 1));
             s.files.setItemText(middle + 1, carried);

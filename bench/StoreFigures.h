@@ -15,7 +15,8 @@ Samples optionStep(int entries, int runs, qint64 *bytes);
 
 enum class Change { Append, Remove, Move };
 // One entry appended, removed (from the middle), or moved one place by
-// in-list dragging (two texts swapped), on a mirrored list of `entries`.
+// in-list dragging (two texts swapped, in one batch), on a mirrored list of
+// `entries`.
 Samples oneEntry(Change change, int entries, int runs);
 
 // `entries` files appended at once to an empty mirrored file list.

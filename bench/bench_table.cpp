@@ -75,7 +75,7 @@ void addStoreRows(std::vector<Row> &rows, int runs)
     const std::pair<StoreFigures::Change, const char *> changes[] = {
         {StoreFigures::Change::Append, "Append one entry to 100,000, durable"},
         {StoreFigures::Change::Remove, "Remove one entry of 100,000, durable"},
-        {StoreFigures::Change::Move, "Move one entry of 100,000 one place (drag: two texts), durable"}};
+        {StoreFigures::Change::Move, "Move one entry of 100,000 one place (drag step: two texts, one batch), durable"}};
     for (const auto &[change, figure] : changes)
         rows.push_back({QLatin1String(figure), QStringLiteral("<= 5 ms"),
                         ms(StoreFigures::oneEntry(change, Stored, 3 * runs)), QString()});

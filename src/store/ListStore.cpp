@@ -167,6 +167,8 @@ QString ListStore::writeError() const
 bool ListStore::writeChange(Which which, const std::function<bool()> &work)
 {
     const int list = number(which);
+    if (m_batchDepth > 0 && (m_batchOpen || m_batchFailed || !hasUnwritten(which)))
+        return writeInBatch(which, work);
     if (!readyToWrite(which)) {
         m_unwritten[list] = true;
         return report(false);
@@ -179,8 +181,66 @@ bool ListStore::writeChange(Which which, const std::function<bool()> &work)
     return report(written);
 }
 
+bool ListStore::writeInBatch(Which which, const std::function<bool()> &work)
+{
+    const int list = number(which);
+    m_inBatch[list] = true;
+    if (m_batchFailed || hasUnwritten(which)) {
+        m_unwritten[list] = true;
+        return false;
+    }
+    if (!m_batchOpen) {
+        if (!readyToWrite(which) || !m_db->begin())
+            return failBatch();
+        m_batchOpen = true;
+    }
+    return work() || failBatch();
+}
+
+bool ListStore::failBatch()
+{
+    if (m_batchOpen)
+        m_db->rollback();
+    m_batchOpen = false;
+    m_batchFailed = true;
+    for (Which which : Both) {
+        if (m_inBatch[number(which)])
+            m_unwritten[number(which)] = true;
+    }
+    return report(false);
+}
+
+void ListStore::beginBatch()
+{
+    ++m_batchDepth;
+}
+
+void ListStore::endBatch()
+{
+    if (--m_batchDepth > 0)
+        return;
+    if (m_batchOpen) {
+        if (m_db->commit()) {
+            m_batchOpen = false;
+            report(true);
+        } else {
+            failBatch();
+        }
+    }
+    m_batchFailed = false;
+    m_inBatch[0] = m_inBatch[1] = false;
+}
+
 bool ListStore::transaction(const std::function<bool()> &work)
 {
+    // A write of its own inside a batch: what the batch holds goes first.
+    if (m_batchOpen) {
+        m_batchOpen = false;
+        if (!m_db->commit()) {
+            m_batchOpen = true;
+            failBatch();
+        }
+    }
     if (!m_db->begin())
         return false;
     if (work() && m_db->commit())

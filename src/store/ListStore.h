@@ -85,6 +85,25 @@ public:
     // after a write that worked.
     QString writeError() const;
 
+    // While one lives, the changes of the mirrored lists go into one
+    // transaction, on disk when the last batch ends: one write for a command
+    // that changes a list more than once (the two texts a drag step swaps).
+    class Batch
+    {
+    public:
+        explicit Batch(ListStore &store)
+            : m_store(store)
+        {
+            m_store.beginBatch();
+        }
+        ~Batch() { m_store.endBatch(); }
+        Batch(const Batch &) = delete;
+        Batch &operator=(const Batch &) = delete;
+
+    private:
+        ListStore &m_store;
+    };
+
 signals:
     // After each write that failed, with the reason.
     void writeFailed(const QString &reason);
@@ -97,6 +116,10 @@ private:
     // Runs one change of a list in one transaction; a list with unwritten
     // changes goes down whole instead.
     bool writeChange(Which which, const std::function<bool()> &work);
+    bool writeInBatch(Which which, const std::function<bool()> &work);
+    bool failBatch();
+    void beginBatch();
+    void endBatch();
     bool transaction(const std::function<bool()> &work);
     bool writeWhole(Which which, const QStringList &paths);
     bool insertAll(int list, const QStringList &paths, QVector<qint64> *ids);
@@ -113,5 +136,9 @@ private:
     bool m_hasPending[2] = {false, false};
     QStringList m_pending[2];
     bool m_failing = false;
+    int m_batchDepth = 0;
+    bool m_batchOpen = false;
+    bool m_batchFailed = false;
+    bool m_inBatch[2] = {false, false};
     QString m_writeError;
 };

@@ -188,6 +188,39 @@ private slots:
         QVERIFY(reread.entries(Which::Folders).isEmpty());
     }
 
+    // A batch makes one transaction of several changes: nothing of it is on
+    // disk before it ends, all of it after.
+    void batchWritesOnce()
+    {
+        TestHome home;
+        {
+            ListStore first;
+            QVERIFY(first.open());
+            QVERIFY(first.writeAll(Which::Files, {"a", "b", "c"}));
+        }
+        Mirrored m;
+        {
+            ListStore::Batch step(m.store);
+            run(m.files, QStringLiteral("swap:1|2"));
+            {
+                ListStore::Batch inner(m.store);
+                m.files.append(QStringLiteral("d"));
+            }
+            QCOMPARE(storedPaths(ListStore::defaultPath(), Which::Files), (QStringList{"a", "b", "c"}));
+        }
+        QCOMPARE(storedPaths(ListStore::defaultPath(), Which::Files), (QStringList{"b", "a", "c", "d"}));
+        // A write of its own inside a batch takes what the batch held first.
+        {
+            ListStore::Batch step(m.store);
+            m.files.removeAt(1);
+            QVERIFY(m.store.writeAll(Which::Folders, {"/f/"}));
+            QCOMPARE(storedPaths(ListStore::defaultPath(), Which::Files), (QStringList{"a", "c", "d"}));
+            m.files.removeAt(1);
+        }
+        QCOMPARE(storedPaths(ListStore::defaultPath(), Which::Files), (QStringList{"c", "d"}));
+        QVERIFY(!m.store.hasUnwritten(Which::Files));
+    }
+
     // Models other than the program's may insert in the middle and move rows:
     // the order still comes back, also when the room between two entries
     // runs out and the list is numbered anew.

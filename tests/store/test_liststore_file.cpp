@@ -272,8 +272,16 @@ private slots:
         QVERIFY(!r.store.hasUnwritten(Which::Folders));
         r.files.removeAt(1);
         QCOMPARE(failed.count(), 2);
-        QVERIFY(!r.store.writeAll(Which::Files, r.files.items()));
+        // A batch fails once, however many changes it held.
+        {
+            ListStore::Batch step(r.store);
+            r.folders.append(QStringLiteral("/m/g/"));
+            r.folders.append(QStringLiteral("/m/h/"));
+        }
         QCOMPARE(failed.count(), 3);
+        QVERIFY(r.store.hasUnwritten(Which::Folders));
+        QVERIFY(!r.store.writeAll(Which::Files, r.files.items()));
+        QCOMPARE(failed.count(), 4);
         QCOMPARE(r.store.writeError(), expected);
         if (!disk)
             QCOMPARE(readFile(path), before);
@@ -283,7 +291,7 @@ private slots:
             disk->makeRoom();
         // The next change carries what waited.
         r.files.append(QStringLiteral("/m/d.mp3"));
-        QCOMPARE(failed.count(), 3);
+        QCOMPARE(failed.count(), 4);
         QCOMPARE(recovered.count(), 1);
         QVERIFY(r.store.writeError().isEmpty());
         QVERIFY(!r.store.hasUnwritten(Which::Files));
@@ -293,7 +301,11 @@ private slots:
                                         QStringLiteral("/m/d.mp3"), QStringLiteral("/m/e.mp3")};
         QCOMPARE(r.files.items(), expectedFiles);
         QCOMPARE(storedPaths(path, Which::Files), expectedFiles);
-        QCOMPARE(storedPaths(path, Which::Folders), QStringList{QStringLiteral("/m/f/")});
+        r.folders.append(QStringLiteral("/m/i/"));
+        QCOMPARE(failed.count(), 4);
+        QCOMPARE(storedPaths(path, Which::Folders),
+                 (QStringList{QStringLiteral("/m/f/"), QStringLiteral("/m/g/"), QStringLiteral("/m/h/"),
+                              QStringLiteral("/m/i/")}));
     }
 
     // The folder cannot be made: nothing can be read or written, and the
