@@ -159,6 +159,29 @@ private slots:
         QCOMPARE(readFile(home.settingsFile() + QStringLiteral("/keep.txt")), QByteArray("mine"));
     }
 
+    // A file that can be neither read nor moved aside is never written over;
+    // the values live in the store meanwhile.
+    void unreadableAndCannotBeMoved()
+    {
+        TestHome home;
+        DacOverrideOff noOverride;
+        const QByteArray bytes("[Tessaloop]\nText1=5\nFiles=/m/caf\xe9.mp3\n");
+        writeFile(home.settingsFile(), bytes);
+        ModeChange readOnly(home.configHome(), 0555);
+        if (canCreateIn(home.configHome()))
+            QSKIP("this process writes into read-only folders anyway");
+        SettingsStore store;
+        QVERIFY(store.backupPath().isEmpty());
+        QCOMPARE(store.get(QStringLiteral("Text1"), QStringLiteral("10")), QStringLiteral("10"));
+        store.save(QStringLiteral("Text1"), QStringLiteral("7"));
+        QCOMPARE(store.get(QStringLiteral("Text1"), QStringLiteral("10")), QStringLiteral("7"));
+        QVERIFY(!store.sync());
+        QCOMPARE(store.writeError(),
+                 QStringLiteral("%1 cannot be read and cannot be moved aside: the folder %2 is read-only")
+                     .arg(home.settingsFile(), home.configHome()));
+        QCOMPARE(readFile(home.settingsFile()), bytes);
+    }
+
     void writeFailureNamesItsReason_data()
     {
         QTest::addColumn<QString>("block");
