@@ -137,15 +137,37 @@ private slots:
         QCOMPARE(readFile(store.backupPath()), bytes);
     }
 
-    void folderInPlaceOfTheFile()
+    // A file that can be neither read nor moved aside (a folder in its place,
+    // or a damaged file in a read-only folder) is never written over; the
+    // values live in the store meanwhile.
+    void refusedFileIsNeverWritten_data()
     {
+        QTest::addColumn<bool>("folderInPlace");
+        QTest::newRow("a folder in its place") << true;
+        QTest::newRow("damaged, in a read-only folder") << false;
+    }
+    void refusedFileIsNeverWritten()
+    {
+        QFETCH(bool, folderInPlace);
         TestHome home;
-        QVERIFY(QDir().mkpath(home.settingsFile()));
-        writeFile(home.settingsFile() + QStringLiteral("/keep.txt"), "mine");
-        {
+        DacOverrideOff noOverride;
+        const QByteArray damaged("[Tessaloop]\nText1=5\nFiles=/m/caf\xe9.mp3\n");
+        std::unique_ptr<ModeChange> readOnly;
+        QString expected;
+        if (folderInPlace) {
+            QVERIFY(QDir().mkpath(home.settingsFile()));
+            writeFile(home.settingsFile() + QStringLiteral("/keep.txt"), "mine");
             QSettings plain(home.settingsFile(), QSettings::IniFormat);
             plain.allKeys();
             QCOMPARE(plain.status(), QSettings::AccessError);
+            expected = home.settingsFile() + QStringLiteral(" is a folder, not a file");
+        } else {
+            writeFile(home.settingsFile(), damaged);
+            readOnly = std::make_unique<ModeChange>(home.configHome(), 0555);
+            if (canCreateIn(home.configHome()))
+                QSKIP("this process writes into read-only folders anyway");
+            expected = QStringLiteral("%1 cannot be read and cannot be moved aside: the folder %2 is read-only")
+                           .arg(home.settingsFile(), home.configHome());
         }
 
         SettingsStore store;
@@ -154,32 +176,13 @@ private slots:
         store.save(QStringLiteral("Text1"), QStringLiteral("7"));
         QCOMPARE(store.get(QStringLiteral("Text1"), QStringLiteral("10")), QStringLiteral("7"));
         QVERIFY(!store.sync());
-        QCOMPARE(store.writeError(), home.settingsFile() + QStringLiteral(" is a folder, not a file"));
-        QVERIFY(QFileInfo(home.settingsFile()).isDir());
-        QCOMPARE(readFile(home.settingsFile() + QStringLiteral("/keep.txt")), QByteArray("mine"));
-    }
-
-    // A file that can be neither read nor moved aside is never written over;
-    // the values live in the store meanwhile.
-    void unreadableAndCannotBeMoved()
-    {
-        TestHome home;
-        DacOverrideOff noOverride;
-        const QByteArray bytes("[Tessaloop]\nText1=5\nFiles=/m/caf\xe9.mp3\n");
-        writeFile(home.settingsFile(), bytes);
-        ModeChange readOnly(home.configHome(), 0555);
-        if (canCreateIn(home.configHome()))
-            QSKIP("this process writes into read-only folders anyway");
-        SettingsStore store;
-        QVERIFY(store.backupPath().isEmpty());
-        QCOMPARE(store.get(QStringLiteral("Text1"), QStringLiteral("10")), QStringLiteral("10"));
-        store.save(QStringLiteral("Text1"), QStringLiteral("7"));
-        QCOMPARE(store.get(QStringLiteral("Text1"), QStringLiteral("10")), QStringLiteral("7"));
-        QVERIFY(!store.sync());
-        QCOMPARE(store.writeError(),
-                 QStringLiteral("%1 cannot be read and cannot be moved aside: the folder %2 is read-only")
-                     .arg(home.settingsFile(), home.configHome()));
-        QCOMPARE(readFile(home.settingsFile()), bytes);
+        QCOMPARE(store.writeError(), expected);
+        if (folderInPlace) {
+            QVERIFY(QFileInfo(home.settingsFile()).isDir());
+            QCOMPARE(readFile(home.settingsFile() + QStringLiteral("/keep.txt")), QByteArray("mine"));
+        } else {
+            QCOMPARE(readFile(home.settingsFile()), damaged);
+        }
     }
 
     void writeFailureNamesItsReason_data()
