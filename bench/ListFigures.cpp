@@ -66,7 +66,7 @@ Samples addAllInFolder(const QString &tree, int runs, Samples *walkOnly, qsizety
         QElapsedTimer t;
         t.start();
         CollectedErrors errors;
-        const QStringList files = FolderTreeFiles(tree, QStringLiteral("*.mp3"), errors);
+        const QStringList files = FolderTreeFiles(tree, MusicRule().patterns(), errors);
         if (walkOnly)
             walkOnly->add(t.nsecsElapsed() / 1e6);
         // On disk when this returns.

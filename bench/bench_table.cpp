@@ -4,7 +4,7 @@
 //
 // Usage: bench_table DATA_FOLDER [TESSALOOP_EXECUTABLE]
 // TESSALOOP_BENCH_RUNS sets the runs of each warm figure (default 7);
-// TESSALOOP_BENCH_ONLY=starts, =lists or =store measures one part.
+// TESSALOOP_BENCH_ONLY=starts, =formats, =lists or =store measures one part.
 
 #include "AppFigures.h"
 #include "BenchData.h"
@@ -13,9 +13,11 @@
 #include "StoreFigures.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <cstdio>
 #include <gst/gst.h>
+#include <tuple>
 
 namespace {
 
@@ -110,8 +112,12 @@ int main(int argc, char **argv)
     // Frame tables the player keeps on disk go beside the data, not into the
     // user's cache.
     qputenv("XDG_CACHE_HOME", QFile::encodeName(QString::fromLocal8Bit(argv[1]) + QStringLiteral("/cache")));
+    constexpr double Minute50 = 3000.0;
+    const bool formatsOnly = qEnvironmentVariable("TESSALOOP_BENCH_ONLY") == QLatin1String("formats");
     BenchData data;
-    if (!data.prepare(QString::fromLocal8Bit(argv[1]))) {
+    data.folder = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(data.folder);
+    if (!formatsOnly && !data.prepare(data.folder)) {
         std::printf("benchmark data could not be made; no table.\n");
         return 0;
     }
@@ -123,6 +129,35 @@ int main(int argc, char **argv)
         std::fflush(stdout);
     };
 
+    // The other formats: the same starts, against a bare playbin's accurate seek.
+    const auto addFormatRows = [&] {
+        for (const QString &extension : BenchData::otherFormats()) {
+            const QString four = data.formatFile(extension, 4);
+            const QString sixty = data.formatFile(extension, 60);
+            if (four.isEmpty() || sixty.isEmpty())
+                continue;
+            const QString name = BenchData::formatName(extension);
+            for (const auto &[file, label, at] :
+                 {std::tuple{four, QStringLiteral("4-min"), 120.0}, std::tuple{sixty, QStringLiteral("60-min"), Minute50}}) {
+                rows.push_back({QStringLiteral("%1: section start in a %2 file at %3 s, warm").arg(name, label).arg(at),
+                                QStringLiteral("<= 20 ms"), ms(PlaybackFigures::sectionStart(file, at, runs, false)),
+                                QStringLiteral("playbin accurate ")
+                                    + ms(PlaybackFigures::bareStart(file, at, runs, true, false))});
+                if (cold)
+                    rows.push_back(
+                        {QStringLiteral("%1: section start in a %2 file at %3 s, cold").arg(name, label).arg(at),
+                         QStringLiteral("-"), ms(PlaybackFigures::sectionStart(file, at, coldRuns, true)),
+                         QStringLiteral("playbin accurate ")
+                             + ms(PlaybackFigures::bareStart(file, at, coldRuns, true, true))});
+            }
+        }
+    };
+    // TESSALOOP_BENCH_ONLY=formats: the other formats' starts alone.
+    if (formatsOnly) {
+        addFormatRows();
+        print(rows);
+        return 0;
+    }
     // TESSALOOP_BENCH_ONLY=lists: the list figures alone (rebuild, saving,
     // start-ups, adding), for quick looks.
     if (qEnvironmentVariable("TESSALOOP_BENCH_ONLY") != QLatin1String("lists")) {
@@ -134,7 +169,6 @@ int main(int argc, char **argv)
         for (const QString &f : longFiles)
             PlaybackFigures::prime(f);
         PlaybackFigures::prime(data.fourMinutes);
-        constexpr double Minute50 = 3000.0;
         // Warm starts in turns over the files, so a change in the machine's load
         // falls on all of them alike.
         Samples four;
@@ -181,6 +215,7 @@ int main(int argc, char **argv)
                                     + QStringLiteral(", default ")
                                     + ms(PlaybackFigures::bareStart(longFiles[i], Minute50, coldRuns, false, true))});
         }
+        addFormatRows();
         rows.push_back({QStringLiteral("First start at minute 50 of a VBR file not seen before"),
                         QStringLiteral("- (frames being walked)"),
                         ms(PlaybackFigures::firstSectionStart(data.vbr60, Minute50, 3)), QString()});

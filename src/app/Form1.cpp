@@ -45,6 +45,7 @@ Form1::Form1(SkimSession &session, QWidget *parent)
     setTabOrderChain();
     connectHandlers();
     connectSession();
+    connectCollections();
     m_fileListDrag = std::make_unique<FileListDrag>(m_session.fileList());
 }
 

@@ -70,6 +70,7 @@ private:
     void setTabOrderChain();
     void connectHandlers();
     void connectSession();
+    void connectCollections();
     void ApplySkin();
     void showState(RunState state);
     void showVolume(int level);

@@ -20,6 +20,7 @@ public:
     void setParentWindow(QWidget *parent) { m_parent = parent; }
 
     QStringList chooseFiles(const QString &title, const QString &filter) override;
+    QString chooseSaveFile(const QString &title, const QString &filter, const QString &suffix) override;
     QString chooseFolder(const QString &prompt, const QString &startFolder) override;
 
     // The dialogs as the two choosers set them up, not yet shown.

@@ -49,6 +49,11 @@ SkimSession::SkimSession(SessionServices services, QObject *parent)
     connect(&m_fileList, &PathListModel::contentChanged, this, &SkimSession::scheduleListSave);
     connect(&m_folderList, &PathListModel::contentChanged, this, &SkimSession::scheduleListSave);
     m_settings.setSavedHandler([this] { scheduleSettingsWrite(); });
+
+    const MusicRule rule =
+        MusicRule::fromSetting(m_settings.get(QLatin1String(SettingsKeys::AllAudio), QStringLiteral("0")));
+    m_rebuilder->setMusicRule(rule);
+    m_addCommands->setMusicRule(rule);
 }
 
 SkimSession::~SkimSession() = default;

@@ -4,6 +4,7 @@
 #include "PlayList.h"
 #include "PointerState.h"
 #include "RunState.h"
+#include "scan/MusicRule.h"
 #include "SequencerHost.h"
 #include "SessionServices.h"
 #include "settings/SaveFailureNotice.h"
@@ -126,6 +127,12 @@ public:
     void trashCurrentFile();    // "Delete Current MP3 File To Recycling Bin"
     void loadSampleFiles();     // "Load Sample/Example Files"
     void showHelp();
+    // What counts as music in folder walks and the file chooser; saved, and
+    // the play list is rebuilt by the new rule.
+    MusicRule musicRule() const;
+    void setMusicRule(MusicRule rule);
+    // "Save the file list as a play list…".
+    void saveFileListAsPlayList();
     // In-list dragging changes the file list's order many times; it is saved
     // once, when the drag ends.
     void holdListSaves(bool hold);

@@ -5,6 +5,10 @@
 #include "SampleFiles.h"
 #include "TransportCommands.h"
 #include "adding/AddCommands.h"
+#include "playfiles/PlayListAppend.h"
+#include "playfiles/PlayListSave.h"
+#include "settings/SettingsKeys.h"
+#include "settings/SettingsStore.h"
 #include "commands/ListCommands.h"
 #include "drop/ListDrops.h"
 #include "rebuild/PlayListRebuilder.h"
@@ -64,11 +68,14 @@ void SkimSession::dropOnFolderList(const QStringList &paths)
 void SkimSession::addCommandLinePaths(const QStringList &arguments, const QString &workingFolder)
 {
     const CommandLinePaths paths = CommandLinePaths::parse(arguments, workingFolder);
-    if (!paths.files.isEmpty())
+    // Play lists are read on the worker; their files join the list afterwards.
+    const bool readingLists = !paths.files.isEmpty()
+        && AppendExpandingPlayLists(paths.files, m_fileList, m_boxes, *m_listJobs, *m_rebuilder, this);
+    if (!paths.files.isEmpty() && !readingLists)
         m_fileList.appendMany(paths.files);
     if (!paths.folders.isEmpty())
         m_folderList.appendMany(paths.folders);
-    if (!paths.files.isEmpty() || !paths.folders.isEmpty())
+    if ((!paths.files.isEmpty() && !readingLists) || !paths.folders.isEmpty())
         m_rebuilder->CorrelateListviewsWrapper();
     if (!paths.missing.isEmpty())
         m_boxes.message(CommandLinePaths::skippedMessage(paths.missing));
@@ -119,4 +126,22 @@ void SkimSession::loadSampleFiles()
         });
         trap.step(110, [&] { m_rebuilder->CorrelateListviewsWrapper(); });
     });
+}
+
+MusicRule SkimSession::musicRule() const
+{
+    return m_rebuilder->musicRule();
+}
+
+void SkimSession::setMusicRule(MusicRule rule)
+{
+    m_settings.save(QLatin1String(SettingsKeys::AllAudio), rule.settingValue());
+    m_rebuilder->setMusicRule(rule);
+    m_addCommands->setMusicRule(rule);
+    m_rebuilder->CorrelateListviewsWrapper();
+}
+
+void SkimSession::saveFileListAsPlayList()
+{
+    runCommand([this] { PlayListSave::run(m_fileList.items(), *m_services.choosers, m_boxes); });
 }

@@ -1,9 +1,9 @@
 #include "CommandLinePaths.h"
 
 #include "drop/DropEntry.h"
+#include "paths/FileUrl.h"
 
 #include <QDir>
-#include <QUrl>
 
 namespace {
 
@@ -13,15 +13,7 @@ QString localPath(const QString &argument)
 {
     if (!argument.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
         return argument;
-    QUrl url(argument);
-    if (!url.isValid() || !url.isLocalFile())
-        return QString();
-    if (url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-        url.setHost(QString());
-    // Another host's file is not ours to open.
-    if (!url.host().isEmpty())
-        return QString();
-    return url.toLocalFile();
+    return LocalPathOfFileUrl(argument);
 }
 
 // An absolute path loses its trailing slashes as a relative one does in

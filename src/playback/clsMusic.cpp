@@ -2,6 +2,7 @@
 
 #include "FrameTableCache.h"
 #include "Mp3FrameScanner.h"
+#include "formats/AudioFileLength.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -233,7 +234,9 @@ void clsMusic::readDuration()
     // counted, which a table of their frame positions does on the way.
     m_probe = Mp3FrameScanner::probeFile(m_fileName);
     if (!m_probe.counts.isMp3) {
-        m_duration = reported;
+        // The other formats state their length in their headers.
+        const ExactLength stated = AudioFileLength::probeFile(m_fileName);
+        m_duration = stated.known() ? stated.seconds() : reported;
         return;
     }
     m_tableKey = FrameTableCache::keyFor(m_fileName);
