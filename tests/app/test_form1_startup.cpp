@@ -1,5 +1,6 @@
 #include "settings/ListFormats.h"
 #include "support/Form1Fixture.h"
+#include "support/StoredLists.h"
 #include "support/TouchFile.h"
 
 #include <QFile>
@@ -166,21 +167,31 @@ private slots:
         QCOMPARE(fx.stored(QStringLiteral("Files")), QStringLiteral("/x/y.mp3||MySeparator12||"));
     }
 
-    void listChangesAreSavedOncePerCommand()
+    // Every list change is on disk when it returns, and only that change is
+    // written: an entry another copy added meanwhile stays.
+    void listChangesAreOnDiskAtOnce()
     {
         Form1Fixture fx;
         Form1 &form = fx.load();
         form.session().fileList().append(QStringLiteral("/a.mp3"));
         form.session().fileList().append(QStringLiteral("/b.mp3"));
         form.session().folderList().append(QStringLiteral("/f/"));
-        // Not yet: the save waits until the command is over.
-        QCOMPARE(fx.stored(QStringLiteral("Files")), QStringLiteral("<absent>"));
-        QTRY_COMPARE(fx.stored(QStringLiteral("Files")),
-                     QStringLiteral("/a.mp3||MySeparator12||/b.mp3||MySeparator12||"));
-        QCOMPARE(fx.stored(QStringLiteral("ListView3")), QStringLiteral("/f/;"));
+        QCOMPARE(storedList(ListStore::Which::Files), (QStringList{QStringLiteral("/a.mp3"), QStringLiteral("/b.mp3")}));
+        QCOMPARE(storedList(ListStore::Which::Folders), QStringList{QStringLiteral("/f/")});
+        {
+            ListStore other;
+            QVERIFY(other.open());
+            PathListModel theirs;
+            other.mirror(ListStore::Which::Files, &theirs, {});
+            theirs.append(QStringLiteral("/theirs.mp3"));
+        }
+        form.session().fileList().removeAt(1);
+        QCOMPARE(storedList(ListStore::Which::Files),
+                 (QStringList{QStringLiteral("/b.mp3"), QStringLiteral("/theirs.mp3")}));
         form.session().fileList().clear();
-        QTRY_COMPARE(fx.stored(QStringLiteral("Files")), QString());
+        QCOMPARE(storedList(ListStore::Which::Files), QStringList{QStringLiteral("/theirs.mp3")});
         QCOMPARE(fx.processEnds, 0);
+        QVERIFY(fx.boxes.shown.isEmpty());
     }
 
     void skinFileBesideTheProgramIsApplied()
