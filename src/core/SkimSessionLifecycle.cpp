@@ -149,15 +149,20 @@ void SkimSession::holdCurrentItem()
 void SkimSession::finishStartUp()
 {
     m_started = true;
-    // Once the window shows, so the user knows where the old settings went.
+    // Once the window shows, so the user knows where the old files went.
     const QString backup = m_settings.backupPath();
-    if (backup.isEmpty())
-        return;
-    QTimer::singleShot(0, this, [this, backup] {
-        if (!m_shuttingDown)
+    const QString listsBackup = m_lists.backupPath();
+    QTimer::singleShot(0, this, [this, backup, listsBackup] {
+        if (m_shuttingDown)
+            return;
+        if (!backup.isEmpty())
             m_boxes.message(QStringLiteral("The settings file could not be read. It has been kept unchanged as "
                                            "%1, and %2 starts with its default settings.")
                                 .arg(backup, QLatin1String(ProductName)));
+        if (!listsBackup.isEmpty())
+            m_boxes.message(QStringLiteral("The saved lists could not be read. They have been kept unchanged as "
+                                           "%1, and %2 starts with empty lists.")
+                                .arg(listsBackup, QLatin1String(ProductName)));
     });
 }
 

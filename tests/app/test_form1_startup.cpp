@@ -3,7 +3,9 @@
 #include "support/StoredLists.h"
 #include "support/TouchFile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -165,6 +167,32 @@ private slots:
         form.close();
         QCOMPARE(fx.processEnds, 1);
         QCOMPARE(fx.stored(QStringLiteral("Files")), QStringLiteral("/x/y.mp3||MySeparator12||"));
+    }
+
+    // A damaged list database is kept aside unchanged; the program starts
+    // with empty lists and says where the file went.
+    void damagedListsAreKeptAsideAndAnnounced()
+    {
+        Form1Fixture fx;
+        const QString path = ListStore::defaultPath();
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        const QByteArray junk("this is not a database, only junk bytes\n", 41);
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            for (int i = 0; i < 200; ++i)
+                f.write(junk);
+        }
+        Form1 &form = fx.load();
+        QVERIFY(form.session().fileList().isEmpty());
+        QTRY_COMPARE(fx.boxes.messages().size(), 1);
+        const QString backup = form.session().listStore().backupPath();
+        QVERIFY(!backup.isEmpty());
+        QVERIFY2(fx.boxes.messages().first().contains(backup), qPrintable(fx.boxes.messages().first()));
+        QFile kept(backup);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), junk.repeated(200));
+        QVERIFY(fx.boxes.errors().isEmpty());
     }
 
     // Every list change is on disk when it returns, and only that change is
