@@ -1,5 +1,7 @@
 #include "Form1.h"
 
+#include "HotKeyCaptions.h"
+#include "PortalHotKeys.h"
 #include "SkimSession.h"
 #include "TransportCommands.h"
 #include "XcbHotKeys.h"
@@ -39,6 +41,7 @@ Form1::Form1(SkimSession &session, QWidget *parent)
                   | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
     , m_session(session)
     , m_pointer(session.pointer())
+    , m_keyCaptions(std::make_unique<HotKeyCaptions>())
 {
     setObjectName(QStringLiteral("Form1"));
     buildControls();

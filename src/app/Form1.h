@@ -20,7 +20,12 @@ class QPushButton;
 class QRadioButton;
 class QSlider;
 class QTreeView;
+class ErrorTrap;
 class FileListDrag;
+class HotKeyCaptions;
+class HotKeyDispatcher;
+class PortalHotKeys;
+class QDBusConnection;
 class SkimSession;
 class XcbHotKeys;
 
@@ -56,8 +61,18 @@ public:
     QTimer &timer1() { return m_Timer1; }
     // Null until armed, and on displays without X11.
     XcbHotKeys *hotKeys() { return m_hotKeys.get(); }
+    // The desktop portal's keys where there is no X11; null until armed and
+    // on X11.
+    PortalHotKeys *portalHotKeys() { return m_portalKeys.get(); }
+    // Whichever of the two hands presses on; null without either.
+    HotKeyDispatcher *hotKeyDispatcher();
+    // The bus the program serves on; without X11 the hot keys are asked of
+    // the desktop portal there.
+    void setSessionBus(const QDBusConnection &bus);
     // Shows the window above the others, as the bus's Raise asks.
-    void raiseWindow();
+    // activationToken, when a later start brought one from the desktop,
+    // lets a Wayland compositor give the window the focus.
+    void raiseWindow(const QString &activationToken = QString());
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -84,6 +99,12 @@ private:
     void hoverOverPlain();
     void Timer1_Timer();
     void armHotKeysAfterShow();
+    void armPortalHotKeys(ErrorTrap &trap);
+    void dispatchHotKeys(HotKeyDispatcher &dispatcher);
+    void portalHotKeysChanged();
+    void showKeyCaptions();
+    QString keyCaption(const QString &designed) const;
+    void tellNoHotKeys(const QString &reason);
     bool addingEvent(QObject *watched, QEvent *event);
     void ListView1_OLEDragDrop(QDropEvent *event);
     void ListView3_OLEDragDrop(QDropEvent *event);
@@ -96,6 +117,10 @@ private:
     std::optional<QCursor> m_handCursor;
     QTimer m_Timer1;
     std::unique_ptr<XcbHotKeys> m_hotKeys;
+    std::unique_ptr<PortalHotKeys> m_portalKeys;
+    std::unique_ptr<HotKeyCaptions> m_keyCaptions;
+    // The connection the program's bus services run on, by name.
+    QString m_busConnection;
     std::unique_ptr<FileListDrag> m_fileListDrag;
     bool m_hotKeysArmed = false;
     bool m_loaded = false;

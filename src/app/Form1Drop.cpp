@@ -2,12 +2,14 @@
 #include "SkimSession.h"
 
 #include "CursorFile.h"
+#include "WaylandSession.h"
 #include "drop/DroppedPaths.h"
 #include "drop/FileListDrag.h"
 #include "drop/ListDrops.h"
 
 #include <QDropEvent>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QTreeView>
 #include <QtMath>
 #include <utility>
@@ -107,8 +109,11 @@ bool Form1::ListView1_MouseMove(QMouseEvent *event)
         return false;
     const QModelIndex at = ListView1->indexAt(event->position().toPoint());
     // The pointer's place on the whole screen, not in the list, decides.
-    const int scroll =
-        m_fileListDrag->ListView1_MouseMove(at.isValid() ? at.row() + 1 : 0, qFloor(event->globalPosition().y()));
+    int screenY = qFloor(event->globalPosition().y());
+    if (onNativeWayland() && screen())
+        screenY = FileListDrag::centredScreenY(screen()->availableGeometry(), frameGeometry(), geometry(),
+                                               qFloor(event->scenePosition().y()));
+    const int scroll = m_fileListDrag->ListView1_MouseMove(at.isValid() ? at.row() + 1 : 0, screenY);
     if (scroll > 0)
         ListView1->scrollTo(m_session.fileList().index(scroll - 1, 0), QAbstractItemView::EnsureVisible);
     // The view's own drag-selection would move the selection as well.

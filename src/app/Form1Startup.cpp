@@ -21,6 +21,13 @@
 #include <QSlider>
 #include <QTreeView>
 
+// The icon is a resource of this static library; the linker keeps a
+// library's resources only when something asks for them.
+static void initIconResource()
+{
+    Q_INIT_RESOURCE(resources);
+}
+
 namespace {
 
 int twipsToPixels(int twips)
@@ -36,7 +43,15 @@ void Form1::Form_Load()
 
     trap.step(100, [&] { ApplySkin(); });
     trap.step(102, [&] { setWindowTitle(QLatin1String(ProductName)); });
-    trap.step(102, [&] { setWindowIcon(QIcon(QStringLiteral(":/tessaloop.png"))); });
+    trap.step(102, [&] {
+        initIconResource();
+        const QIcon icon(QStringLiteral(":/tessaloop.png"));
+        if (icon.isNull())
+            throw TrapError(TrapErrors::FileNotFound);
+        // The boxes and choosers carry it too.
+        QGuiApplication::setWindowIcon(icon);
+        setWindowIcon(icon);
+    });
     // The name the desktop groups the program's windows by. Not the display
     // name: X11 would append that to every other window's caption.
     trap.step(102, [&] { QGuiApplication::setApplicationName(QLatin1String(MessageBoxes::ApplicationTitle)); });

@@ -2,6 +2,7 @@
 
 #include "SkimSession.h"
 #include "TransportCommands.h"
+#include "WaylandSession.h"
 
 #include <QPushButton>
 #include <QSlider>
@@ -14,11 +15,12 @@ void Form1::connectSession()
     connect(&m_session, &SkimSession::sectionStarted, this, &Form1::GoToItem);
 }
 
-// The captions always show the state, so comparing a caption tells the state.
+// The captions always show the state, with the keys the desktop bound where
+// it binds them.
 void Form1::showState(RunState state)
 {
-    PushButton1->setText(TransportCommands::PushButton1Caption(state));
-    PushButton4->setText(TransportCommands::PushButton4Caption(state));
+    PushButton1->setText(keyCaption(TransportCommands::PushButton1Caption(state)));
+    PushButton4->setText(keyCaption(TransportCommands::PushButton4Caption(state)));
 }
 
 // A level set from elsewhere (the bus) moves the slider, whose own change
@@ -54,8 +56,14 @@ void Form1::ScrollToItem(int index)
     ListView1->setFocus(Qt::OtherFocusReason);
 }
 
-void Form1::raiseWindow()
+void Form1::raiseWindow(const QString &activationToken)
 {
+    // A Wayland compositor gives the focus only with a token that stands for
+    // the user's own action; Qt's Wayland plugin presents the one in this
+    // variable at the next activation, then forgets it. Without one the
+    // focus stays where it is.
+    if (onNativeWayland() && !activationToken.isEmpty())
+        qputenv("XDG_ACTIVATION_TOKEN", activationToken.toUtf8());
     show();
     setWindowState(windowState() & ~Qt::WindowMinimized);
     raise();

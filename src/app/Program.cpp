@@ -5,6 +5,7 @@
 #include "MprisService.h"
 #include "Player.h"
 #include "QtChoosers.h"
+#include "RemoteService.h"
 #include "SessionMprisHost.h"
 #include "SkimSession.h"
 
@@ -39,14 +40,16 @@ Program::Program(SessionServices services)
 
 Program::~Program()
 {
-    // The window and the bus service hold references into the core.
+    // The window and the bus services hold references into the core; the
+    // media-player service owns the host both use.
+    delete m_remote;
     delete m_mpris;
     m_window.reset();
     m_session.reset();
     m_lists.reset();
 }
 
-bool Program::startMpris(const QDBusConnection &bus)
+bool Program::startBusServices(const QDBusConnection &bus)
 {
     if (m_mpris)
         return false;
@@ -61,5 +64,12 @@ bool Program::startMpris(const QDBusConnection &bus)
     QObject::connect(m_session.get(), &SkimSession::stateChanged, service, &MprisService::refresh);
     QObject::connect(m_session.get(), &SkimSession::volumeLevelChanged, service, &MprisService::refresh);
     QObject::connect(m_session.get(), &SkimSession::sectionStarted, service, &MprisService::sectionStarted);
+    // Later starts hand their commands and paths to this copy.
+    m_remote = new RemoteService(*host, nullptr);
+    if (!m_remote->start(bus)) {
+        delete m_remote;
+        m_remote = nullptr;
+    }
+    m_window->setSessionBus(bus);
     return true;
 }

@@ -8,6 +8,7 @@
 class Form1;
 class ListStore;
 class MprisService;
+class RemoteService;
 class QDBusConnection;
 class QtChoosers;
 class SkimSession;
@@ -26,8 +27,10 @@ public:
     SkimSession &session() { return *m_session; }
     Form1 &window() { return *m_window; }
 
-    // Serves the media-player interface on the bus; false without one.
-    bool startMpris(const QDBusConnection &bus);
+    // Serves the media-player interface and the commands to the running
+    // copy on the bus, where the window also asks for the hot keys when there
+    // is no X11; false without a bus.
+    bool startBusServices(const QDBusConnection &bus);
     MprisService *mpris() { return m_mpris; }
 
 private:
@@ -36,4 +39,5 @@ private:
     std::unique_ptr<SkimSession> m_session;
     std::unique_ptr<Form1> m_window;
     MprisService *m_mpris = nullptr;
+    RemoteService *m_remote = nullptr;
 };

@@ -76,12 +76,23 @@ void SessionMprisHost::next()
     m_session.next();
 }
 
-void SessionMprisHost::raise()
+void SessionMprisHost::raise(const QString &activationToken)
 {
-    m_window.raiseWindow();
+    m_window.raiseWindow(activationToken);
 }
 
 void SessionMprisHost::quit()
 {
-    m_window.Form_QueryUnload();
+    // With a box open the program ends as a logout ends it, waiting on no box.
+    m_window.Form_QueryUnload(!acceptsCalls());
+}
+
+void SessionMprisHost::openPaths(const QList<QByteArray> &arguments, const QByteArray &workingFolder)
+{
+    m_session.addCommandLinePaths(arguments, workingFolder);
+}
+
+void SessionMprisHost::openAndPlay(const QString &path)
+{
+    m_session.openAndPlay(path);
 }

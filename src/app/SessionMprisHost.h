@@ -7,7 +7,8 @@
 class Form1;
 class SkimSession;
 
-// The core as the bus sees it. Only Raise and Quit concern the window.
+// The core as the bus sees it (the media-player interface and the commands to
+// the running copy). Only Raise and Quit concern the window.
 class SessionMprisHost : public QObject, public MprisHost
 {
 public:
@@ -24,8 +25,10 @@ public:
     void pauseOrResume() override;
     void previous() override;
     void next() override;
-    void raise() override;
+    void raise(const QString &activationToken) override;
     void quit() override;
+    void openPaths(const QList<QByteArray> &arguments, const QByteArray &workingFolder) override;
+    void openAndPlay(const QString &path) override;
 
 private:
     SkimSession &m_session;

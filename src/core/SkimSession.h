@@ -17,6 +17,7 @@
 #include <memory>
 
 class AddCommands;
+struct CommandLinePaths;
 class ErrorReporter;
 class ErrorTrap;
 class ListCommands;
@@ -126,6 +127,12 @@ public:
     void dropOnFileList(const QStringList &paths);
     void dropOnFolderList(const QStringList &paths);
     void addCommandLinePaths(const QStringList &arguments, const QString &workingFolder);
+    // The same, byte for byte as a command line gives them: a name need not
+    // be UTF-8 (the lists cannot hold one that is not, and the message says so).
+    void addCommandLinePaths(const QList<QByteArray> &arguments, const QByteArray &workingFolder);
+    // A file or folder joins the file list as a drop does, and its (first)
+    // file plays next once the play list holds it (the bus's OpenUri).
+    void openAndPlay(const QString &path);
     void trashCurrentFile();    // "Delete Current MP3 File To Recycling Bin"
     void loadSampleFiles();     // "Load Sample/Example Files"
     void showHelp();
@@ -154,6 +161,7 @@ private:
     void GoToItem(const QString &path) override;
 
     void runCommand(const std::function<void()> &command);
+    void addPaths(const CommandLinePaths &paths);
     void runTransport(void (TransportCommands::*command)());
     void runTransportWithin(void (TransportCommands::*command)());
     void updateSectionTimer();

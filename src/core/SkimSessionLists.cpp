@@ -3,6 +3,7 @@
 #include "CommandLinePaths.h"
 #include "RecycleBin.h"
 #include "SampleFiles.h"
+#include "SectionSequencer.h"
 #include "TransportCommands.h"
 #include "adding/AddCommands.h"
 #include "playfiles/PlayListAppend.h"
@@ -14,6 +15,7 @@
 #include "rebuild/PlayListRebuilder.h"
 #include "trap/ErrorTrap.h"
 #include "trap/MessageBoxes.h"
+#include "work/PlayListWait.h"
 
 void SkimSession::addFiles()
 {
@@ -67,7 +69,16 @@ void SkimSession::dropOnFolderList(const QStringList &paths)
 
 void SkimSession::addCommandLinePaths(const QStringList &arguments, const QString &workingFolder)
 {
-    const CommandLinePaths paths = CommandLinePaths::parse(arguments, workingFolder);
+    addPaths(CommandLinePaths::parse(arguments, workingFolder));
+}
+
+void SkimSession::addCommandLinePaths(const QList<QByteArray> &arguments, const QByteArray &workingFolder)
+{
+    addPaths(CommandLinePaths::parse(arguments, workingFolder));
+}
+
+void SkimSession::addPaths(const CommandLinePaths &paths)
+{
     // Play lists are read on the worker; their files join the list afterwards.
     const bool readingLists = !paths.files.isEmpty()
         && AppendExpandingPlayLists(paths.files, m_fileList, m_boxes, *m_listJobs, *m_rebuilder, this);
@@ -77,8 +88,27 @@ void SkimSession::addCommandLinePaths(const QStringList &arguments, const QStrin
         m_folderList.appendMany(paths.folders);
     if ((!paths.files.isEmpty() && !readingLists) || !paths.folders.isEmpty())
         m_rebuilder->CorrelateListviewsWrapper();
-    if (!paths.missing.isEmpty())
-        m_boxes.message(CommandLinePaths::skippedMessage(paths.missing));
+    if (paths.skippedAny())
+        m_boxes.message(paths.skippedMessage());
+}
+
+void SkimSession::openAndPlay(const QString &path)
+{
+    if (!acceptsCommands())
+        return;
+    const int before = m_fileList.count();
+    dropOnFileList({path});
+    // Entry i of the file list is item i of the play list once the list
+    // work the drop started is done; a pending item plays next in any state.
+    m_playListWait->runAfterListWork([this, before] {
+        if (m_fileList.count() <= before || !m_sequencer)
+            return;
+        runCommand([this, before] {
+            m_sequencer->state().HoldCurrentItem = true;
+            m_sequencer->state().PendingItem = before + 1;
+            runTransportWithin(&TransportCommands::PushButton7_Click);
+        });
+    });
 }
 
 void SkimSession::trashCurrentFile()

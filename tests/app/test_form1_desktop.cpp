@@ -8,9 +8,11 @@
 #include "support/TouchFile.h"
 
 #include <QDBusObjectPath>
+#include <QDBusPendingCall>
 #include <QDialog>
 #include <QDir>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
 #include <QUrl>
@@ -69,7 +71,7 @@ class TestForm1Desktop : public BusTestCase
             return nullptr;
         const int n = nextCopy();
         s->connection = QStringLiteral("form%1").arg(n);
-        if (!s->fx.program->startMpris(connectAs(s->connection)))
+        if (!s->fx.program->startBusServices(connectAs(s->connection)))
             return nullptr;
         s->client = clientOf(n);
         return s;
@@ -234,7 +236,6 @@ private slots:
             s->call("Next");
             s->call("PlayPause");
             s->client->setProperty(Name, BusClient::Player, "Volume", 0.9);
-            s->client->call(Name, BusClient::Root, "Quit");
             QCoreApplication::processEvents();
             loadsMeanwhile = player.loads.size();
         };
@@ -243,7 +244,6 @@ private slots:
         QCOMPARE(loadsMeanwhile, 0);
         QCOMPARE(control<QPushButton>(*s->form, "PushButton1")->text(), Start);
         QCOMPARE(control<QSlider>(*s->form, "Slider1")->value(), 50);
-        QCOMPARE(s->fx.processEnds, 0);
         s->fx.boxes.whileOpen = {};
 
         QDialog chooser(s->form);
@@ -256,6 +256,75 @@ private slots:
         QTRY_VERIFY(!QApplication::activeModalWidget());
         s->call("Next");
         QCOMPARE(player.loads.size(), 1);
+    }
+
+    // Quit is never held back by a box: the program ends as a logout ends
+    // it, saving the lists and waiting on no box (an error goes to standard
+    // error instead).
+    void quitWhileABoxIsOpenEndsWithoutWaiting()
+    {
+        auto s = serve();
+        QVERIFY(s);
+        int endsMeanwhile = -1;
+        int boxesMeanwhile = -1;
+        s->fx.boxes.whileOpen = [&] {
+            s->client->call(Name, BusClient::Root, "Quit");
+            static_cast<void>(QTest::qWaitFor([&] { return s->fx.processEnds > 0; }, 5000)); // checked below
+            endsMeanwhile = s->fx.processEnds;
+            boxesMeanwhile = s->fx.boxes.shown.size();
+        };
+        control<QPushButton>(*s->form, "PushButton4")->click(); // "Please start playing first."
+        QCOMPARE(endsMeanwhile, 1);
+        QCOMPARE(boxesMeanwhile, 1);
+        QCOMPARE(s->fx.stored(QStringLiteral("Files")), ListFormats::fileListText(s->files));
+    }
+
+    // A command that shows a box answers the caller first (playerctl waits
+    // for the answer and gives up after its time-out): Play with a seconds
+    // text that is no number.
+    void aCommandThatShowsABoxAnswersFirst()
+    {
+        auto s = serve();
+        QVERIFY(s);
+        control<QLineEdit>(*s->form, "Text1")->setText(QStringLiteral("ten"));
+        QDBusPendingCall pending = s->client->connection().asyncCall(
+            QDBusMessage::createMethodCall(Name, QLatin1String(BusClient::Path), BusClient::Player, "Play"));
+        bool answeredMeanwhile = false;
+        s->fx.boxes.whileOpen = [&] {
+            answeredMeanwhile = QTest::qWaitFor([&] { return pending.isFinished(); }, 5000);
+        };
+        QTRY_COMPARE(s->fx.boxes.errors().size(), 1);
+        QVERIFY(answeredMeanwhile);
+        QCOMPARE(pending.reply().type(), QDBusMessage::ReplyMessage);
+    }
+
+    // OpenUri adds the file as a drop does and plays it; other URIs are
+    // refused and change nothing.
+    void openUriAddsAndPlays()
+    {
+        auto s = serve();
+        QVERIFY(s);
+        PathListModel &files = s->form->session().fileList();
+        const QString extra = touchFile(s->fx.home.makeDir(QStringLiteral("extra")) + QStringLiteral("/new one.mp3"));
+        s->fx.player->durations.insert(extra, 30.0);
+        const QDBusMessage refused =
+            s->client->call(Name, BusClient::Player, "OpenUri", {QStringLiteral("https://example.org/a.mp3")});
+        QCOMPARE(refused.type(), QDBusMessage::ErrorMessage);
+        QCOMPARE(files.count(), 3);
+
+        const QDBusMessage reply =
+            s->client->call(Name, BusClient::Player, "OpenUri", {QUrl::fromLocalFile(extra).toString()});
+        QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+        QTRY_COMPARE(s->fx.player->loads, QStringList{extra});
+        QCOMPARE(files.items(), s->files + QStringList{extra});
+        QCOMPARE(control<QPushButton>(*s->form, "PushButton1")->text(), Stop);
+        QVERIFY(s->fx.boxes.shown.isEmpty());
+
+        // While playing, the next one added plays at once too.
+        const QString another = touchFile(s->fx.home.path() + QStringLiteral("/extra/another.mp3"));
+        s->fx.player->durations.insert(another, 30.0);
+        s->client->call(Name, BusClient::Player, "OpenUri", {QUrl::fromLocalFile(another).toString()});
+        QTRY_COMPARE(s->fx.player->loads, (QStringList{extra, another}));
     }
 
     void quitAndRaise()

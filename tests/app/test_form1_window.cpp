@@ -1,5 +1,6 @@
 #include "HelpText.h"
 #include "adding/Choosers.h"
+#include "names/ApplicationId.h"
 #include "support/Form1Fixture.h"
 #include "trap/MessageBoxes.h"
 
@@ -11,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QSlider>
 #include <QTreeView>
 #include <QtTest>
@@ -28,29 +30,35 @@ void moveOver(QWidget *w)
     QCoreApplication::sendEvent(w, &e);
 }
 
-// The title the desktop's window manager reads for a window.
-QString desktopTitle(QWidget *w)
+// A property of a window as the desktop's window manager reads it.
+QByteArray windowProperty(QWidget *w, const QByteArray &name)
 {
     auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     if (!x11)
-        return QString();
+        return QByteArray();
     xcb_connection_t *c = x11->connection();
-    const QByteArray name("_NET_WM_NAME");
     xcb_intern_atom_reply_t *atom =
         xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(name.size()), name.constData()), nullptr);
     if (!atom)
-        return QString();
-    xcb_get_property_reply_t *reply = xcb_get_property_reply(
-        c,
-        xcb_get_property(c, 0, static_cast<xcb_window_t>(w->winId()), atom->atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024),
-        nullptr);
+        return QByteArray();
+    xcb_get_property_reply_t *reply =
+        xcb_get_property_reply(c,
+                               xcb_get_property(c, 0, static_cast<xcb_window_t>(w->winId()), atom->atom,
+                                                XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 20),
+                               nullptr);
     std::free(atom);
     if (!reply)
-        return QString();
-    const QString title = QString::fromUtf8(static_cast<const char *>(xcb_get_property_value(reply)),
-                                            xcb_get_property_value_length(reply));
+        return QByteArray();
+    const QByteArray value(static_cast<const char *>(xcb_get_property_value(reply)),
+                           xcb_get_property_value_length(reply));
     std::free(reply);
-    return title;
+    return value;
+}
+
+// The title the desktop's window manager reads for a window.
+QString desktopTitle(QWidget *w)
+{
+    return QString::fromUtf8(windowProperty(w, "_NET_WM_NAME"));
 }
 
 }
@@ -141,6 +149,57 @@ private slots:
         QWidget box(&form, Qt::Dialog);
         box.setWindowTitle(caption);
         QCOMPARE(desktopTitle(&box), caption);
+    }
+
+    // The program's icon reaches the window manager: _NET_WM_ICON holds
+    // width, height and that many pixels, once for each size offered.
+    void windowCarriesTheIcon()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("The icon is read from the X server.");
+        Form1Fixture fx;
+        Form1 &form = fx.load();
+        QVERIFY(!form.windowIcon().isNull());
+        QCOMPARE(form.windowIcon().availableSizes(), QList<QSize>{QSize(256, 256)});
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const QByteArray icon = windowProperty(&form, "_NET_WM_ICON");
+        QVERIFY2(icon.size() >= 12, "no _NET_WM_ICON");
+        const auto *words = reinterpret_cast<const quint32 *>(icon.constData());
+        const qsizetype count = icon.size() / 4;
+        QList<QSize> sizes;
+        for (qsizetype at = 0; at + 2 <= count;) {
+            const QSize size(static_cast<int>(words[at]), static_cast<int>(words[at + 1]));
+            QVERIFY(!size.isEmpty());
+            at += 2 + qsizetype(size.width()) * size.height();
+            QVERIFY(at <= count);
+            sizes << size;
+        }
+        QVERIFY2(!sizes.isEmpty(), "no icon image");
+        // A box the program shows carries it as well.
+        QWidget box(&form, Qt::Dialog);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        QVERIFY(!windowProperty(&box, "_NET_WM_ICON").isEmpty());
+    }
+
+    // On X11 the desktop finds the window's entry by its class, as the entry
+    // names it (the entry's file is named after the program's id).
+    void desktopEntryNamesTheWindowsClass()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("The class is read from the X server.");
+        Form1Fixture fx;
+        Form1 &form = fx.load();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const QList<QByteArray> wmClass = windowProperty(&form, "WM_CLASS").split('\0');
+        QVERIFY(wmClass.size() >= 2);
+        QSettings entry(QStringLiteral(TESSALOOP_SOURCE_DIR "/assets/") + QLatin1String(ApplicationId)
+                            + QStringLiteral(".desktop"),
+                        QSettings::IniFormat);
+        entry.beginGroup(QStringLiteral("Desktop Entry"));
+        QCOMPARE(entry.value(QStringLiteral("StartupWMClass")).toString(), QString::fromUtf8(wmClass.at(1)));
     }
 
     void tabOrderFollowsTheDesign()

@@ -13,4 +13,6 @@ inline constexpr const char *LastFolderDot = "LastFolderDot";
 inline constexpr const char *Snapshot = "Snapshot";
 // "1" when every audio format counts as music, "0" (the default) for MP3 only.
 inline constexpr const char *AllAudio = "AllAudio";
+// "1" once the user was told that this session has no hot keys.
+inline constexpr const char *NoHotKeysTold = "NoHotKeysTold";
 }
