@@ -29,7 +29,9 @@ test: build
 # Every report fails its test: ASan and UBSan end the process at the first one,
 # LeakSanitizer makes the exit code non-zero. Leaks inside the system's
 # libraries (not ours to mend) are listed in tests/sanitizer/leaks.supp.
-SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1 \
+# No strict string checks: they report libxkbcommon-x11's bounded strndup
+# (legal) at every window's start.
+SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=1 \
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizer/leaks.supp:print_suppressions=0
 
