@@ -30,6 +30,8 @@ test: build
 # LeakSanitizer makes the exit code non-zero (full stacks, so the suppressions
 # can name the library a leak comes from). Leaks inside the system's
 # libraries (not ours to mend) are listed in tests/sanitizer/leaks.supp.
+# No strict string checks: they report libxkbcommon-x11's bounded strndup
+# (legal) at every window's start.
 SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=1:fast_unwind_on_malloc=0 \
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizer/leaks.supp:print_suppressions=0

@@ -4,12 +4,13 @@
 //
 // Usage: bench_table DATA_FOLDER [TESSALOOP_EXECUTABLE]
 // TESSALOOP_BENCH_RUNS sets the runs of each warm figure (default 7);
-// TESSALOOP_BENCH_ONLY=starts, =formats or =lists measures one part.
+// TESSALOOP_BENCH_ONLY=starts, =formats, =lists or =store measures one part.
 
 #include "AppFigures.h"
 #include "BenchData.h"
 #include "ListFigures.h"
 #include "PlaybackFigures.h"
+#include "StoreFigures.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -63,6 +64,29 @@ void print(const std::vector<Row> &rows)
         line(rows[i]);
 }
 
+// The settings writes and the list store with 100,000 entries.
+void addStoreRows(std::vector<Row> &rows, int runs)
+{
+    constexpr int Stored = 100000;
+    // A write is a few milliseconds: three times the runs steady the medians.
+    qint64 bytes = 0;
+    const Samples step = StoreFigures::optionStep(Stored, 3 * runs, &bytes);
+    rows.push_back({QStringLiteral("A volume-slider step or a seconds keystroke, 100,000 entries stored"),
+                    QStringLiteral("<= 16 KB, <= 5 ms"), QStringLiteral("%1 bytes, ").arg(bytes) + ms(step),
+                    QString()});
+    const std::pair<StoreFigures::Change, const char *> changes[] = {
+        {StoreFigures::Change::Append, "Append one entry to 100,000, durable"},
+        {StoreFigures::Change::Remove, "Remove one entry of 100,000, durable"},
+        {StoreFigures::Change::Move, "Move one entry of 100,000 one place (drag step: two texts, one batch), durable"}};
+    for (const auto &[change, figure] : changes)
+        rows.push_back({QLatin1String(figure), QStringLiteral("<= 5 ms"),
+                        ms(StoreFigures::oneEntry(change, Stored, 3 * runs)), QString()});
+    rows.push_back({QStringLiteral("Add 100,000 entries at once, durable"), QStringLiteral("<= 300 ms"),
+                    ms(StoreFigures::addAtOnce(Stored, qMax(3, runs / 2))), QString()});
+    rows.push_back({QStringLiteral("Open the list database (checked) and read 100,000 entries"), QStringLiteral("-"),
+                    ms(StoreFigures::openAndRead(Stored, runs)), QString()});
+}
+
 }
 
 int main(int argc, char **argv)
@@ -78,6 +102,13 @@ int main(int argc, char **argv)
     const int coldRuns = qMax(3, runs / 2 + 1);
     const bool cold = canDropCaches();
 
+    if (qEnvironmentVariable("TESSALOOP_BENCH_ONLY") == QLatin1String("store")) {
+        std::vector<Row> rows{{QStringLiteral("Figure"), QStringLiteral("Goal"), QStringLiteral("Now: median (worst)"),
+                               QStringLiteral("Anchor, same run: median (worst)")}};
+        addStoreRows(rows, runs);
+        print(rows);
+        return 0;
+    }
     // Frame tables the player keeps on disk go beside the data, not into the
     // user's cache.
     qputenv("XDG_CACHE_HOME", QFile::encodeName(QString::fromLocal8Bit(argv[1]) + QStringLiteral("/cache")));
@@ -243,9 +274,8 @@ int main(int argc, char **argv)
     if (built != found)
         std::printf("note: the rebuild found %lld files, find -readable %lld\n", (long long)built, (long long)found);
 
-    progress("saving");
-    rows.push_back({QStringLiteral("Saving both lists, 100,000 files + 100 folders"), QStringLiteral("<= 100 ms"),
-                    ms(ListFigures::saveLists(100000, 100, runs)), QString()});
+    progress("settings and list store");
+    addStoreRows(rows, runs);
 
     if (!program.isEmpty() && AppFigures::haveDisplay()) {
         progress("start-ups");

@@ -16,7 +16,7 @@ PACKAGES=(
   dbus dbus-x11 playerctl desktop-file-utils librsvg2-bin
   ccache
   fonts-liberation
-  libqt6sql6-sqlite sqlite3
+  libqt6sql6-sqlite sqlite3 libsqlite3-dev
   gstreamer1.0-libav
   fuse3 libfuse3-dev
   qt6-wayland xdg-desktop-portal

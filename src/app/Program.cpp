@@ -1,6 +1,7 @@
 #include "Program.h"
 
 #include "Form1.h"
+#include "ListStore.h"
 #include "MprisService.h"
 #include "Player.h"
 #include "QtChoosers.h"
@@ -21,6 +22,10 @@ void openInFileManager(const QString &folder)
 
 Program::Program(SessionServices services)
 {
+    if (!services.lists) {
+        m_lists = std::make_unique<ListStore>();
+        services.lists = m_lists.get();
+    }
     if (!services.choosers) {
         m_choosers = std::make_unique<QtChoosers>(nullptr);
         services.choosers = m_choosers.get();
@@ -41,6 +46,7 @@ Program::~Program()
     delete m_mpris;
     m_window.reset();
     m_session.reset();
+    m_lists.reset();
 }
 
 bool Program::startBusServices(const QDBusConnection &bus)

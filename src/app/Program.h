@@ -6,6 +6,7 @@
 #include <memory>
 
 class Form1;
+class ListStore;
 class MprisService;
 class RemoteService;
 class QDBusConnection;
@@ -17,8 +18,9 @@ class SkimSession;
 class Program
 {
 public:
-    // Services left empty get the program's own: Qt's choosers over the
-    // window, and "a dialog is open" read from Qt.
+    // Services left empty get the program's own: the list store in the
+    // user's data folder, Qt's choosers over the window, and "a dialog is
+    // open" read from Qt.
     explicit Program(SessionServices services);
     ~Program();
 
@@ -33,6 +35,7 @@ public:
 
 private:
     std::unique_ptr<QtChoosers> m_choosers;
+    std::unique_ptr<ListStore> m_lists;
     std::unique_ptr<SkimSession> m_session;
     std::unique_ptr<Form1> m_window;
     MprisService *m_mpris = nullptr;

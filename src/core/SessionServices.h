@@ -5,6 +5,7 @@
 #include <memory>
 
 class Choosers;
+class ListStore;
 class MessageBoxes;
 class Player;
 class RandomSource;
@@ -14,6 +15,8 @@ class SettingsStore;
 struct SessionServices
 {
     SettingsStore *settings = nullptr;
+    // The file list and the folder list between runs; opened by the core.
+    ListStore *lists = nullptr;
     MessageBoxes *boxes = nullptr;
     // The folder that holds the executable and the files beside it.
     QString programFolder;

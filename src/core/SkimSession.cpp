@@ -30,6 +30,7 @@ SkimSession::SkimSession(SessionServices services, QObject *parent)
     , m_services(std::move(services))
     , m_settings(*m_services.settings)
     , m_boxes(*m_services.boxes)
+    , m_lists(*m_services.lists)
 {
     m_listJobs = std::make_unique<ListJobRunner>(m_pointer);
     m_rebuilder = std::make_unique<PlayListRebuilder>(m_fileList, m_folderList, m_playList, m_boxes, *m_listJobs);
@@ -46,8 +47,8 @@ SkimSession::SkimSession(SessionServices services, QObject *parent)
         static_cast<void>(kind);
         emit busyChanged(m_pointer.isBusy());
     });
-    connect(&m_fileList, &PathListModel::contentChanged, this, &SkimSession::scheduleListSave);
-    connect(&m_folderList, &PathListModel::contentChanged, this, &SkimSession::scheduleListSave);
+    connect(&m_lists, &ListStore::writeFailed, this, [this](const QString &reason) { tellListWrite(false, reason); });
+    connect(&m_lists, &ListStore::writeRecovered, this, [this] { tellListWrite(true, QString()); });
     m_settings.setSavedHandler([this] { scheduleSettingsWrite(); });
 
     const MusicRule rule =

@@ -7,6 +7,7 @@
 #include "scan/MusicRule.h"
 #include "SequencerHost.h"
 #include "SessionServices.h"
+#include "ListStore.h"
 #include "settings/SaveFailureNotice.h"
 
 #include <QObject>
@@ -54,6 +55,7 @@ public:
     SectionSequencer *sequencer() { return m_sequencer.get(); }
     PlayListRebuilder &rebuilder() { return *m_rebuilder; }
     SettingsStore &settings() { return m_settings; }
+    ListStore &listStore() { return m_lists; }
     MessageBoxes &boxes() { return m_boxes; }
     const QString &programFolder() const { return m_services.programFolder; }
 
@@ -140,8 +142,8 @@ public:
     void setMusicRule(MusicRule rule);
     // "Save the file list as a play list…".
     void saveFileListAsPlayList();
-    // In-list dragging changes the file list's order many times; it is saved
-    // once, when the drag ends.
+    // In-list dragging changes the file list's order many times; it goes to
+    // disk in one write, when the drag ends.
     void holdListSaves(bool hold);
 
 signals:
@@ -164,14 +166,17 @@ private:
     void runTransportWithin(void (TransportCommands::*command)());
     void updateSectionTimer();
     void saveOptions();
-    void saveLists(ErrorTrap &trap, bool writeNow);
-    void scheduleListSave();
+    void openListStore();
+    void restoreList(int which, PathListModel &model, bool checkPresence);
+    void saveLists(ErrorTrap &trap);
+    void tellListWrite(bool written, const QString &reason);
     void scheduleSettingsWrite();
     void writeSettings();
 
     SessionServices m_services;
     SettingsStore &m_settings;
     MessageBoxes &m_boxes;
+    ListStore &m_lists;
 
     PathListModel m_fileList;
     PathListModel m_folderList;
@@ -194,11 +199,11 @@ private:
     int m_volumeLevel = 0;
 
     SaveFailureNotice m_saveNotice;
+    SaveFailureNotice m_listSaveNotice;
+    std::unique_ptr<ListStore::Batch> m_dragBatch;
     int m_commandDepth = 0;
     bool m_started = false;
-    bool m_listSaveQueued = false;
-    bool m_listSavesHeld = false;
-    bool m_listSaveAfterHold = false;
+    bool m_listsOpened = false;
     bool m_settingsWriteQueued = false;
     bool m_shuttingDown = false;
     bool m_endingFromOutside = false;

@@ -8,7 +8,7 @@
 #include "names/ProductName.h"
 #include "files/FileChecks.h"
 #include "rebuild/PlayListRebuilder.h"
-#include "settings/ListFormats.h"
+#include "ListImport.h"
 #include "settings/NumberConversion.h"
 #include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
@@ -38,24 +38,76 @@ void SkimSession::recordSampleFiles()
     RecordSampleFiles(m_services.programFolder, m_settings);
 }
 
+// The first restore opens the store and, once, takes over the lists an
+// earlier version kept in the settings file.
+void SkimSession::openListStore()
+{
+    if (m_listsOpened)
+        return;
+    m_listsOpened = true;
+    if (!m_lists.open())
+        throw TrapError(m_lists.writeError().toStdString());
+    importLists(m_settings, m_lists);
+}
+
+void SkimSession::restoreList(int which, PathListModel &model, bool checkPresence)
+{
+    const ListStore::Which list = static_cast<ListStore::Which>(which);
+    const QVector<ListStore::Entry> stored = m_lists.entries(list);
+    QStringList texts;
+    QVector<qint64> ids;
+    texts.reserve(stored.size());
+    ids.reserve(stored.size());
+    // Blank entries are skipped, as the stored text forms always were.
+    for (const ListStore::Entry &e : stored) {
+        if (e.path.trimmed().isEmpty())
+            continue;
+        texts.append(e.path);
+        ids.append(e.id);
+    }
+    if (checkPresence) {
+        const QStringList kept = keepPresent(texts, IsFilePresent, PresenceLimit);
+        // The entries found gone leave the store too, as the next save
+        // would have left them out.
+        QVector<qint64> keptIds;
+        QVector<qint64> goneIds;
+        keptIds.reserve(kept.size());
+        qsizetype k = 0;
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            if (k < kept.size() && kept.at(k) == texts.at(i)) {
+                keptIds.append(ids.at(i));
+                ++k;
+            } else if (ids.at(i) != 0) {
+                goneIds.append(ids.at(i));
+            }
+        }
+        if (!goneIds.isEmpty())
+            m_lists.removeEntries(goneIds);
+        texts = kept;
+        ids = keptIds;
+    }
+    model.appendMany(texts);
+    m_lists.mirror(list, &model, ids);
+}
+
 void SkimSession::restoreFileList(ErrorTrap &trap)
 {
-    QString text;
-    trap.step(140, [&] { text = m_settings.get(key(SettingsKeys::Files)); });
-    if (trap.test(142, [&] { return text.isEmpty(); }))
-        return;
-    trap.step(144, [&] {
-        const QStringList stored = ListFormats::restoreFileList(text, [](const QString &) { return true; });
-        m_fileList.appendMany(keepPresent(stored, IsFilePresent, PresenceLimit));
+    bool empty = true;
+    trap.step(140, [&] {
+        openListStore();
+        empty = m_lists.entries(ListStore::Which::Files).isEmpty();
     });
+    if (trap.test(142, [&] { return empty; })) {
+        m_lists.mirror(ListStore::Which::Files, &m_fileList, {});
+        return;
+    }
+    trap.step(144, [&] { restoreList(int(ListStore::Which::Files), m_fileList, true); });
 }
 
 void SkimSession::restoreFolderList(ErrorTrap &trap)
 {
-    QString text;
-    trap.step(156, [&] { text = m_settings.get(key(SettingsKeys::FolderList)); });
-    if (!text.isEmpty())
-        trap.step(158, [&] { m_folderList.appendMany(ListFormats::restoreFolderList(text)); });
+    trap.step(156, [&] { openListStore(); });
+    trap.step(158, [&] { restoreList(int(ListStore::Which::Folders), m_folderList, false); });
 }
 
 void SkimSession::rebuildPlayList()
@@ -97,61 +149,59 @@ void SkimSession::holdCurrentItem()
 void SkimSession::finishStartUp()
 {
     m_started = true;
-    // Once the window shows, so the user knows where the old settings went.
+    // Once the window shows, so the user knows where the old files went.
     const QString backup = m_settings.backupPath();
-    if (backup.isEmpty())
-        return;
-    QTimer::singleShot(0, this, [this, backup] {
-        if (!m_shuttingDown)
+    const QString listsBackup = m_lists.backupPath();
+    QTimer::singleShot(0, this, [this, backup, listsBackup] {
+        if (m_shuttingDown)
+            return;
+        if (!backup.isEmpty())
             m_boxes.message(QStringLiteral("The settings file could not be read. It has been kept unchanged as "
                                            "%1, and %2 starts with its default settings.")
                                 .arg(backup, QLatin1String(ProductName)));
+        if (!listsBackup.isEmpty())
+            m_boxes.message(QStringLiteral("The saved lists could not be read. They have been kept unchanged as "
+                                           "%1, and %2 starts with empty lists.")
+                                .arg(listsBackup, QLatin1String(ProductName)));
     });
 }
 
-// With writeNow each list goes to disk at its own step, so a failed write is
-// reported at the step that stored the list.
-void SkimSession::saveLists(ErrorTrap &trap, bool writeNow)
+// Every change of a list is on disk when its command returns; the shutdown
+// writes a list only when a change of it could not be written, and reports
+// a failure at the step that stored that list. The options pending a write
+// go down at the first step.
+void SkimSession::saveLists(ErrorTrap &trap)
 {
-    const auto store = [&](const char *name, const QString &text) {
-        m_settings.save(key(name), text);
-        if (writeNow && !m_settings.sync())
-            throw TrapError(m_settings.writeError().toStdString());
+    const auto store = [&](ListStore::Which which, const PathListModel &model) {
+        if (m_lists.hasUnwritten(which) && !m_lists.writeAll(which, model.items()))
+            throw TrapError(m_lists.writeError().toStdString());
     };
-    QString files;
-    QString folders;
-    trap.step(108, [&] { files = ListFormats::fileListText(m_fileList.items()); });
-    trap.step(116, [&] { store(SettingsKeys::Files, files); });
-    trap.step(118, [&] { folders = ListFormats::folderListText(m_folderList.items()); });
-    trap.step(126, [&] { store(SettingsKeys::FolderList, folders); });
+    trap.step(116, [&] {
+        m_dragBatch.reset();
+        if (!m_settings.sync())
+            throw TrapError(m_settings.writeError().toStdString());
+        store(ListStore::Which::Files, m_fileList);
+    });
+    trap.step(126, [&] { store(ListStore::Which::Folders, m_folderList); });
 }
 
 void SkimSession::holdListSaves(bool hold)
 {
-    m_listSavesHeld = hold;
-    if (!hold && m_listSaveAfterHold) {
-        m_listSaveAfterHold = false;
-        scheduleListSave();
-    }
+    if (hold && !m_dragBatch)
+        m_dragBatch = std::make_unique<ListStore::Batch>(m_lists);
+    else if (!hold)
+        m_dragBatch.reset();
 }
 
-void SkimSession::scheduleListSave()
+// Told once, after the command, as the settings' own failures are.
+void SkimSession::tellListWrite(bool written, const QString &reason)
 {
-    // Once per command, however many items it changed: the save runs when
-    // control is back in the event loop, and the write follows it.
-    if (!m_started || m_listSaveQueued || m_shuttingDown)
+    const QString notice = m_listSaveNotice.afterWrite(written, reason);
+    if (notice.isEmpty() || m_shuttingDown)
         return;
-    if (m_listSavesHeld) {
-        m_listSaveAfterHold = true;
-        return;
-    }
-    m_listSaveQueued = true;
-    QTimer::singleShot(0, this, [this] {
-        m_listSaveQueued = false;
-        if (m_shuttingDown)
-            return;
-        ErrorTrap trap(m_boxes, QStringLiteral("Form1"), QStringLiteral("SaveLists"));
-        saveLists(trap, false);
+    QTimer::singleShot(0, this, [this, notice] {
+        if (!m_shuttingDown)
+            m_boxes.message(notice);
     });
 }
 
@@ -193,7 +243,7 @@ void SkimSession::shutdown(CloseCause cause, const std::function<void()> &window
         if (cause == CloseCause::Outside && !m_endingFromOutside) {
             m_endingFromOutside = true;
             ErrorTrap trap(reporter, QStringLiteral("Form1"), QStringLiteral("Form_QueryUnload"));
-            saveLists(trap, true);
+            saveLists(trap);
             trap.step(134, endProcess);
         }
         return;
@@ -208,6 +258,6 @@ void SkimSession::shutdown(CloseCause cause, const std::function<void()> &window
         if (windowStep)
             windowStep();
     });
-    saveLists(trap, true);
+    saveLists(trap);
     trap.step(134, endProcess);
 }

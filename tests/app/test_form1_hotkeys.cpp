@@ -368,7 +368,8 @@ private slots:
         QCOMPARE(w.loadedNames(), QStringList{"two.mp3"});
         QCOMPARE(windows().size(), 2);
 
-        ::kill(static_cast<pid_t>(second.processId()), SIGTERM);
+        if (second.processId() > 0)
+            ::kill(static_cast<pid_t>(second.processId()), SIGTERM);
         QVERIFY(second.waitForFinished(15000));
     }
 

@@ -3,9 +3,11 @@
 #include "settings/SaveFailureNotice.h"
 #include "support/DacOverrideOff.h"
 #include "support/Form1Fixture.h"
+#include "support/StoredLists.h"
 #include "support/TouchFile.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -103,28 +105,45 @@ private slots:
         control<QLineEdit>(*u.form, "Text1")->setText(QStringLiteral("12"));
         QTRY_VERIFY(readFile(u.fx.home.settingsFile()).contains("Text1=12"));
         const QByteArray now = readFile(u.fx.home.settingsFile());
-        QVERIFY2(now.contains("Option2=1") && now.contains("Volume%20Level=20") && now.contains("Files=\n"),
-                 now.constData());
+        QVERIFY2(now.contains("Option2=1") && now.contains("Volume%20Level=20"), now.constData());
+        QCOMPARE(storedList(ListStore::Which::Files), QStringList());
         QCOMPARE(u.fx.boxes.shown.size(), 1);
     }
 
     // The close box keeps its error boxes, with the real reason, at the
-    // steps that store the two lists.
+    // steps that store the two lists: here the list store's folder is
+    // read-only, so every change of either list waits unwritten.
     void closeBoxShowsWhyTheListsWereNotSaved()
     {
-        Unwritable u;
-        if (!u.writesRefused())
-            QSKIP("this process writes read-only files anyway");
-        QTRY_COMPARE(u.fx.boxes.messages().size(), 1);
-        u.fx.boxes.clear();
-        u.form->Form_QueryUnload();
+        Form1Fixture fx;
+        DacOverrideOff noOverride;
+        const QString song = touchFile(fx.home.makeDir(QStringLiteral("m")) + QStringLiteral("/song.mp3"));
+        const QString folder = QFileInfo(ListStore::defaultPath()).absolutePath();
+        {
+            ListStore lists;
+            QVERIFY(lists.open());
+            QVERIFY(lists.writeAll(ListStore::Which::Files, {song}));
+        }
+        QList<std::shared_ptr<ModeChange>> modes;
+        for (const QString &name : QDir(folder).entryList(QDir::Files))
+            modes << std::make_shared<ModeChange>(folder + QLatin1Char('/') + name, 0444);
+        modes << std::make_shared<ModeChange>(folder, 0555);
+        if (canCreateIn(folder))
+            QSKIP("this process writes into read-only folders anyway");
+        Form1 &form = fx.load();
+        QCOMPARE(form.session().fileList().items(), QStringList{song});
+        form.session().fileList().append(song);
+        form.session().folderList().append(QStringLiteral("/f/"));
+        QTRY_COMPARE(fx.boxes.messages().size(), 1);
+        fx.boxes.clear();
+
+        form.Form_QueryUnload();
         const QString where = QStringLiteral("\r\nin Quenbrook2021/08/31.Form1.Form_QueryUnload at line %1");
-        QCOMPARE(u.fx.boxes.errors().size(), 2);
-        QVERIFY2(u.fx.boxes.errors().at(0).startsWith(u.reason + where.arg(116)),
-                 qPrintable(u.fx.boxes.errors().at(0)));
-        QVERIFY2(u.fx.boxes.errors().at(1).startsWith(u.reason + where.arg(126)),
-                 qPrintable(u.fx.boxes.errors().at(1)));
-        QCOMPARE(u.fx.processEnds, 1);
+        QCOMPARE(fx.boxes.errors().size(), 2);
+        QVERIFY2(fx.boxes.errors().at(0).contains(where.arg(116)), qPrintable(fx.boxes.errors().at(0)));
+        QVERIFY2(fx.boxes.errors().at(1).contains(where.arg(126)), qPrintable(fx.boxes.errors().at(1)));
+        QVERIFY2(fx.boxes.errors().at(0).contains(folder), qPrintable(fx.boxes.errors().at(0)));
+        QCOMPARE(fx.processEnds, 1);
     }
 
     void closeFromOutsideShowsNothing()
@@ -170,7 +189,6 @@ private slots:
         QCOMPARE(fx.processEnds, 1);
         QVERIFY(fx.boxes.shown.isEmpty());
         QCOMPARE(fx.stored(QStringLiteral("Files")), ListFormats::fileListText({song}));
-        QVERIFY(readFile(fx.home.settingsFile()).contains("song.mp3"));
     }
 };
 

@@ -1,8 +1,11 @@
 #include "settings/ListFormats.h"
 #include "support/Form1Fixture.h"
+#include "support/StoredLists.h"
 #include "support/TouchFile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -166,21 +169,57 @@ private slots:
         QCOMPARE(fx.stored(QStringLiteral("Files")), QStringLiteral("/x/y.mp3||MySeparator12||"));
     }
 
-    void listChangesAreSavedOncePerCommand()
+    // A damaged list database is kept aside unchanged; the program starts
+    // with empty lists and says where the file went.
+    void damagedListsAreKeptAsideAndAnnounced()
+    {
+        Form1Fixture fx;
+        const QString path = ListStore::defaultPath();
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        const QByteArray junk("this is not a database, only junk bytes\n", 41);
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            for (int i = 0; i < 200; ++i)
+                f.write(junk);
+        }
+        Form1 &form = fx.load();
+        QVERIFY(form.session().fileList().isEmpty());
+        QTRY_COMPARE(fx.boxes.messages().size(), 1);
+        const QString backup = form.session().listStore().backupPath();
+        QVERIFY(!backup.isEmpty());
+        QVERIFY2(fx.boxes.messages().first().contains(backup), qPrintable(fx.boxes.messages().first()));
+        QFile kept(backup);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), junk.repeated(200));
+        QVERIFY(fx.boxes.errors().isEmpty());
+    }
+
+    // Every list change is on disk when it returns, and only that change is
+    // written: an entry another copy added meanwhile stays.
+    void listChangesAreOnDiskAtOnce()
     {
         Form1Fixture fx;
         Form1 &form = fx.load();
         form.session().fileList().append(QStringLiteral("/a.mp3"));
         form.session().fileList().append(QStringLiteral("/b.mp3"));
         form.session().folderList().append(QStringLiteral("/f/"));
-        // Not yet: the save waits until the command is over.
-        QCOMPARE(fx.stored(QStringLiteral("Files")), QStringLiteral("<absent>"));
-        QTRY_COMPARE(fx.stored(QStringLiteral("Files")),
-                     QStringLiteral("/a.mp3||MySeparator12||/b.mp3||MySeparator12||"));
-        QCOMPARE(fx.stored(QStringLiteral("ListView3")), QStringLiteral("/f/;"));
+        QCOMPARE(storedList(ListStore::Which::Files), (QStringList{QStringLiteral("/a.mp3"), QStringLiteral("/b.mp3")}));
+        QCOMPARE(storedList(ListStore::Which::Folders), QStringList{QStringLiteral("/f/")});
+        {
+            ListStore other;
+            QVERIFY(other.open());
+            PathListModel theirs;
+            other.mirror(ListStore::Which::Files, &theirs, {});
+            theirs.append(QStringLiteral("/theirs.mp3"));
+        }
+        form.session().fileList().removeAt(1);
+        QCOMPARE(storedList(ListStore::Which::Files),
+                 (QStringList{QStringLiteral("/b.mp3"), QStringLiteral("/theirs.mp3")}));
         form.session().fileList().clear();
-        QTRY_COMPARE(fx.stored(QStringLiteral("Files")), QString());
+        QCOMPARE(storedList(ListStore::Which::Files), QStringList{QStringLiteral("/theirs.mp3")});
         QCOMPARE(fx.processEnds, 0);
+        QVERIFY(fx.boxes.shown.isEmpty());
     }
 
     void skinFileBesideTheProgramIsApplied()

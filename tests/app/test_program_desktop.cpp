@@ -1,5 +1,6 @@
 #include "names/ApplicationId.h"
 #include "settings/SettingsStore.h"
+#include "support/StoredLists.h"
 #include "support/BusClient.h"
 #include "support/PrivateBus.h"
 #include "support/TestHome.h"
@@ -159,7 +160,7 @@ private slots:
         client.call(Name, BusClient::Root, QStringLiteral("Quit"));
         QVERIFY(endsCleanly(program));
         SettingsStore after;
-        QCOMPARE(after.get(QStringLiteral("Files")), song + QStringLiteral("||MySeparator12||"));
+        QCOMPARE(storedList(ListStore::Which::Files), QStringList{song});
         QCOMPARE(after.get(QStringLiteral("Volume Level")), QStringLiteral("25"));
     }
 
@@ -211,10 +212,9 @@ private slots:
 
         client.call(Name, BusClient::Root, QStringLiteral("Quit"));
         QVERIFY(endsCleanly(program));
-        SettingsStore after;
-        QCOMPARE(after.get(QStringLiteral("Files")), first + QStringLiteral("||MySeparator12||") + second
-                                                         + QStringLiteral("||MySeparator12||"));
-        QVERIFY2(after.get(QStringLiteral("ListView3")).contains(album), qPrintable(after.get(QStringLiteral("ListView3"))));
+        QCOMPARE(storedList(ListStore::Which::Files), (QStringList{first, second}));
+        const QStringList folders = storedList(ListStore::Which::Folders);
+        QVERIFY2(folders.join(QLatin1Char(';')).contains(album), qPrintable(folders.join(QLatin1Char(';'))));
     }
 
     void withoutARunningCopyACommandSaysSo()
@@ -246,12 +246,13 @@ private slots:
               {QStringLiteral("file://") + music + QStringLiteral("/a.mp3")});
         QVERIFY(program.waitForStarted(10000));
         QVERIFY2(windowShown(program), "the window did not appear");
+        // A pid of 0 would signal this whole process group.
+        QVERIFY(program.processId() > 0);
         QCOMPARE(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
         QVERIFY(endsCleanly(program));
         const QString log = QString::fromUtf8(program.readAllStandardError());
         QVERIFY2(log.contains(QLatin1String("media player interface served false")), qPrintable(log));
-        SettingsStore after;
-        QCOMPARE(after.get(QStringLiteral("Files")), music + QStringLiteral("/a.mp3||MySeparator12||"));
+        QCOMPARE(storedList(ListStore::Which::Files), QStringList{music + QStringLiteral("/a.mp3")});
     }
 
     // Help and the version need no display: none is given.
@@ -321,10 +322,11 @@ private slots:
               {QStringLiteral("--"), QStringLiteral("-odd.mp3")});
         QVERIFY(program.waitForStarted(10000));
         QVERIFY2(windowShown(program), "the window did not appear");
+        // A pid of 0 would signal this whole process group.
+        QVERIFY(program.processId() > 0);
         QCOMPARE(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
         QVERIFY(endsCleanly(program));
-        SettingsStore after;
-        QCOMPARE(after.get(QStringLiteral("Files")), music + QStringLiteral("/-odd.mp3||MySeparator12||"));
+        QCOMPARE(storedList(ListStore::Which::Files), QStringList{music + QStringLiteral("/-odd.mp3")});
     }
 
     void theInstalledProgramFindsItsFiles()
@@ -361,6 +363,8 @@ private slots:
               QStringLiteral("unix:path=") + home.path() + QStringLiteral("/no-bus-here"));
         QVERIFY(program.waitForStarted(10000));
         QVERIFY2(windowShown(program), "the window did not appear");
+        // A pid of 0 would signal this whole process group.
+        QVERIFY(program.processId() > 0);
         QCOMPARE(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
         QVERIFY(endsCleanly(program));
         const QString log = QString::fromUtf8(program.readAllStandardError());

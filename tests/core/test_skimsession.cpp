@@ -1,7 +1,9 @@
 #include "SkimSession.h"
 #include "TransportCommands.h"
 #include "rebuild/PlayListRebuilder.h"
+#include "ListStore.h"
 #include "settings/SettingsStore.h"
+#include "trap/ErrorTrap.h"
 #include "support/FakePlayer.h"
 #include "support/FixedRandomSource.h"
 #include "support/RecordingMessageBoxes.h"
@@ -25,6 +27,7 @@ struct Core
     FixedRandomSource random;
     ScriptedChoosers choosers;
     std::unique_ptr<SettingsStore> settings = std::make_unique<SettingsStore>();
+    ListStore lists;
     FakePlayer *player = nullptr;
     bool dialogOpen = false;
     int processEnds = 0;
@@ -35,6 +38,7 @@ struct Core
     {
         SessionServices services;
         services.settings = settings.get();
+        services.lists = &lists;
         services.boxes = &boxes;
         services.random = &random;
         services.choosers = &choosers;
@@ -47,6 +51,9 @@ struct Core
         };
         session = std::make_unique<SkimSession>(services);
         session->createPlayer();
+        ErrorTrap trap(boxes, QStringLiteral("Form1"), QStringLiteral("Form_Load"));
+        session->restoreFileList(trap);
+        session->restoreFolderList(trap);
         const QString dir = home.makeDir(QStringLiteral("music"));
         for (const char *name : {"one.mp3", "two.mp3", "three.mp3"}) {
             files << touchFile(dir + QLatin1Char('/') + QLatin1String(name));

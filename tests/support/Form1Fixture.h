@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Form1.h"
+#include "ListStore.h"
 #include "Program.h"
 #include "SkimSession.h"
 #include "support/Controls.h"
@@ -101,9 +102,22 @@ struct Form1Fixture
         return *form;
     }
 
-    // What the settings file holds now, read afresh.
+    // What is stored now, read afresh: the lists from the list store, in
+    // their old text forms so tests can compare them alike, the rest from
+    // the settings file.
     QString stored(const QString &key)
     {
+        const bool files = key == QLatin1String("Files");
+        if (files || key == QLatin1String("ListView3")) {
+            ListStore lists;
+            const ListStore::Which which = files ? ListStore::Which::Files : ListStore::Which::Folders;
+            if (lists.open() && lists.keeps(which)) {
+                QStringList paths;
+                for (const ListStore::Entry &e : lists.entries(which))
+                    paths << e.path;
+                return files ? ListFormats::fileListText(paths) : ListFormats::folderListText(paths);
+            }
+        }
         SettingsStore fresh;
         return fresh.get(key, QStringLiteral("<absent>"));
     }
