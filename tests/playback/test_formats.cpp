@@ -28,7 +28,9 @@ struct Decoded
 // The whole file through the player from its start, as the output gets it.
 Decoded decodeWhole(const QString &path)
 {
-    auto *output = new OutputCapture;
+    // Outlives the player, which hands it buffers until it is gone.
+    const auto outputOwned = std::make_unique<OutputCapture>();
+    auto *output = outputOwned.get();
     clsMusic player(output->element());
     output->start(qsizetype(2 * 200000 * FileSeconds));
     player.setFileName(path);
@@ -163,7 +165,9 @@ private slots:
         const qsizetype first = 2 * qsizetype(std::llround(start * decoded.rate));
         QVERIFY(qsizetype(decoded.samples.size()) >= first + Compared);
 
-        auto *output = new OutputCapture;
+        // Outlives the player, which hands it buffers until it is gone.
+        const auto outputOwned = std::make_unique<OutputCapture>();
+        auto *output = outputOwned.get();
         clsMusic player(output->element());
         player.setFileName(file(name));
         output->start(Compared);

@@ -102,7 +102,9 @@ private slots:
         const QString path = file(name.toLatin1().constData());
 
         // The whole file, decoded from its beginning.
-        auto *wholeOutput = new OutputCapture;
+        // Outlives the player, which hands it buffers until it is gone.
+        const auto wholeOutputOwned = std::make_unique<OutputCapture>();
+        auto *wholeOutput = wholeOutputOwned.get();
         std::vector<qint16> whole;
         {
             clsMusic player(wholeOutput->element());
@@ -116,7 +118,9 @@ private slots:
         const qsizetype first = 2 * qsizetype(std::llround(start * rate));
         QVERIFY(qsizetype(whole.size()) >= first + Compared);
 
-        auto *sectionOutput = new OutputCapture;
+        // Outlives the player, which hands it buffers until it is gone.
+        const auto sectionOutputOwned = std::make_unique<OutputCapture>();
+        auto *sectionOutput = sectionOutputOwned.get();
         clsMusic player(sectionOutput->element());
         player.setFileName(path);
         // The positions of a file with a variable bitrate are walked once,
