@@ -148,7 +148,8 @@ private slots:
         auto s = serve(false);
         QVERIFY(s);
         s->call("Play");
-        QCOMPARE(s->fx.boxes.messages(), QStringList{"No files added."});
+        // The call is answered first, then run.
+        QTRY_COMPARE(s->fx.boxes.messages(), QStringList{"No files added."});
         QCOMPARE(control<QPushButton>(*s->form, "PushButton1")->text(), Stop);
         // The status follows the captions.
         QCOMPARE(s->status(), QStringLiteral("Playing"));
