@@ -79,8 +79,7 @@ void Form1::Form_Load()
     trap.step(136, [&] { ListView3->setColumnWidth(0, twipsToPixels(6800)); });
     trap.step(138, [&] { ListView3->setColumnWidth(1, twipsToPixels(1)); });
 
-    m_session.restoreFileList(trap);
-    m_session.restoreFolderList(trap);
+    m_session.restoreLists(trap);
     trap.step(168, [&] { m_session.rebuildPlayList(); });
 
     trap.step(170, [&] { Option1->setChecked(m_session.storedOption(SettingsKeys::Option1, "1")); });

@@ -25,11 +25,12 @@ struct Answers
 
 }
 
-QStringList keepPresent(const QStringList &entries, std::function<bool(const QString &)> isPresent,
-                        std::chrono::milliseconds limit)
+QList<qsizetype> goneEntries(const QStringList &entries, std::function<bool(const QString &)> isPresent,
+                             std::chrono::milliseconds limit)
 {
+    QList<qsizetype> gone;
     if (entries.isEmpty())
-        return entries;
+        return gone;
     auto answers = std::make_shared<Answers>(entries.size());
     std::thread([answers, entries, isPresent = std::move(isPresent)] {
         for (qsizetype i = 0; i < entries.size(); ++i) {
@@ -45,11 +46,9 @@ QStringList keepPresent(const QStringList &entries, std::function<bool(const QSt
         std::unique_lock lock(answers->mutex);
         answers->done.wait_for(lock, limit, [&] { return answers->finished; });
     }
-    QStringList kept;
-    kept.reserve(entries.size());
     for (qsizetype i = 0; i < entries.size(); ++i) {
-        if (!answers->gone[static_cast<size_t>(i)].load(std::memory_order_acquire))
-            kept.append(entries.at(i));
+        if (answers->gone[static_cast<size_t>(i)].load(std::memory_order_acquire))
+            gone.append(i);
     }
-    return kept;
+    return gone;
 }

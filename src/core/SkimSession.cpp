@@ -66,7 +66,8 @@ RunState SkimSession::state() const
 
 bool SkimSession::acceptsCommands() const
 {
-    if (m_commandDepth > 0 || m_shuttingDown || m_boxes.isShowing() || m_playListWait->isHolding())
+    if (m_commandDepth > 0 || m_shuttingDown || m_boxes.isShowing() || m_playListWait->isHolding()
+        || !m_waitingForLists.isEmpty())
         return false;
     return !(m_services.dialogOpen && m_services.dialogOpen());
 }

@@ -25,6 +25,7 @@ class ListJobRunner;
 class ListDrops;
 class PlayListRebuilder;
 class PlayListWait;
+struct RestoredLists;
 class SectionSequencer;
 class TransportCommands;
 
@@ -82,9 +83,13 @@ public:
     void recordSampleFiles();
     bool sampleRecordEmpty() const;
     // The lists as the last run left them; entries whose file is gone are
-    // dropped.
-    void restoreFileList(ErrorTrap &trap);
-    void restoreFolderList(ErrorTrap &trap);
+    // dropped. The store is opened here; the lists are read and their files
+    // looked for on the list worker, and both lists are put in place at once
+    // when that is done (listsRestored), before the play list is rebuilt.
+    // Until then list commands wait for them, in order.
+    void restoreLists(ErrorTrap &trap);
+    // No restore is under way.
+    bool listsInPlace() const { return m_listsInPlace; }
     void rebuildPlayList();
     // Stored options, read strictly (a text that is no number fails the step).
     bool storedOption(const char *key, const char *defaultValue) const;
@@ -150,6 +155,8 @@ signals:
     void stateChanged(RunState state);
     void busyChanged(bool busy);
     void volumeLevelChanged(int level);
+    // The restored lists are in place.
+    void listsRestored();
     // A section of this file has just started.
     void sectionStarted(const QString &path);
     // After every command, whoever gave it.
@@ -162,12 +169,19 @@ private:
 
     void runCommand(const std::function<void()> &command);
     void addPaths(const CommandLinePaths &paths);
+    void addPathsNow(const CommandLinePaths &paths);
+    void openAndPlayNow(const QString &path);
+    void trashCurrentFileNow();
+    void loadSampleFilesNow();
     void runTransport(void (TransportCommands::*command)());
     void runTransportWithin(void (TransportCommands::*command)());
     void updateSectionTimer();
     void saveOptions();
     void openListStore();
-    void restoreList(int which, PathListModel &model, bool checkPresence);
+    void putListsInPlace(RestoredLists &restored);
+    // Runs a list command now, or once the restored lists are in place.
+    void afterListsRead(std::function<void()> command);
+    void runWaitingForLists();
     void saveLists(ErrorTrap &trap);
     void tellListWrite(bool written, const QString &reason);
     void scheduleSettingsWrite();
@@ -202,6 +216,9 @@ private:
     SaveFailureNotice m_listSaveNotice;
     std::unique_ptr<ListStore::Batch> m_dragBatch;
     int m_commandDepth = 0;
+    bool m_listsInPlace = true;
+    QList<std::function<void()>> m_waitingForLists;
+    bool m_runningWaiting = false;
     bool m_started = false;
     bool m_listsOpened = false;
     bool m_settingsWriteQueued = false;

@@ -1,7 +1,7 @@
 #include "SkimSession.h"
 
 #include "Player.h"
-#include "PresenceCheck.h"
+#include "RestoredLists.h"
 #include "SampleFiles.h"
 #include "SectionSequencer.h"
 #include "TransportCommands.h"
@@ -15,6 +15,7 @@
 #include "trap/ErrorTrap.h"
 #include "trap/MessageBoxes.h"
 #include "trap/StandardErrorReporter.h"
+#include "work/ListJobRunner.h"
 
 namespace {
 
@@ -50,64 +51,61 @@ void SkimSession::openListStore()
     importLists(m_settings, m_lists);
 }
 
-void SkimSession::restoreList(int which, PathListModel &model, bool checkPresence)
+void SkimSession::restoreLists(ErrorTrap &trap)
 {
-    const ListStore::Which list = static_cast<ListStore::Which>(which);
-    const QVector<ListStore::Entry> stored = m_lists.entries(list);
-    QStringList texts;
-    QVector<qint64> ids;
-    texts.reserve(stored.size());
-    ids.reserve(stored.size());
-    // Blank entries are skipped, as the stored text forms always were.
-    for (const ListStore::Entry &e : stored) {
-        if (e.path.trimmed().isEmpty())
-            continue;
-        texts.append(e.path);
-        ids.append(e.id);
-    }
-    if (checkPresence) {
-        const QStringList kept = keepPresent(texts, IsFilePresent, PresenceLimit);
-        // The entries found gone leave the store too, as the next save
-        // would have left them out.
-        QVector<qint64> keptIds;
-        QVector<qint64> goneIds;
-        keptIds.reserve(kept.size());
-        qsizetype k = 0;
-        for (qsizetype i = 0; i < texts.size(); ++i) {
-            if (k < kept.size() && kept.at(k) == texts.at(i)) {
-                keptIds.append(ids.at(i));
-                ++k;
-            } else if (ids.at(i) != 0) {
-                goneIds.append(ids.at(i));
-            }
-        }
-        if (!goneIds.isEmpty())
-            m_lists.removeEntries(goneIds);
-        texts = kept;
-        ids = keptIds;
-    }
-    model.appendMany(texts);
-    m_lists.mirror(list, &model, ids);
+    trap.step(140, [&] { openListStore(); });
+    trap.step(156, [&] { openListStore(); });
+    // Reading 100,000 entries and looking for their files takes long enough
+    // to be felt: the window shows meanwhile, with the hourglass, and the
+    // rebuild asked next runs after this job.
+    m_listsInPlace = false;
+    m_listJobs->enqueue([this]() -> ListJobRunner::Work {
+        const ListStore *store = &m_lists;
+        return [this, store]() -> ListJobRunner::Finish {
+            auto restored = std::make_shared<RestoredLists>(RestoredLists::read(*store, IsFilePresent, PresenceLimit));
+            return [this, restored] { putListsInPlace(*restored); };
+        };
+    });
 }
 
-void SkimSession::restoreFileList(ErrorTrap &trap)
+void SkimSession::putListsInPlace(RestoredLists &restored)
 {
-    bool empty = true;
-    trap.step(140, [&] {
-        openListStore();
-        empty = m_lists.entries(ListStore::Which::Files).isEmpty();
-    });
-    if (trap.test(142, [&] { return empty; })) {
-        m_lists.mirror(ListStore::Which::Files, &m_fileList, {});
+    // The entries found gone leave the store too, as the next save would
+    // have left them out.
+    m_lists.removeEntries(restored.goneFileIds);
+    m_fileList.appendMany(restored.files);
+    m_lists.mirror(ListStore::Which::Files, &m_fileList, std::move(restored.fileIds));
+    m_folderList.appendMany(restored.folders);
+    m_lists.mirror(ListStore::Which::Folders, &m_folderList, std::move(restored.folderIds));
+    // The models share the texts; nothing else keeps them.
+    restored = RestoredLists();
+    m_listsInPlace = true;
+    emit listsRestored();
+    // Not from inside the job's end: a waiting command may open a dialog.
+    if (!m_waitingForLists.isEmpty())
+        QTimer::singleShot(0, this, &SkimSession::runWaitingForLists);
+}
+
+void SkimSession::afterListsRead(std::function<void()> command)
+{
+    if (m_listsInPlace && m_waitingForLists.isEmpty()) {
+        command();
         return;
     }
-    trap.step(144, [&] { restoreList(int(ListStore::Which::Files), m_fileList, true); });
+    m_waitingForLists.append(std::move(command));
 }
 
-void SkimSession::restoreFolderList(ErrorTrap &trap)
+void SkimSession::runWaitingForLists()
 {
-    trap.step(156, [&] { openListStore(); });
-    trap.step(158, [&] { restoreList(int(ListStore::Which::Folders), m_folderList, false); });
+    // A command's box lets events run; the loop below carries on afterwards.
+    if (m_runningWaiting)
+        return;
+    m_runningWaiting = true;
+    while (!m_waitingForLists.isEmpty()) {
+        const std::function<void()> command = m_waitingForLists.takeFirst();
+        command();
+    }
+    m_runningWaiting = false;
 }
 
 void SkimSession::rebuildPlayList()
@@ -172,8 +170,10 @@ void SkimSession::finishStartUp()
 // go down at the first step.
 void SkimSession::saveLists(ErrorTrap &trap)
 {
+    // Lists not yet in place have not changed, and their models are still
+    // empty: nothing of them is written.
     const auto store = [&](ListStore::Which which, const PathListModel &model) {
-        if (m_lists.hasUnwritten(which) && !m_lists.writeAll(which, model.items()))
+        if (m_listsInPlace && m_lists.hasUnwritten(which) && !m_lists.writeAll(which, model.items()))
             throw TrapError(m_lists.writeError().toStdString());
     };
     trap.step(116, [&] {

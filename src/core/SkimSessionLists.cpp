@@ -17,24 +17,28 @@
 #include "trap/MessageBoxes.h"
 #include "work/PlayListWait.h"
 
+// The commands that add to the lists, take from them or save them wait for
+// the restored lists; the clear and remove commands need not: the window is
+// busy until the lists are in place, and they do nothing then.
+
 void SkimSession::addFiles()
 {
-    runCommand([this] { m_addCommands->PushButton5_Click(); });
+    afterListsRead([this] { runCommand([this] { m_addCommands->PushButton5_Click(); }); });
 }
 
 void SkimSession::addFolderTreeFiles()
 {
-    runCommand([this] { m_addCommands->PushButton2_Click(); });
+    afterListsRead([this] { runCommand([this] { m_addCommands->PushButton2_Click(); }); });
 }
 
 void SkimSession::addFolders()
 {
-    runCommand([this] { m_addCommands->PushButton15_Click(); });
+    afterListsRead([this] { runCommand([this] { m_addCommands->PushButton15_Click(); }); });
 }
 
 void SkimSession::addSubfolders()
 {
-    runCommand([this] { m_addCommands->PushButton21_Click(); });
+    afterListsRead([this] { runCommand([this] { m_addCommands->PushButton21_Click(); }); });
 }
 
 void SkimSession::clearFileList()
@@ -59,12 +63,12 @@ void SkimSession::folderListKey(int key)
 
 void SkimSession::dropOnFileList(const QStringList &paths)
 {
-    runCommand([&] { m_listDrops->ListView1_OLEDragDrop(paths); });
+    afterListsRead([this, paths] { runCommand([&] { m_listDrops->ListView1_OLEDragDrop(paths); }); });
 }
 
 void SkimSession::dropOnFolderList(const QStringList &paths)
 {
-    runCommand([&] { m_listDrops->ListView3_OLEDragDrop(paths); });
+    afterListsRead([this, paths] { runCommand([&] { m_listDrops->ListView3_OLEDragDrop(paths); }); });
 }
 
 void SkimSession::addCommandLinePaths(const QStringList &arguments, const QString &workingFolder)
@@ -78,6 +82,11 @@ void SkimSession::addCommandLinePaths(const QList<QByteArray> &arguments, const 
 }
 
 void SkimSession::addPaths(const CommandLinePaths &paths)
+{
+    afterListsRead([this, paths] { addPathsNow(paths); });
+}
+
+void SkimSession::addPathsNow(const CommandLinePaths &paths)
 {
     // Play lists are read on the worker; their files join the list afterwards.
     const bool readingLists = !paths.files.isEmpty()
@@ -94,10 +103,14 @@ void SkimSession::addPaths(const CommandLinePaths &paths)
 
 void SkimSession::openAndPlay(const QString &path)
 {
-    if (!acceptsCommands())
-        return;
+    if (acceptsCommands())
+        afterListsRead([this, path] { openAndPlayNow(path); });
+}
+
+void SkimSession::openAndPlayNow(const QString &path)
+{
     const int before = m_fileList.count();
-    dropOnFileList({path});
+    runCommand([&] { m_listDrops->ListView1_OLEDragDrop({path}); });
     // Entry i of the file list is item i of the play list once the list
     // work the drop started is done; a pending item plays next in any state.
     m_playListWait->runAfterListWork([this, before] {
@@ -113,49 +126,55 @@ void SkimSession::openAndPlay(const QString &path)
 
 void SkimSession::trashCurrentFile()
 {
-    runCommand([this] {
-        ErrorTrap trap(m_boxes, QStringLiteral("Form1"), QStringLiteral("PushButton8_Click"));
-        int position = 0;
-        QString path;
-        trap.step(100, [&] {
-            position = m_fileList.selectedPosition();
-            if (position < 1)
-                throw TrapError(TrapErrors::IndexOutOfBounds);
-            path = m_fileList.item(position);
-        });
-        bool moved = false;
-        trap.step(102, [&] {
-            if (position == 0)
-                return; // nothing selected: nothing to move
-            const RecycleBin::Result result = SendToRecycleBin(path, RecycleBin::ToTrash);
-            moved = result.moved;
-            if (!moved)
-                m_boxes.message(RecycleBin::failureText(path, result.reason));
-        });
-        // The entry read at 100 goes, even if a box above let the selection move.
-        trap.step(104, [&] {
-            if (position == 0 || position > m_fileList.count())
-                throw TrapError(TrapErrors::IndexOutOfBounds);
-            m_fileList.removeAt(position);
-        });
-        // The program moved the file away itself, so the play list must not
-        // offer it again before the next rebuild.
-        if (moved)
-            m_playList.removeAll(path);
-        // On as after "Next": the next section, "Stop Playing" and "Pause" (106 to 110).
-        trap.step(106, [&] { runTransportWithin(&TransportCommands::PushButton7_Click); });
+    afterListsRead([this] { runCommand([this] { trashCurrentFileNow(); }); });
+}
+
+void SkimSession::trashCurrentFileNow()
+{
+    ErrorTrap trap(m_boxes, QStringLiteral("Form1"), QStringLiteral("PushButton8_Click"));
+    int position = 0;
+    QString path;
+    trap.step(100, [&] {
+        position = m_fileList.selectedPosition();
+        if (position < 1)
+            throw TrapError(TrapErrors::IndexOutOfBounds);
+        path = m_fileList.item(position);
     });
+    bool moved = false;
+    trap.step(102, [&] {
+        if (position == 0)
+            return; // nothing selected: nothing to move
+        const RecycleBin::Result result = SendToRecycleBin(path, RecycleBin::ToTrash);
+        moved = result.moved;
+        if (!moved)
+            m_boxes.message(RecycleBin::failureText(path, result.reason));
+    });
+    // The entry read at 100 goes, even if a box above let the selection move.
+    trap.step(104, [&] {
+        if (position == 0 || position > m_fileList.count())
+            throw TrapError(TrapErrors::IndexOutOfBounds);
+        m_fileList.removeAt(position);
+    });
+    // The program moved the file away itself, so the play list must not
+    // offer it again before the next rebuild.
+    if (moved)
+        m_playList.removeAll(path);
+    // On as after "Next": the next section, "Stop Playing" and "Pause" (106 to 110).
+    trap.step(106, [&] { runTransportWithin(&TransportCommands::PushButton7_Click); });
 }
 
 void SkimSession::loadSampleFiles()
 {
-    runCommand([this] {
-        ErrorTrap trap(m_boxes, QStringLiteral("Form1"), QStringLiteral("PushButton3_Click"));
-        trap.step(100, [&] {
-            LoadSampleFiles(m_fileList, m_settings, m_boxes, m_services.programFolder, m_services.openFolder);
-        });
-        trap.step(110, [&] { m_rebuilder->CorrelateListviewsWrapper(); });
+    afterListsRead([this] { runCommand([this] { loadSampleFilesNow(); }); });
+}
+
+void SkimSession::loadSampleFilesNow()
+{
+    ErrorTrap trap(m_boxes, QStringLiteral("Form1"), QStringLiteral("PushButton3_Click"));
+    trap.step(100, [&] {
+        LoadSampleFiles(m_fileList, m_settings, m_boxes, m_services.programFolder, m_services.openFolder);
     });
+    trap.step(110, [&] { m_rebuilder->CorrelateListviewsWrapper(); });
 }
 
 MusicRule SkimSession::musicRule() const
@@ -173,5 +192,6 @@ void SkimSession::setMusicRule(MusicRule rule)
 
 void SkimSession::saveFileListAsPlayList()
 {
-    runCommand([this] { PlayListSave::run(m_fileList.items(), *m_services.choosers, m_boxes); });
+    afterListsRead(
+        [this] { runCommand([this] { PlayListSave::run(m_fileList.items(), *m_services.choosers, m_boxes); }); });
 }

@@ -390,22 +390,27 @@ bool ListDatabase::run(SqliteStatement &statement)
     return result == SQLITE_DONE || result == SQLITE_ROW || fail();
 }
 
-bool ListDatabase::rows(int list, QVector<ListEntry> &out)
+bool ListDatabase::rows(int list, QStringList &paths, QVector<qint64> &ids)
 {
-    out.clear();
+    paths.clear();
+    ids.clear();
     if (m_access == Access::None)
         return false;
     if (!m_hasTables)
         return true; // an empty file read as it stands
     // Sized once: the list of a large collection is the largest thing read.
     m_count.bind(1, list);
-    if (m_count.step() == SQLITE_ROW)
-        out.reserve(m_count.integer(0));
+    if (m_count.step() == SQLITE_ROW) {
+        paths.reserve(m_count.integer(0));
+        ids.reserve(m_count.integer(0));
+    }
     m_count.reset();
     m_rows.bind(1, list);
     int result;
-    while ((result = m_rows.step()) == SQLITE_ROW)
-        out.append({m_rows.integer(0), m_rows.text(1)});
+    while ((result = m_rows.step()) == SQLITE_ROW) {
+        ids.append(m_rows.integer(0));
+        paths.append(m_rows.text(1));
+    }
     m_rows.reset();
     return result == SQLITE_DONE || fail();
 }

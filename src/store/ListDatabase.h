@@ -1,10 +1,10 @@
 #pragma once
 
-#include "ListEntry.h"
 #include "SqliteStatement.h"
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <optional>
 
@@ -45,8 +45,9 @@ public:
     // cannot be written; always for lists that could not be read at all.
     bool reopenForWriting();
 
-    // Reads; false on a failure.
-    bool rows(int list, QVector<ListEntry> &out);
+    // Reads; false on a failure. A list comes as two columns in list order,
+    // its texts and their ids.
+    bool rows(int list, QStringList &paths, QVector<qint64> &ids);
     bool keeps(int list, bool &kept);
 
     // Writes, inside begin() and commit(). Each returns false on a failure;

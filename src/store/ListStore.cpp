@@ -71,16 +71,25 @@ bool ListStore::isNew() const
 
 QVector<ListStore::Entry> ListStore::entries(Which which) const
 {
+    QStringList paths;
+    QVector<qint64> ids;
+    read(which, paths, ids);
     QVector<Entry> out;
+    out.reserve(paths.size());
+    for (qsizetype i = 0; i < paths.size(); ++i)
+        out.append({ids.at(i), paths.at(i)});
+    return out;
+}
+
+void ListStore::read(Which which, QStringList &paths, QVector<qint64> &ids) const
+{
     const int list = number(which);
     if (m_hasPending[list]) {
-        out.reserve(m_pending[list].size());
-        for (const QString &p : m_pending[list])
-            out.append({0, p});
-        return out;
+        paths = m_pending[list];
+        ids = QVector<qint64>(paths.size(), 0);
+        return;
     }
-    m_db->rows(list, out);
-    return out;
+    m_db->rows(list, paths, ids);
 }
 
 bool ListStore::removeEntries(const QVector<qint64> &ids)

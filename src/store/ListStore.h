@@ -29,7 +29,9 @@ class ListMirror;
 // nothing unless a change could not be written; then, and only then, that
 // copy's whole list replaces the stored one (writeAll).
 //
-// Used from one thread, the one that made it.
+// Used from one thread, the one that made it; read() may run on another
+// while that thread leaves the store alone (start-up reads the lists on the
+// list worker).
 class ListStore : public QObject
 {
     Q_OBJECT
@@ -60,6 +62,9 @@ public:
     // In list order. A list waiting for its first write (an import that
     // failed) comes back with ids 0.
     QVector<Entry> entries(Which) const;
+    // The same as two columns, the texts and their ids: no entry is copied
+    // to make them, which counts with a large list.
+    void read(Which, QStringList &paths, QVector<qint64> &ids) const;
     // E.g. files found gone at start-up.
     bool removeEntries(const QVector<qint64> &ids);
 

@@ -19,9 +19,9 @@ private slots:
     {
         const QStringList entries{QStringLiteral("a"), QStringLiteral("gone"), QStringLiteral("b"),
                                   QStringLiteral("gone"), QStringLiteral("c")};
-        const QStringList kept =
-            keepPresent(entries, [](const QString &e) { return e != QLatin1String("gone"); }, 5000ms);
-        QCOMPARE(kept, (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+        const QList<qsizetype> gone =
+            goneEntries(entries, [](const QString &e) { return e != QLatin1String("gone"); }, 5000ms);
+        QCOMPARE(gone, (QList<qsizetype>{1, 3}));
     }
 
     // A check that hangs: the answer comes at the limit, entries answered
@@ -33,7 +33,7 @@ private slots:
                                   QStringLiteral("after")};
         QElapsedTimer clock;
         clock.start();
-        const QStringList kept = keepPresent(
+        const QList<qsizetype> gone = goneEntries(
             entries,
             [release](const QString &e) {
                 if (e == QLatin1String("stalled")) {
@@ -45,7 +45,8 @@ private slots:
             300ms);
         const qint64 waited = clock.elapsed();
         release->store(true);
-        QCOMPARE(kept, (QStringList{QStringLiteral("stalled"), QStringLiteral("gone"), QStringLiteral("after")}));
+        // Only the first "gone" answered before the limit; the second never counts.
+        QCOMPARE(gone, QList<qsizetype>{0});
         // Generous: only a wait without any limit fails this.
         QVERIFY2(waited < 5000, qPrintable(QString::number(waited)));
     }
@@ -53,7 +54,7 @@ private slots:
     void nothingStoredAsksNothing()
     {
         bool asked = false;
-        QVERIFY(keepPresent({}, [&](const QString &) { return asked = true; }, 100ms).isEmpty());
+        QVERIFY(goneEntries({}, [&](const QString &) { return asked = true; }, 100ms).isEmpty());
         QVERIFY(!asked);
     }
 };

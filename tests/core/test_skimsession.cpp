@@ -52,8 +52,9 @@ struct Core
         session = std::make_unique<SkimSession>(services);
         session->createPlayer();
         ErrorTrap trap(boxes, QStringLiteral("Form1"), QStringLiteral("Form_Load"));
-        session->restoreFileList(trap);
-        session->restoreFolderList(trap);
+        session->restoreLists(trap);
+        if (!QTest::qWaitFor([this] { return session->listsInPlace(); }))
+            QTest::qFail("the restored lists never came", __FILE__, __LINE__);
         const QString dir = home.makeDir(QStringLiteral("music"));
         for (const char *name : {"one.mp3", "two.mp3", "three.mp3"}) {
             files << touchFile(dir + QLatin1Char('/') + QLatin1String(name));

@@ -15,6 +15,7 @@
 #include "support/TouchFile.h"
 
 #include <QMap>
+#include <QTest>
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
@@ -78,7 +79,18 @@ struct Form1Fixture
             player->durations.insert(f, seconds);
     }
 
+    // The window loaded, its restored lists in place, as a user first
+    // meets them.
     Form1 &load()
+    {
+        loadUnsettled();
+        if (!QTest::qWaitFor([this] { return program->session().listsInPlace(); }, 10000))
+            QTest::qFail("the restored lists never came", __FILE__, __LINE__);
+        return *form;
+    }
+
+    // Returns as Form_Load does, while the stored lists are still being read.
+    Form1 &loadUnsettled()
     {
         settings = std::make_unique<SettingsStore>();
         SessionServices services;
