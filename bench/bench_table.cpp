@@ -292,10 +292,10 @@ int main(int argc, char **argv)
             }
             const bool small = entries == 10000;
             rows.push_back({QStringLiteral("Start-up to a mapped window, %1 stored files").arg(entries),
-                            small ? QStringLiteral("<= 200 ms") : QStringLiteral("<= 320 ms"), ms(mapped), QString()});
+                            small ? QStringLiteral("<= 150 ms") : QStringLiteral("<= 250 ms"), ms(mapped), QString()});
             rows.push_back(
                 {QStringLiteral("Peak memory after start-up, %1 stored files").arg(entries),
-                 small ? QStringLiteral("<= 45 MB") : QStringLiteral("<= 65 MB"),
+                 small ? QStringLiteral("<= 40 MB") : QStringLiteral("<= 60 MB"),
                  memory.empty()
                      ? QStringLiteral("n/a")
                      : QStringLiteral("%1 MiB (%2)").arg(memory.median(), 0, 'f', 1).arg(memory.worst(), 0, 'f', 1),

@@ -44,6 +44,7 @@ QCursor loadCursorFile(const QString &path)
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "ico");
+    reader.setAutoDetectImageFormat(false);
     const QImage image = reader.read();
     if (image.isNull())
         throw TrapError(TrapErrors::InvalidPropertyValue);

@@ -14,8 +14,10 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QRadioButton>
 #include <QScreen>
 #include <QSlider>
@@ -45,7 +47,11 @@ void Form1::Form_Load()
     trap.step(102, [&] { setWindowTitle(QLatin1String(ProductName)); });
     trap.step(102, [&] {
         initIconResource();
-        const QIcon icon(QStringLiteral(":/tessaloop.png"));
+        // Read as what it is: left to guess, the reader would load every
+        // image plugin there is first (and keep them, with their libraries).
+        QImageReader reader(QStringLiteral(":/tessaloop.png"), "png");
+        reader.setAutoDetectImageFormat(false);
+        const QIcon icon(QPixmap::fromImage(reader.read()));
         if (icon.isNull())
             throw TrapError(TrapErrors::FileNotFound);
         // The boxes and choosers carry it too.
