@@ -171,7 +171,13 @@ bool ListDatabase::openConnection(const QString &name, const QString &options)
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
         return false;
     m_handle = *static_cast<sqlite3 *const *>(handle.constData());
-    return m_handle != nullptr;
+    if (!m_handle)
+        return false;
+    // The lists are read once, at start-up, and then written a change at a
+    // time: a small page cache does for both, and a large list does not
+    // stay in memory a second time as pages.
+    sqlite3_exec(m_handle, "PRAGMA cache_size=-512", nullptr, nullptr, nullptr);
+    return true;
 }
 
 ListDatabase::Check ListDatabase::connect(bool asItStands)
@@ -200,6 +206,10 @@ ListDatabase::Check ListDatabase::connect(bool asItStands)
     if (!openConnection(m_path, QString()))
         return classify(m_db.lastError());
     QSqlQuery q(m_db);
+    // For a file yet to be made (one that exists keeps its size): larger
+    // pages take fewer and larger writes, most of what adding a whole
+    // collection at once costs.
+    q.exec(QStringLiteral("PRAGMA page_size=16384"));
     // A read-only file keeps the journal it has; its first write tells.
     if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL")) && (codeOf(q.lastError()) & 0xff) != SQLITE_READONLY)
         return classify(q.lastError());

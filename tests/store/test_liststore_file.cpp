@@ -30,6 +30,13 @@ void makeDatabase(const QString &path)
     QVERIFY(store.writeAll(Which::Folders, {QStringLiteral("/m/f/")}));
 }
 
+// The page size a database file's header names (1 stands for 65536).
+qsizetype pageSizeOf(const QByteArray &file)
+{
+    const int size = (uchar(file.at(16)) << 8) | uchar(file.at(17));
+    return size == 1 ? 65536 : size;
+}
+
 int rootPageOf(const QString &path, const QString &table)
 {
     int page = 0;
@@ -112,7 +119,9 @@ private slots:
         const QString folder = QFileInfo(path).absolutePath();
         makeDatabase(path);
         const QByteArray good = readFile(path);
-        QVERIFY(good.size() >= 3 * 4096);
+        QVERIFY(good.size() >= 100);
+        const qsizetype pageSize = pageSizeOf(good);
+        QVERIFY(good.size() >= 3 * pageSize);
         if (damage.startsWith(QLatin1String("garbage"))) {
             QByteArray bytes;
             for (int i = 0; i < 8192; ++i)
@@ -127,7 +136,7 @@ private slots:
         } else if (damage == QLatin1String("page")) {
             QByteArray bytes = good;
             // The cell pointers of the entries' page pointing past its end.
-            const qsizetype page = (rootPageOf(path, QStringLiteral("entries")) - 1) * 4096;
+            const qsizetype page = (rootPageOf(path, QStringLiteral("entries")) - 1) * pageSize;
             QVERIFY(page > 0);
             for (qsizetype i = page + 8; i < page + 12; ++i)
                 bytes[i] = char(0xff);
