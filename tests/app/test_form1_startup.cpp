@@ -8,8 +8,10 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QTreeView>
 #include <QtTest>
 
 class TestForm1Startup : public QObject
@@ -50,6 +52,37 @@ private slots:
         QCOMPARE(form.session().fileList().items(), (QStringList{a, b, a}));
         QCOMPARE(form.session().folderList().items(),
                  (QStringList{QStringLiteral("/no/such/folder/"), dir + QStringLiteral("/")}));
+        QVERIFY(fx.boxes.shown.isEmpty());
+    }
+
+    // The window shows before the stored lists are read: empty lists under
+    // the hourglass, a button's list command waits for them, and the lists
+    // then come whole, the command's file after them.
+    void theWindowShowsBeforeTheListsAreRead()
+    {
+        Form1Fixture fx;
+        const QString dir = fx.home.makeDir(QStringLiteral("music"));
+        const QString a = touchFile(dir + QStringLiteral("/a.mp3"));
+        const QString b = touchFile(dir + QStringLiteral("/b.mp3"));
+        const QString added = touchFile(dir + QStringLiteral("/added.mp3"));
+        fx.prepareSettings({{QStringLiteral("Files"), ListFormats::fileListText({a, b})}});
+
+        Form1 &form = fx.loadUnsettled();
+        auto *fileView = control<QTreeView>(form, "ListView1");
+        QCOMPARE(fileView->model()->rowCount(), 0);
+        QCOMPARE(form.cursor().shape(), Qt::WaitCursor);
+        fx.choosers.fileAnswers << QStringList{added};
+        control<QPushButton>(form, "PushButton5")->click();
+        QVERIFY(fx.choosers.filesAsked.isEmpty());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+        QTRY_COMPARE(fx.choosers.filesAsked.size(), 1);
+        QCOMPARE(form.session().fileList().items(), (QStringList{a, b, added}));
+        QCOMPARE(fileView->model()->rowCount(), 3);
+        QTRY_COMPARE(form.session().playList().items(), (QStringList{a, b, added}));
+        QTRY_VERIFY(form.cursor().shape() != Qt::WaitCursor);
+        QCOMPARE(storedList(ListStore::Which::Files), (QStringList{a, b, added}));
         QVERIFY(fx.boxes.shown.isEmpty());
     }
 
