@@ -115,6 +115,27 @@ private:
     {
         return QTest::qWaitFor([&] { return player.Position() > seconds; }, 5000);
     }
+    // Loads run in the background: gives the file and waits until it is in.
+    static bool load(clsMusic &player, const QString &path)
+    {
+        player.setFileName(path);
+        return QTest::qWaitFor([&] { return !player.isLoading(); }, 10000);
+    }
+    // A pause or stop fades out what is queued in front of the output; the
+    // position then rests.
+    static double restingPosition(const clsMusic &player)
+    {
+        double last = -1.0;
+        QTest::qWaitFor(
+            [&] {
+                const double now = player.Position();
+                const bool still = qAbs(now - last) < 1e-9;
+                last = now;
+                return still;
+            },
+            5000);
+        return last;
+    }
 
     std::unique_ptr<TestHome> m_home;
     double m_bareExact = 0.0;
@@ -187,8 +208,11 @@ private slots:
         clsMusic player;
         const QString path = file(name.toLatin1().constData());
         player.setFileName(path);
+        QCOMPARE(player.fileName(), path);
+        QVERIFY(QTest::qWaitFor([&] { return !player.isLoading(); }, 10000));
 
         QCOMPARE(player.fileName(), path);
+        QCOMPARE(player.isUnplayable(), !hasAudio);
         QCOMPARE(player.HasAudio(), hasAudio);
         QVERIFY(!player.HasVideo());
         QCOMPARE(player.Width(), 0);
@@ -202,7 +226,7 @@ private slots:
     void durationOfAFileWithoutHeaderIsExact()
     {
         clsMusic player;
-        player.setFileName(file("bare30.mp3"));
+        QVERIFY(load(player, file("bare30.mp3")));
         QVERIFY(qAbs(player.duration() - m_bareExact) < 1e-6);
         // And stays so while it plays, when GStreamer's own estimate moves.
         player.setPosition(20.0);
@@ -212,8 +236,8 @@ private slots:
     }
 
     // A long file without a header is counted away from the window's
-    // thread; its duration is GStreamer's estimate until the count arrives,
-    // then exact, and the next load of it has the count at once.
+    // thread, and the load waits for the count; the next load of it has the
+    // count at once.
     void durationOfALongFileWithoutHeaderArrivesExact()
     {
         QFile bare(file("bare30.mp3"));
@@ -231,10 +255,11 @@ private slots:
 
         clsMusic player;
         player.setFileName(file("bare-long.mp3"));
+        QCOMPARE(player.duration(), 0.0); // not loaded yet: the window never waits
+        QVERIFY(QTest::qWaitFor([&] { return !player.isLoading(); }, 10000));
         QVERIFY(player.HasAudio());
-        QVERIFY(player.duration() > 0.0);
-        QTRY_VERIFY(qAbs(player.duration() - exact) < 1e-6);
-        player.setFileName(file("bare-long.mp3"));
+        QVERIFY2(qAbs(player.duration() - exact) < 1e-6, qPrintable(QString::number(player.duration())));
+        QVERIFY(load(player, file("bare-long.mp3")));
         QVERIFY(qAbs(player.duration() - exact) < 1e-6);
     }
 
@@ -264,7 +289,7 @@ private slots:
         QFETCH(double, expected);
 
         clsMusic player;
-        player.setFileName(file(name.toLatin1().constData()));
+        QVERIFY(load(player, file(name.toLatin1().constData())));
         if (expected < 0)
             expected = player.duration();
         if (playing) {
@@ -282,6 +307,8 @@ private slots:
         QCOMPARE(player.State(), int(Player::Stopped));
         player.setFileName(file("cbr30.mp3"));
         QCOMPARE(player.State(), int(Player::Stopped));
+        QVERIFY(QTest::qWaitFor([&] { return !player.isLoading(); }, 10000));
+        QCOMPARE(player.State(), int(Player::Stopped));
         player.Play();
         QCOMPARE(player.State(), int(Player::Playing));
         player.Pause();
@@ -295,12 +322,13 @@ private slots:
     void resumeContinuesFromThePause()
     {
         clsMusic player;
-        player.setFileName(file("cbr30.mp3"));
+        QVERIFY(load(player, file("cbr30.mp3")));
         player.setPosition(8.0);
         player.Play();
         QVERIFY(playsPast(player, 8.3));
         player.Pause();
-        const double paused = player.Position();
+        const double paused = restingPosition(player);
+        QVERIFY(paused > 8.3);
         QTest::qWait(300);
         QVERIFY(qAbs(player.Position() - paused) < 0.01);
         player.Play();
@@ -311,13 +339,13 @@ private slots:
     void stopKeepsThePosition()
     {
         clsMusic player;
-        player.setFileName(file("bare30.mp3"));
+        QVERIFY(load(player, file("bare30.mp3")));
         player.setPosition(10.0);
         player.Play();
         QVERIFY(playsPast(player, 10.2));
         player.StopPlaying();
         QCOMPARE(player.State(), int(Player::Stopped));
-        const double stopped = player.Position();
+        const double stopped = restingPosition(player);
         QVERIFY(stopped > 10.2);
         QTest::qWait(300);
         QVERIFY(qAbs(player.Position() - stopped) < 0.01);
@@ -332,7 +360,7 @@ private slots:
         clsMusic player;
         int ends = 0;
         player.setEndOfStreamHandler([&] { ++ends; });
-        player.setFileName(file("vbr30.mp3"));
+        QVERIFY(load(player, file("vbr30.mp3")));
         player.setPosition(5.0);
         player.setStopPosition(5.6);
         player.Play();
@@ -352,7 +380,7 @@ private slots:
         clsMusic player;
         int ends = 0;
         player.setEndOfStreamHandler([&] { ++ends; });
-        player.setFileName(file("short6.mp3"));
+        QVERIFY(load(player, file("short6.mp3")));
         player.setPosition(5.7);
         player.Play();
         QTRY_COMPARE_WITH_TIMEOUT(ends, 1, 5000);
@@ -388,7 +416,7 @@ private slots:
         QFETCH(double, stored);
 
         clsMusic player;
-        player.setFileName(file("short6.mp3"));
+        QVERIFY(load(player, file("short6.mp3")));
         for (int round = 0; round < 2; ++round) {
             if (member == QLatin1String("Volume")) {
                 player.setVolume(int(value));
@@ -401,7 +429,7 @@ private slots:
                 QCOMPARE(player.Speed(), stored);
             }
             // Kept for the next file.
-            player.setFileName(file("cbr30.mp3"));
+            QVERIFY(load(player, file("cbr30.mp3")));
         }
     }
 
@@ -437,7 +465,7 @@ private slots:
         player.setVolume(-2000);
         player.setBalance(-10000);
         for (const char *name : {"cbr30.mp3", "short6.mp3"}) {
-            player.setFileName(file(name));
+            QVERIFY(load(player, file(name)));
             player.Play();
             QVERIFY(measure());
             QVERIFY2(qAbs(probe.left() - TonePeak * 0.1) < TonePeak * 0.02, qPrintable(QString::number(probe.left())));
@@ -478,17 +506,18 @@ private slots:
     void loadAfterAFailedLoadWorks()
     {
         clsMusic player;
-        player.setFileName(file("cbr30.mp3"));
+        QVERIFY(load(player, file("cbr30.mp3")));
         player.Play();
         QVERIFY(playsPast(player, 0.1));
         for (const char *bad : {"corrupt.mp3", "text.mp3", "missing.mp3"}) {
-            player.setFileName(file(bad));
+            QVERIFY(load(player, file(bad)));
             QVERIFY(!player.HasAudio());
+            QVERIFY(player.isUnplayable());
             player.Play();
             QCOMPARE(player.State(), int(Player::Stopped));
             QCOMPARE(player.Position(), 0.0);
 
-            player.setFileName(file("short6.mp3"));
+            QVERIFY(load(player, file("short6.mp3")));
             QVERIFY(player.HasAudio());
             QVERIFY(qAbs(player.duration() - 6.0) < 0.06);
             player.setPosition(2.0);
@@ -512,7 +541,7 @@ private slots:
             QSKIP("gst-launch-1.0 could not make a video file here");
 
         clsMusic player;
-        player.setFileName(path);
+        QVERIFY(load(player, path));
         QVERIFY(player.HasAudio());
         QVERIFY(player.HasVideo());
         QCOMPARE(player.Width(), 320);

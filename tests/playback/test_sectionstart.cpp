@@ -3,6 +3,7 @@
 // file from its beginning holds at t, sample for sample.
 
 #include "FrameTableCache.h"
+#include "RaisedCosineFade.h"
 #include "clsMusic.h"
 #include "support/TestHome.h"
 #include "support/ToneFiles.h"
@@ -191,14 +192,17 @@ private slots:
 
         // The decoder may round a sample of the first frames one step apart
         // from the whole decode; a start one sample early or late differs by
-        // hundreds of steps on the sweep.
+        // hundreds of steps on the sweep. The section fades in over its first
+        // frames: there it holds the file's samples times the fade's gain.
         const std::vector<qint16> section = sectionOutput->samples();
+        const qint64 fade = RaisedCosineFade::frames(rate);
         for (qsizetype i = 0; i < Compared; ++i) {
-            if (qAbs(int(section[size_t(i)]) - int(whole[size_t(first + i)])) > 1)
+            const double expected = whole[size_t(first + i)] * RaisedCosineFade::gain(i / 2, fade);
+            if (qAbs(section[size_t(i)] - expected) > (i / 2 < fade ? 2.0 : 1.0))
                 QFAIL(qPrintable(QStringLiteral("sample %1 of the section is %2, the file holds %3 there")
                                      .arg(i / 2)
                                      .arg(section[size_t(i)])
-                                     .arg(whole[size_t(first + i)])));
+                                     .arg(expected)));
         }
     }
 };
