@@ -15,6 +15,13 @@ using Clock = std::chrono::steady_clock;
 constexpr auto StallAfter = std::chrono::milliseconds(30);
 constexpr int Channels = 2;
 
+// The frame holding the moment `seconds`, as GStreamer's trim finds it.
+qint64 frameAt(double seconds, int rate)
+{
+    return qint64(gst_util_uint64_scale(guint64(std::llround(qMax(0.0, seconds) * double(GST_SECOND))), guint64(rate),
+                                        GST_SECOND));
+}
+
 }
 
 struct SectionFeeder::Shared
@@ -288,9 +295,11 @@ std::optional<Clock::time_point> SectionFeeder::feed()
         return std::nullopt;
     }
     if (rate != a.rate) {
+        // The decoder trims to the frame holding the start; the section ends
+        // on the frame at its stop.
         a.rate = rate;
         if (a.section.stop > a.section.start)
-            a.total = std::llround(a.section.stop * rate) - std::llround(a.section.start * rate);
+            a.total = a.framesIn + frameAt(a.section.stop, rate) - frameAt(a.section.start, rate);
     }
     qint64 frames = qint64(map.size / (Channels * sizeof(float)));
     if (a.total >= 0)

@@ -22,6 +22,9 @@ using Clock = std::chrono::steady_clock;
 // About half a second of decoded MP3 frames waits in the appsink, so a
 // section joins the one before it without waiting for the decoder.
 constexpr guint QueuedBuffers = 24;
+// The decoder runs this far past a section's stop: the feeder cuts on the
+// stop's frame itself, and the decoder's own trim may take one frame more.
+constexpr double StopMarginSeconds = 0.05;
 
 gint64 toNanoseconds(double seconds)
 {
@@ -310,7 +313,8 @@ void SectionSource::Core::seek(const Job &job)
         || gst_element_seek(pipeline, 1.0, GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
                             GST_SEEK_TYPE_SET, toNanoseconds(qMax(0.0, job.start)),
                             job.stop > job.start ? GST_SEEK_TYPE_SET : GST_SEEK_TYPE_NONE,
-                            job.stop > job.start ? toNanoseconds(job.stop) : gint64(GST_CLOCK_TIME_NONE));
+                            job.stop > job.start ? toNanoseconds(job.stop + StopMarginSeconds)
+                                                 : gint64(GST_CLOCK_TIME_NONE));
     const bool prerolled = ok && (!needsSeek || waitForPreroll(seen, deadline));
     if (prerolled && gst_element_set_state(pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE
         && advance(Stage::Positioning, Stage::Positioned)) {
