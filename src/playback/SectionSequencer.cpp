@@ -150,7 +150,7 @@ void SectionSequencer::chooseItem(ErrorTrap &trap, bool Backward)
 SectionSequencer::Outcome SectionSequencer::startSection(ErrorTrap &trap, const QString &path, int seconds)
 {
     if (m_player.isUnplayable()) {
-        if (!everyFileFailed(path))
+        if (!everyFileFailed(path) && !choiceStaysOn())
             return Outcome::TryNext;
         stopRun();
         return Outcome::Stopped;
@@ -215,6 +215,13 @@ bool SectionSequencer::everyFileFailed(const QString &path)
         if (!m_failedInARow.contains(item))
             return false;
     return true;
+}
+
+// With neither option the choice never moves off the file that failed: no
+// other file of the play list can come.
+bool SectionSequencer::choiceStaysOn() const
+{
+    return m_host.playMode() == SequencerHost::PlayMode::Neither;
 }
 
 void SectionSequencer::stopRun()
@@ -340,7 +347,7 @@ void SectionSequencer::onPrepared()
     if (m_player.preparedStatus() == Player::Prepared::Unplayable) {
         // Counts as a section that ended at once: the choice after it follows.
         const bool waited = m_prepared->startWhenReady;
-        if (everyFileFailed(m_prepared->path)) {
+        if (everyFileFailed(m_prepared->path) || choiceStaysOn()) {
             // While a section plays, its end finds the same.
             if (waited)
                 stopRun();

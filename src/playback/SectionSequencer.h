@@ -95,6 +95,7 @@ private:
     // Notes a file that cannot be played; true when every file of the play
     // list has now failed in a row.
     bool everyFileFailed(const QString &path);
+    bool choiceStaysOn() const;
     void stopRun();
 
     Basis basis() const;
