@@ -42,6 +42,8 @@ struct OutputCallbacks
         default:
             break;
         }
+        // A dropped message is the handler's to release.
+        gst_message_unref(message);
         return GST_BUS_DROP;
     }
 };

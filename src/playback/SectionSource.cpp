@@ -464,6 +464,8 @@ GstBusSyncReply SectionSource::Core::onBusMessage(GstBus *, GstMessage *message,
     default:
         break;
     }
+    // A dropped message is the handler's to release.
+    gst_message_unref(message);
     return GST_BUS_DROP;
 }
 
