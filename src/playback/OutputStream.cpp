@@ -6,9 +6,10 @@
 
 namespace {
 
-// What the sink keeps queued, and the size of its writes: small, since a
-// command is heard only after what waits in front of it.
-constexpr gint64 SinkBufferMicroseconds = 60000;
+// What the sink keeps queued, and the size of its writes. A command is heard
+// only after what waits in front of it, so this is small; 60 ms ran dry now
+// and then on a busy machine (a drop-out clicks, fades or not).
+constexpr gint64 SinkBufferMicroseconds = 100000;
 constexpr gint64 SinkWriteMicroseconds = 10000;
 // What waits in the appsrc before the sink takes it.
 constexpr int QueueMilliseconds = 10;

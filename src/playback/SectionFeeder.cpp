@@ -251,7 +251,7 @@ std::optional<Clock::time_point> SectionFeeder::feed()
         if (!a.stalled && now - *a.waitingSince >= StallAfter) {
             // A read that hangs: fade out what came, and end the section when
             // its time is up unless its frames come again before.
-            a.stalled = true;
+                    a.stalled = true;
             double remaining = 0.0;
             if (a.total >= 0 && a.rate > 0)
                 remaining = double(a.total - a.framesIn) / a.rate;

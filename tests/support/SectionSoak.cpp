@@ -80,7 +80,8 @@ Figures run(const QStringList &files, int warmUp, int sections)
     figures.threadsBefore = threads();
     QElapsedTimer clock;
     clock.start();
-    const bool done = playUntil(host, warmUp + sections);
+    const bool done = playUntil(host, warmUp + sections / 2) && (figures.heapHalfway = heapInUse(), true)
+        && playUntil(host, warmUp + sections);
     figures.seconds = clock.elapsed() / 1000.0;
     figures.sections = done ? sections : host.started - warmUp;
     figures.heapAfter = heapInUse();

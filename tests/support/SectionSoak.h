@@ -12,6 +12,7 @@ struct Figures
 {
     int sections = 0;    // sections started after the warm-up
     double heapBefore = 0.0; // bytes in use on the heap after the warm-up
+    double heapHalfway = 0.0;
     double heapAfter = 0.0;
     int threadsBefore = 0;
     int threadsAfter = 0;
