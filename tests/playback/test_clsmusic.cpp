@@ -126,7 +126,7 @@ private:
     static double restingPosition(const clsMusic &player)
     {
         double last = -1.0;
-        QTest::qWaitFor(
+        (void)QTest::qWaitFor(
             [&] {
                 const double now = player.Position();
                 const bool still = qAbs(now - last) < 1e-9;

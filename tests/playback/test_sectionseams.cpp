@@ -59,7 +59,7 @@ qsizetype fadeStart(const std::vector<float> &heard, qsizetype at, const std::ve
 void settle(const CaptureSink &output)
 {
     qsizetype last = -1;
-    QTest::qWaitFor(
+    (void)QTest::qWaitFor(
         [&] {
             const qsizetype now = output.frames();
             const bool still = now == last;
