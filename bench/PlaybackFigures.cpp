@@ -134,6 +134,36 @@ qint64 waitWithEvents(const Output &output)
     return output.hit();
 }
 
+// One section start at position: milliseconds from the load to the first
+// buffer at the output (< 0 when none came), where the player says the
+// section began, and the length it gave the file.
+struct Start
+{
+    double ms = -1.0;
+    double offset = 0.0;
+    double duration = 0.0;
+};
+
+Start startOnce(Output &output, clsMusic &player, const QString &file, double position)
+{
+    Start out;
+    output.waitQuiet();
+    output.arm();
+    const qint64 t0 = benchClock().nsecsElapsed();
+    player.setFileName(file);
+    player.setPosition(position);
+    player.setStopPosition(position + 10.0);
+    player.Play();
+    const qint64 hit = waitWithEvents(output);
+    if (hit >= 0) {
+        out.ms = (hit - t0) / 1e6;
+        out.offset = qAbs(player.Position() - position);
+        out.duration = player.duration();
+    }
+    player.StopPlaying();
+    return out;
+}
+
 // Lets the window thread's events run until the player has the file.
 void waitLoaded(const clsMusic &player)
 {
@@ -166,18 +196,9 @@ double Starter::start(const QString &file, double position, bool cold)
 {
     if (cold && !dropCaches())
         return -1.0;
-    m_parts->output.waitQuiet();
-    m_parts->output.arm();
-    const qint64 t0 = benchClock().nsecsElapsed();
-    m_parts->player.setFileName(file);
-    m_parts->player.setPosition(position);
-    m_parts->player.setStopPosition(position + 10.0);
-    m_parts->player.Play();
     // The load and the seek report back through the window thread's bus
     // watch, as in the program.
-    const qint64 hit = waitWithEvents(m_parts->output);
-    m_parts->player.StopPlaying();
-    return hit >= 0 ? (hit - t0) / 1e6 : -1.0;
+    return startOnce(m_parts->output, m_parts->player, file, position).ms;
 }
 
 void prime(const QString &file)
@@ -213,21 +234,12 @@ FirstStart firstSectionStart(const QString &file, double position, int runs)
     clsMusic player(output.element());
     for (int i = 0; i < runs; ++i) {
         touch(file, i + 1);
-        output.waitQuiet();
-        output.arm();
-        const qint64 t0 = benchClock().nsecsElapsed();
-        player.setFileName(file);
-        player.setPosition(position);
-        player.setStopPosition(position + 10.0);
-        player.Play();
-        const qint64 hit = waitWithEvents(output);
-        if (hit >= 0) {
-            out.times.add((hit - t0) / 1e6);
-            // Where the section began, as the player reports it while it plays.
-            out.worstOffset = qMax(out.worstOffset, qAbs(player.Position() - position));
-            out.duration = player.duration();
+        const Start start = startOnce(output, player, file, position);
+        if (start.ms >= 0) {
+            out.times.add(start.ms);
+            out.worstOffset = qMax(out.worstOffset, start.offset);
+            out.duration = start.duration;
         }
-        player.StopPlaying();
         prime(file);
     }
     return out;
@@ -253,17 +265,10 @@ int runFirstStart(const QString &file, double position)
 {
     Output output;
     clsMusic player(output.element());
-    output.arm();
-    const qint64 t0 = benchClock().nsecsElapsed();
-    player.setFileName(file);
-    player.setPosition(position);
-    player.setStopPosition(position + 10.0);
-    player.Play();
-    const qint64 hit = waitWithEvents(output);
-    if (hit < 0)
+    const Start start = startOnce(output, player, file, position);
+    if (start.ms < 0)
         return 1;
-    std::printf("%.1f %.3f %.3f\n", (hit - t0) / 1e6, qAbs(player.Position() - position), player.duration());
-    player.StopPlaying();
+    std::printf("%.1f %.3f %.3f\n", start.ms, start.offset, start.duration);
     return 0;
 }
 

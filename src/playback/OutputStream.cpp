@@ -1,5 +1,7 @@
 #include "OutputStream.h"
 
+#include "PipelineParts.h"
+
 #include <gst/app/gstappsrc.h>
 #include <gst/audio/gstaudiobasesink.h>
 #include <gst/gst.h>
@@ -7,9 +9,10 @@
 namespace {
 
 // What the sink keeps queued, and the size of its writes. A command is heard
-// only after what waits in front of it, so this is small; 60 ms ran dry now
-// and then on a busy machine (a drop-out clicks, fades or not).
-constexpr gint64 SinkBufferMicroseconds = 100000;
+// only after what waits in front of it, so this is small; measured at the
+// sound server on a two-core machine under load, 40 ms ran dry now and then
+// (a drop-out clicks, fades or not) and 100 ms put Next 50 ms behind paplay.
+constexpr gint64 SinkBufferMicroseconds = 60000;
 constexpr gint64 SinkWriteMicroseconds = 10000;
 // What waits in the appsrc before the sink takes it.
 constexpr int QueueMilliseconds = 10;
@@ -91,20 +94,13 @@ OutputStream::OutputStream(GstElement *sink, std::function<void()> wake)
     gst_bin_add(GST_BIN(m_pipeline), sink);
     gst_object_unref(sink);
     gst_element_link(last, sink);
-    GstBus *bus = gst_element_get_bus(m_pipeline);
-    gst_bus_set_sync_handler(bus, &OutputCallbacks::busMessage, this, nullptr);
-    gst_object_unref(bus);
+    PipelineParts::handleBus(m_pipeline, &OutputCallbacks::busMessage, this);
 }
 
 OutputStream::~OutputStream()
 {
-    if (!m_pipeline)
-        return;
-    gst_element_set_state(m_pipeline, GST_STATE_NULL);
-    GstBus *bus = gst_element_get_bus(m_pipeline);
-    gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
-    gst_object_unref(bus);
-    gst_object_unref(m_pipeline);
+    if (m_pipeline)
+        PipelineParts::end(m_pipeline);
 }
 
 bool OutputStream::restart()
@@ -140,12 +136,11 @@ void OutputStream::setRate(int rate)
     m_rateBaseNs = m_timelineNs;
     m_framesAtRate = 0;
     m_rate = rate;
-    GstCaps *caps = gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, "F32LE", "layout", G_TYPE_STRING,
-                                        "interleaved", "rate", G_TYPE_INT, rate, "channels", G_TYPE_INT, 2,
-                                        "channel-mask", GST_TYPE_BITMASK, guint64(0x3), nullptr);
+    GstCaps *caps = PipelineParts::floatStereo(rate);
     gst_app_src_set_caps(GST_APP_SRC(m_source), caps);
     gst_caps_unref(caps);
-    g_object_set(m_source, "max-bytes", guint64(rate) * 2 * sizeof(float) * QueueMilliseconds / 1000, nullptr);
+    g_object_set(m_source, "max-bytes", guint64(rate) * PipelineParts::Channels * sizeof(float) * QueueMilliseconds / 1000,
+                 nullptr);
 }
 
 void OutputStream::push(const float *samples, qint64 frames, int rate)
@@ -154,7 +149,7 @@ void OutputStream::push(const float *samples, qint64 frames, int rate)
         return;
     if (rate != m_rate)
         setRate(rate);
-    const gsize bytes = gsize(frames) * 2 * sizeof(float);
+    const gsize bytes = gsize(frames) * PipelineParts::Channels * sizeof(float);
     GstBuffer *buffer = gst_buffer_new_allocate(nullptr, bytes, nullptr);
     gst_buffer_fill(buffer, 0, samples, bytes);
     GST_BUFFER_PTS(buffer) = GstClockTime(m_timelineNs);

@@ -1,6 +1,7 @@
 #include "SectionFeeder.h"
 
 #include "OutputStream.h"
+#include "PipelineParts.h"
 #include "RaisedCosineFade.h"
 
 #include <cmath>
@@ -13,7 +14,7 @@ using Clock = std::chrono::steady_clock;
 // Frames that stop coming for this long while the output wants them: the
 // stream fades out and rests until they come again.
 constexpr auto StallAfter = std::chrono::milliseconds(30);
-constexpr int Channels = 2;
+constexpr int Channels = PipelineParts::Channels;
 
 // The frame holding the moment `seconds`, as GStreamer's trim finds it.
 qint64 frameAt(double seconds, int rate)

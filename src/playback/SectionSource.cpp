@@ -1,5 +1,6 @@
 #include "SectionSource.h"
 
+#include "PipelineParts.h"
 #include "SourceFormat.h"
 
 #include <QFile>
@@ -247,8 +248,7 @@ bool SectionSource::Core::build()
     g_object_set(decoder, "uri", uri, "caps", audio, "expose-all-streams", TRUE, nullptr);
     gst_caps_unref(audio);
     g_free(uri);
-    GstCaps *floats = gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, "F32LE", "layout", G_TYPE_STRING,
-                                          "interleaved", "channels", G_TYPE_INT, 2, nullptr);
+    GstCaps *floats = PipelineParts::floatStereo(0);
     g_object_set(filter, "caps", floats, nullptr);
     gst_caps_unref(floats);
     g_object_set(sink, "sync", FALSE, "max-buffers", QueuedBuffers, "drop", FALSE, "enable-last-sample", FALSE,
@@ -266,9 +266,7 @@ bool SectionSource::Core::build()
     g_signal_connect(decoder, "no-more-pads", G_CALLBACK(&Core::onNoMorePads), this);
     g_signal_connect(decoder, "autoplug-select", G_CALLBACK(&Core::onAutoplugSelect), this);
     g_signal_connect(pipeline, "deep-element-added", G_CALLBACK(&Core::onElementAdded), this);
-    GstBus *bus = gst_element_get_bus(pipeline);
-    gst_bus_set_sync_handler(bus, &Core::onBusMessage, this, nullptr);
-    gst_object_unref(bus);
+    PipelineParts::handleBus(pipeline, &Core::onBusMessage, this);
     return true;
 }
 
@@ -330,12 +328,7 @@ void SectionSource::Core::teardown()
 {
     if (!pipeline)
         return;
-    // Joins the streaming threads: waits for a read that hangs.
-    gst_element_set_state(pipeline, GST_STATE_NULL);
-    GstBus *bus = gst_element_get_bus(pipeline);
-    gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
-    gst_object_unref(bus);
-    gst_object_unref(pipeline);
+    PipelineParts::end(pipeline);
     pipeline = nullptr;
     appsink = nullptr;
     format.reset();

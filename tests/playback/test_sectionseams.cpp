@@ -6,8 +6,7 @@
 #include "PlayList.h"
 #include "RaisedCosineFade.h"
 #include "SectionPlan.h"
-#include "SequencerRig.h"
-#include "clsMusic.h"
+#include "PlayerRig.h"
 #include "support/AudioCapture.h"
 #include "support/TestHome.h"
 #include "support/ToneFiles.h"
@@ -131,21 +130,14 @@ private slots:
     {
         const QList<double> draws{0.25, 0.5, 0.75, 0.125, 0.625};
         CaptureSink output(true);
-        clsMusic player(output.element());
-        PlayList list;
-        list.replace(m_files);
-        FixedRandomSource random(draws);
-        RecordingMessageBoxes boxes;
-        FakeSequencerHost host;
-        host.seconds = QStringLiteral("1");
-        SectionSequencer sequencer(player, list, random, boxes, host);
+        PlayerRig rig(m_files, draws, QStringLiteral("1"), output.element());
 
         // In order from the first file; each start is drawn in turn.
-        sequencer.PlayTheFile(false, false);
-        QTRY_VERIFY_WITH_TIMEOUT(host.marked.size() >= 6, 20000);
-        player.StopPlaying();
+        rig.sequencer.PlayTheFile(false, false);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.host.marked.size() >= 6, 20000);
+        rig.player->StopPlaying();
         settle(output);
-        QVERIFY(boxes.shown.isEmpty());
+        QVERIFY(rig.boxes.shown.isEmpty());
         // One stream: the output never rested between the sections.
         QCOMPARE(output.restarts(), 0);
 
@@ -153,7 +145,7 @@ private slots:
         qsizetype at = 0;
         for (int k = 0; k < 5; ++k) {
             const int file = k % m_files.size();
-            QCOMPARE(host.marked[k], m_files[file]);
+            QCOMPARE(rig.host.marked[k], m_files[file]);
             const SectionPlan::Plan plan = SectionPlan::make(m_durations[file], draws[k], 1);
             const qint64 first = frameAt(plan.start, m_rate);
             const qint64 n = frameAt(plan.end, m_rate) - first;
@@ -225,23 +217,16 @@ private slots:
     {
         const QList<double> draws{0.5, 0.25, 0.75};
         CaptureSink output(true);
-        clsMusic player(output.element());
-        PlayList list;
-        list.replace(m_files);
-        FixedRandomSource random(draws);
-        RecordingMessageBoxes boxes;
-        FakeSequencerHost host;
-        host.seconds = QStringLiteral("3");
-        SectionSequencer sequencer(player, list, random, boxes, host);
+        PlayerRig rig(m_files, draws, QStringLiteral("3"), output.element());
 
-        sequencer.PlayTheFile(false, false);
+        rig.sequencer.PlayTheFile(false, false);
         QTRY_VERIFY_WITH_TIMEOUT(output.frames() > m_rate, 10000);
-        sequencer.transportCommandGiven();
-        sequencer.PlayTheFile(false, true); // Next
-        QCOMPARE(host.marked.size(), 2);
-        QCOMPARE(host.marked[1], m_files[1]);
-        QTRY_VERIFY_WITH_TIMEOUT(host.marked.size() >= 3, 15000);
-        player.StopPlaying();
+        rig.sequencer.transportCommandGiven();
+        rig.sequencer.PlayTheFile(false, true); // Next
+        QCOMPARE(rig.host.marked.size(), 2);
+        QCOMPARE(rig.host.marked[1], m_files[1]);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.host.marked.size() >= 3, 15000);
+        rig.player->StopPlaying();
         settle(output);
         QCOMPARE(output.restarts(), 0);
 

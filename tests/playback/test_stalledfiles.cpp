@@ -5,8 +5,7 @@
 
 #include "PlayList.h"
 #include "SectionSource.h"
-#include "SequencerRig.h"
-#include "clsMusic.h"
+#include "PlayerRig.h"
 #include "support/StalledShare.h"
 #include "support/TestHome.h"
 #include "support/ToneFiles.h"
@@ -101,26 +100,19 @@ private slots:
         QFETCH(bool, loads);
         const QString hung = stalled(from, from > 0 ? m_size - 8192 : -1, QStringLiteral("never%1.mp3").arg(from));
 
-        clsMusic player;
-        PlayList list;
-        list.replace({hung, m_good});
-        FixedRandomSource random({0.5});
-        RecordingMessageBoxes boxes;
-        FakeSequencerHost host;
-        host.seconds = QStringLiteral("2");
-        SectionSequencer sequencer(player, list, random, boxes, host);
+        PlayerRig rig({hung, m_good}, {0.5}, QStringLiteral("2"));
         AnswerWatch watch;
 
         QElapsedTimer clock;
         clock.start();
-        sequencer.PlayTheFile(false, false);
+        rig.sequencer.PlayTheFile(false, false);
         QVERIFY(clock.elapsed() < AnswersWithinMs);
-        QTRY_COMPARE_WITH_TIMEOUT(host.marked.size(), loads ? 2 : 1, 3 * SectionSource::ReadyWithinMs);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.host.marked.size(), loads ? 2 : 1, 3 * SectionSource::ReadyWithinMs);
         // A file that loaded was marked when its section began.
         const QStringList expected = loads ? QStringList{hung, m_good} : QStringList{m_good};
-        QCOMPARE(host.marked, expected);
-        QCOMPARE(list.current(), 2);
-        QVERIFY(boxes.shown.isEmpty());
+        QCOMPARE(rig.host.marked, expected);
+        QCOMPARE(rig.list.current(), 2);
+        QVERIFY(rig.boxes.shown.isEmpty());
         QVERIFY2(watch.worstMs() < AnswersWithinMs, qPrintable(QString::number(watch.worstMs())));
     }
 
@@ -130,31 +122,24 @@ private slots:
         // read hangs.
         const QString hung = stalled(80000, m_size - 8192, QStringLiteral("midway.mp3"));
 
-        clsMusic player;
-        PlayList list;
-        list.replace({hung, m_good});
-        FixedRandomSource random({0.0});
-        RecordingMessageBoxes boxes;
-        FakeSequencerHost host;
-        host.seconds = QStringLiteral("6");
-        SectionSequencer sequencer(player, list, random, boxes, host);
+        PlayerRig rig({hung, m_good}, {0.0}, QStringLiteral("6"));
         QElapsedTimer sectionClock;
-        host.onGoToItem = [&] {
-            if (host.marked.size() == 1)
+        rig.host.onGoToItem = [&] {
+            if (rig.host.marked.size() == 1)
                 sectionClock.start();
         };
         AnswerWatch watch;
 
-        sequencer.PlayTheFile(false, false);
-        QTRY_COMPARE_WITH_TIMEOUT(host.marked.size(), 1, SectionSource::ReadyWithinMs);
-        QCOMPARE(host.marked[0], hung);
-        QCOMPARE(player.State(), int(Player::Playing));
+        rig.sequencer.PlayTheFile(false, false);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.host.marked.size(), 1, SectionSource::ReadyWithinMs);
+        QCOMPARE(rig.host.marked[0], hung);
+        QCOMPARE(rig.player->State(), int(Player::Playing));
         // The section from 0 to 6 s ends when its time is up, not before and
         // not never.
-        QTRY_COMPARE_WITH_TIMEOUT(host.marked.size(), 2, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.host.marked.size(), 2, 20000);
         QVERIFY2(sectionClock.elapsed() >= 5500, qPrintable(QString::number(sectionClock.elapsed())));
-        QCOMPARE(host.marked[1], m_good);
-        QVERIFY(boxes.shown.isEmpty());
+        QCOMPARE(rig.host.marked[1], m_good);
+        QVERIFY(rig.boxes.shown.isEmpty());
         QVERIFY2(watch.worstMs() < AnswersWithinMs, qPrintable(QString::number(watch.worstMs())));
     }
 };
