@@ -2,6 +2,7 @@
 
 #include "settings/ListFormats.h"
 #include "settings/SettingsKeys.h"
+#include "ListStore.h"
 #include "settings/SettingsStore.h"
 
 #include <QDir>
@@ -89,9 +90,10 @@ Run start(const QString &program, const QStringList &files)
     const QString config = home.filePath(QStringLiteral("config"));
     QDir().mkpath(config);
     {
-        SettingsStore store(config + QLatin1Char('/') + QLatin1String(SettingsStore::FileName));
-        store.save(QLatin1String(SettingsKeys::Files), ListFormats::fileListText(files));
-        store.sync();
+        // As a run of this version leaves them: the list in the list store.
+        ListStore lists(home.filePath(QStringLiteral("data/tessaloop/lists.sqlite")));
+        if (!lists.open() || !lists.writeAll(ListStore::Which::Files, files))
+            return run;
     }
 
     xcb_connection_t *c = xcb_connect(nullptr, nullptr);

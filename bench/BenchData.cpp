@@ -1,5 +1,7 @@
 #include "BenchData.h"
 
+#include <QHash>
+
 #include "support/ToneFiles.h"
 
 #include <QDir>
@@ -58,6 +60,36 @@ void makeFolderFiles(const QByteArray &folder, int &files)
     }
 }
 
+}
+
+QString BenchData::formatFile(const QString &extension, int minutes) const
+{
+    const QString path = folder + QStringLiteral("/sweep-%1min.%2").arg(minutes).arg(extension);
+    if (QFile::exists(path))
+        return path;
+    std::printf("making %s...\n", qPrintable(path));
+    std::fflush(stdout);
+    const QString partial = path + QStringLiteral(".part.") + extension;
+    if (!ToneFiles::makeSweep(partial, minutes * 60.0) || !QFile::rename(partial, path)) {
+        QFile::remove(partial);
+        std::fprintf(stderr, "could not make %s\n", qPrintable(path));
+        return QString();
+    }
+    return path;
+}
+
+QStringList BenchData::otherFormats()
+{
+    return {QStringLiteral("flac"), QStringLiteral("ogg"), QStringLiteral("opus"), QStringLiteral("m4a"),
+            QStringLiteral("wav"),  QStringLiteral("aiff"), QStringLiteral("wv")};
+}
+
+QString BenchData::formatName(const QString &extension)
+{
+    static const QHash<QString, QString> names{{"flac", "FLAC"},  {"ogg", "Ogg Vorbis"}, {"opus", "Opus"},
+                                               {"m4a", "AAC/MP4"}, {"wav", "WAV"},        {"aiff", "AIFF"},
+                                               {"wv", "WavPack"}};
+    return names.value(extension, extension);
 }
 
 bool BenchData::prepare(const QString &where)

@@ -26,6 +26,13 @@ struct BenchData
     // Makes what is missing; false (with a message on stderr) when sox or
     // lame failed.
     bool prepare(const QString &where);
+    // A sweep of the given minutes in the format the extension names
+    // ("flac", "ogg", "opus", "m4a", "wav", "aiff", "wv"), made once; empty
+    // when it could not be made.
+    QString formatFile(const QString &extension, int minutes) const;
+    // The extensions of the formats beside MP3, and their names.
+    static QStringList otherFormats();
+    static QString formatName(const QString &extension);
     // Every MP3 of the tree, in no particular order: stored entries for the
     // start-up figures.
     QStringList treeMp3s(int count) const;

@@ -1,12 +1,10 @@
 #include "ListFigures.h"
 
+#include "ListStore.h"
 #include "PathListModel.h"
 #include "adding/FolderTreeFiles.h"
 #include "rebuild/CollectedErrors.h"
 #include "rebuild/PlayListBuilder.h"
-#include "settings/ListFormats.h"
-#include "settings/SettingsKeys.h"
-#include "settings/SettingsStore.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -55,52 +53,24 @@ Samples find(const QString &tree, bool readable, int runs, bool cold, qsizetype 
     return out;
 }
 
-Samples saveLists(int files, int folders, int runs)
-{
-    Samples out;
-    QTemporaryDir dir;
-    QStringList fileList;
-    fileList.reserve(files);
-    for (int i = 0; i < files; ++i)
-        fileList << QStringLiteral("/home/someone/Music/Artist %1/Album %2/%3 - Track title number %3.mp3")
-                        .arg(i / 200)
-                        .arg(i / 20)
-                        .arg(i % 20);
-    QStringList folderList;
-    for (int i = 0; i < folders; ++i)
-        folderList << QStringLiteral("/home/someone/Music/Collection %1/").arg(i);
-    SettingsStore store(dir.filePath(QLatin1String(SettingsStore::FileName)));
-    for (int i = 0; i < runs; ++i) {
-        // A change, as after a command: the file is rewritten each time.
-        fileList[i % files] += QLatin1Char(' ');
-        QElapsedTimer t;
-        t.start();
-        store.save(QLatin1String(SettingsKeys::Files), ListFormats::fileListText(fileList));
-        store.save(QLatin1String(SettingsKeys::FolderList), ListFormats::folderListText(folderList));
-        store.sync();
-        out.add(t.nsecsElapsed() / 1e6);
-    }
-    return out;
-}
-
 Samples addAllInFolder(const QString &tree, int runs, Samples *walkOnly, qsizetype *added)
 {
     Samples out;
-    QTemporaryDir dir;
     for (int i = 0; i < runs; ++i) {
-        SettingsStore store(dir.filePath(QLatin1String(SettingsStore::FileName)));
+        QTemporaryDir dir;
+        ListStore store(dir.filePath(QStringLiteral("lists.sqlite")));
+        store.open();
         PathListModel fileList;
-        PathListModel folderList;
+        store.writeAll(ListStore::Which::Files, {});
+        store.mirror(ListStore::Which::Files, &fileList, {});
         QElapsedTimer t;
         t.start();
         CollectedErrors errors;
-        const QStringList files = FolderTreeFiles(tree, QStringLiteral("*.mp3"), errors);
+        const QStringList files = FolderTreeFiles(tree, MusicRule().patterns(), errors);
         if (walkOnly)
             walkOnly->add(t.nsecsElapsed() / 1e6);
+        // On disk when this returns.
         fileList.appendMany(files);
-        store.save(QLatin1String(SettingsKeys::Files), ListFormats::fileListText(fileList.items()));
-        store.save(QLatin1String(SettingsKeys::FolderList), ListFormats::folderListText(folderList.items()));
-        store.sync();
         out.add(t.nsecsElapsed() / 1e6);
         if (added)
             *added = fileList.count();

@@ -4,7 +4,8 @@
 //
 // Usage: bench_table DATA_FOLDER [TESSALOOP_EXECUTABLE]
 // TESSALOOP_BENCH_RUNS sets the runs of each warm figure (default 7);
-// TESSALOOP_BENCH_ONLY=starts, =sound, =memory or =lists measures one part.
+// TESSALOOP_BENCH_ONLY=starts, =formats, =sound, =memory, =lists or =store
+// measures one part.
 
 #include "AppFigures.h"
 #include "BenchData.h"
@@ -14,11 +15,14 @@
 #include "SoundServer.h"
 #include "StallFigures.h"
 #include "support/SectionSoak.h"
+#include "StoreFigures.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <cstdio>
 #include <gst/gst.h>
+#include <tuple>
 
 namespace {
 
@@ -65,6 +69,29 @@ void print(const std::vector<Row> &rows)
         line(rows[i]);
 }
 
+// The settings writes and the list store with 100,000 entries.
+void addStoreRows(std::vector<Row> &rows, int runs)
+{
+    constexpr int Stored = 100000;
+    // A write is a few milliseconds: three times the runs steady the medians.
+    qint64 bytes = 0;
+    const Samples step = StoreFigures::optionStep(Stored, 3 * runs, &bytes);
+    rows.push_back({QStringLiteral("A volume-slider step or a seconds keystroke, 100,000 entries stored"),
+                    QStringLiteral("<= 16 KB, <= 5 ms"), QStringLiteral("%1 bytes, ").arg(bytes) + ms(step),
+                    QString()});
+    const std::pair<StoreFigures::Change, const char *> changes[] = {
+        {StoreFigures::Change::Append, "Append one entry to 100,000, durable"},
+        {StoreFigures::Change::Remove, "Remove one entry of 100,000, durable"},
+        {StoreFigures::Change::Move, "Move one entry of 100,000 one place (drag step: two texts, one batch), durable"}};
+    for (const auto &[change, figure] : changes)
+        rows.push_back({QLatin1String(figure), QStringLiteral("<= 5 ms"),
+                        ms(StoreFigures::oneEntry(change, Stored, 3 * runs)), QString()});
+    rows.push_back({QStringLiteral("Add 100,000 entries at once, durable"), QStringLiteral("<= 300 ms"),
+                    ms(StoreFigures::addAtOnce(Stored, qMax(3, runs / 2))), QString()});
+    rows.push_back({QStringLiteral("Open the list database (checked) and read 100,000 entries"), QStringLiteral("-"),
+                    ms(StoreFigures::openAndRead(Stored, runs)), QString()});
+}
+
 }
 
 void soundRows(std::vector<Row> &rows, const BenchData &data, int runs);
@@ -91,11 +118,22 @@ int main(int argc, char **argv)
     const int coldRuns = qMax(3, runs / 2 + 1);
     const bool cold = canDropCaches();
 
+    if (qEnvironmentVariable("TESSALOOP_BENCH_ONLY") == QLatin1String("store")) {
+        std::vector<Row> rows{{QStringLiteral("Figure"), QStringLiteral("Goal"), QStringLiteral("Now: median (worst)"),
+                               QStringLiteral("Anchor, same run: median (worst)")}};
+        addStoreRows(rows, runs);
+        print(rows);
+        return 0;
+    }
     // Frame tables the player keeps on disk go beside the data, not into the
     // user's cache.
     qputenv("XDG_CACHE_HOME", QFile::encodeName(QString::fromLocal8Bit(argv[1]) + QStringLiteral("/cache")));
+    constexpr double Minute50 = 3000.0;
+    const bool formatsOnly = qEnvironmentVariable("TESSALOOP_BENCH_ONLY") == QLatin1String("formats");
     BenchData data;
-    if (!data.prepare(QString::fromLocal8Bit(argv[1]))) {
+    data.folder = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(data.folder);
+    if (!formatsOnly && !data.prepare(data.folder)) {
         std::printf("benchmark data could not be made; no table.\n");
         return 0;
     }
@@ -107,6 +145,35 @@ int main(int argc, char **argv)
         std::fflush(stdout);
     };
 
+    // The other formats: the same starts, against a bare playbin's accurate seek.
+    const auto addFormatRows = [&] {
+        for (const QString &extension : BenchData::otherFormats()) {
+            const QString four = data.formatFile(extension, 4);
+            const QString sixty = data.formatFile(extension, 60);
+            if (four.isEmpty() || sixty.isEmpty())
+                continue;
+            const QString name = BenchData::formatName(extension);
+            for (const auto &[file, label, at] :
+                 {std::tuple{four, QStringLiteral("4-min"), 120.0}, std::tuple{sixty, QStringLiteral("60-min"), Minute50}}) {
+                rows.push_back({QStringLiteral("%1: section start in a %2 file at %3 s, warm").arg(name, label).arg(at),
+                                QStringLiteral("<= 20 ms"), ms(PlaybackFigures::sectionStart(file, at, runs, false)),
+                                QStringLiteral("playbin accurate ")
+                                    + ms(PlaybackFigures::bareStart(file, at, runs, true, false))});
+                if (cold)
+                    rows.push_back(
+                        {QStringLiteral("%1: section start in a %2 file at %3 s, cold").arg(name, label).arg(at),
+                         QStringLiteral("-"), ms(PlaybackFigures::sectionStart(file, at, coldRuns, true)),
+                         QStringLiteral("playbin accurate ")
+                             + ms(PlaybackFigures::bareStart(file, at, coldRuns, true, true))});
+            }
+        }
+    };
+    // TESSALOOP_BENCH_ONLY=formats: the other formats' starts alone.
+    if (formatsOnly) {
+        addFormatRows();
+        print(rows);
+        return 0;
+    }
     // TESSALOOP_BENCH_ONLY=lists: the list figures alone (rebuild, saving,
     // start-ups, adding), for quick looks; =sound and =memory likewise.
     const QString only = qEnvironmentVariable("TESSALOOP_BENCH_ONLY");
@@ -119,7 +186,6 @@ int main(int argc, char **argv)
         for (const QString &f : longFiles)
             PlaybackFigures::prime(f);
         PlaybackFigures::prime(data.fourMinutes);
-        constexpr double Minute50 = 3000.0;
         // Warm starts in turns over the files, so a change in the machine's load
         // falls on all of them alike.
         Samples four;
@@ -166,6 +232,7 @@ int main(int argc, char **argv)
                                     + QStringLiteral(", default ")
                                     + ms(PlaybackFigures::bareStart(longFiles[i], Minute50, coldRuns, false, true))});
         }
+        addFormatRows();
         // The length of a file without a header is counted before the start
         // is drawn; a table kept on disk by an earlier run gives it at once.
         const auto firstStart = [](const PlaybackFigures::FirstStart &f) {
@@ -252,9 +319,8 @@ int main(int argc, char **argv)
     if (built != found)
         std::printf("note: the rebuild found %lld files, find -readable %lld\n", (long long)built, (long long)found);
 
-    progress("saving");
-    rows.push_back({QStringLiteral("Saving both lists, 100,000 files + 100 folders"), QStringLiteral("<= 100 ms"),
-                    ms(ListFigures::saveLists(100000, 100, runs)), QString()});
+    progress("settings and list store");
+    addStoreRows(rows, runs);
 
     if (!program.isEmpty() && AppFigures::haveDisplay()) {
         progress("start-ups");

@@ -8,7 +8,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/assets/HAND-M.CUR ${PROJECT_SOURCE_DIR}/asse
 # Whatever the build put there; the skin only when one was added.
 install(DIRECTORY ${TESSALOOP_OUT_DIR}/Samples DESTINATION ${TESSALOOP_DATA} OPTIONAL)
 install(DIRECTORY ${TESSALOOP_OUT_DIR}/x DESTINATION ${TESSALOOP_DATA} OPTIONAL)
-install(FILES ${PROJECT_SOURCE_DIR}/assets/tessaloop.desktop DESTINATION share/applications)
+install(FILES ${PROJECT_SOURCE_DIR}/assets/${TESSALOOP_APPLICATION_ID}.desktop DESTINATION share/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/assets/tessaloop.svg DESTINATION share/icons/hicolor/scalable/apps)
 foreach(size 48 256)
   install(FILES ${PROJECT_SOURCE_DIR}/assets/tessaloop-${size}.png

@@ -7,7 +7,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake pkg-config
   qt6-base-dev libgl-dev qt6-qpa-plugins qt6-image-formats-plugins
-  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
+  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libglib2.0-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-tools
   gstreamer1.0-pulseaudio
   libxcb1-dev libxcb-keysyms1-dev libx11-dev
@@ -16,7 +16,7 @@ PACKAGES=(
   dbus dbus-x11 playerctl desktop-file-utils librsvg2-bin
   ccache
   fonts-liberation
-  libqt6sql6-sqlite sqlite3
+  libqt6sql6-sqlite sqlite3 libsqlite3-dev
   gstreamer1.0-libav
   fuse3 libfuse3-dev
   qt6-wayland xdg-desktop-portal

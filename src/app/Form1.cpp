@@ -1,22 +1,11 @@
 #include "Form1.h"
-#include "settings/SettingsKeys.h"
 
-#include "HelpText.h"
-#include "Player.h"
-#include "SectionSequencer.h"
+#include "HotKeyCaptions.h"
+#include "PortalHotKeys.h"
+#include "SkimSession.h"
 #include "TransportCommands.h"
 #include "XcbHotKeys.h"
-#include "adding/AddCommands.h"
-#include "adding/Choosers.h"
-#include "commands/ListCommands.h"
 #include "drop/FileListDrag.h"
-#include "drop/ListDrops.h"
-#include "rebuild/PlayListRebuilder.h"
-#include "settings/SettingsStore.h"
-#include "trap/ErrorTrap.h"
-#include "trap/MessageBoxes.h"
-#include "work/ListJobRunner.h"
-#include "work/PlayListWait.h"
 
 #include <QFont>
 #include <QGroupBox>
@@ -46,24 +35,21 @@ QFont arialBold(qreal points)
 
 }
 
-Form1::Form1(Form1Services services, QWidget *parent)
+Form1::Form1(SkimSession &session, QWidget *parent)
     : QWidget(parent,
               Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                   | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
-    , m_services(std::move(services))
-    , m_settings(*m_services.settings)
-    , m_boxes(*m_services.boxes)
+    , m_session(session)
+    , m_pointer(session.pointer())
+    , m_keyCaptions(std::make_unique<HotKeyCaptions>())
 {
     setObjectName(QStringLiteral("Form1"));
     buildControls();
     setTabOrderChain();
     connectHandlers();
-    connectPlaylistHandlers();
-    connectAddingHandlers();
-    connectPlaybackHandlers();
-    connectSettingsWrites();
-    connectExtrasHandlers();
-    connectHotKeys();
+    connectSession();
+    connectCollections();
+    m_fileListDrag = std::make_unique<FileListDrag>(m_session.fileList());
 }
 
 Form1::~Form1() = default;
@@ -114,13 +100,13 @@ void Form1::buildControls()
         return f;
     };
 
-    ListView1 = makeList("ListView1", m_fileList, twips(120, 120, 7800, 1335));
+    ListView1 = makeList("ListView1", m_session.fileList(), twips(120, 120, 7800, 1335));
     ListView1->setToolTip(QLatin1String(FileListHint));
     PushButton5 = makeButton("PushButton5", "Add MP3 File(s)", twips(120, 1550, 3840, 405));
     PushButton2 = makeButton("PushButton2", "Add All MP3 File(s) In Folder", twips(4080, 1550, 3840, 405));
     PushButton11 = makeButton("PushButton11", "Clear List", twips(120, 2060, 3840, 405));
     PushButton3 = makeButton("PushButton3", "Load Sample/Example Files", twips(4080, 2060, 3840, 405));
-    ListView3 = makeList("ListView3", m_folderList, twips(120, 2560, 7800, 1335));
+    ListView3 = makeList("ListView3", m_session.folderList(), twips(120, 2560, 7800, 1335));
     ListView3->setToolTip(QLatin1String(FolderListHint));
     PushButton15 = makeButton("PushButton15", "Add Folder(s)", twips(120, 3990, 3840, 405));
     PushButton21 = makeButton("PushButton21", "Add All Subfolders In Folder", twips(4080, 3990, 3840, 405));
@@ -181,7 +167,20 @@ void Form1::setTabOrderChain()
 
 void Form1::connectHandlers()
 {
-    connect(PushButton9, &QPushButton::clicked, this, &Form1::PushButton9_Click);
+    connect(PushButton5, &QPushButton::clicked, &m_session, &SkimSession::addFiles);
+    connect(PushButton2, &QPushButton::clicked, &m_session, &SkimSession::addFolderTreeFiles);
+    connect(PushButton11, &QPushButton::clicked, &m_session, &SkimSession::clearFileList);
+    connect(PushButton3, &QPushButton::clicked, &m_session, &SkimSession::loadSampleFiles);
+    connect(PushButton15, &QPushButton::clicked, &m_session, &SkimSession::addFolders);
+    connect(PushButton21, &QPushButton::clicked, &m_session, &SkimSession::addSubfolders);
+    connect(PushButton10, &QPushButton::clicked, &m_session, &SkimSession::clearFolderList);
+    connect(PushButton9, &QPushButton::clicked, &m_session, &SkimSession::showHelp);
+    connect(PushButton1, &QPushButton::clicked, &m_session, &SkimSession::startStop);
+    connect(PushButton4, &QPushButton::clicked, &m_session, &SkimSession::pauseResume);
+    connect(PushButton6, &QPushButton::clicked, &m_session, &SkimSession::previous);
+    connect(PushButton7, &QPushButton::clicked, &m_session, &SkimSession::next);
+    connect(PushButton8, &QPushButton::clicked, &m_session, &SkimSession::trashCurrentFile);
+    connect(ListView1, &QTreeView::clicked, this, &Form1::ListView1_Click);
     connect(Option1, &QRadioButton::toggled, this, [this](bool on) {
         if (on)
             Option1_Click();
@@ -190,39 +189,46 @@ void Form1::connectHandlers()
         if (on)
             Option2_Click();
     });
-    connect(Text1, &QLineEdit::textChanged, this, &Form1::Text1_Change);
-    connect(&m_fileList, &PathListModel::contentChanged, this, &Form1::scheduleListSave);
-    connect(&m_folderList, &PathListModel::contentChanged, this, &Form1::scheduleListSave);
+    connect(Text1, &QLineEdit::textChanged, &m_session, &SkimSession::setSecondsText);
+    connect(Slider1, &QSlider::valueChanged, this, [this](int level) {
+        Frame3->setTitle(QStringLiteral("Volume Level = ") + QString::number(level));
+        m_session.setVolumeLevel(level);
+    });
     connect(&m_pointer, &PointerState::changed, this, &Form1::applyPointer);
+    connect(&m_Timer1, &QTimer::timeout, this, &Form1::Timer1_Timer);
+
+    // Double-clicks and keys on the folder list reach the window through its
+    // event filter; so do drops and the file list's mouse.
+    ListView3->installEventFilter(this);
+    ListView1->viewport()->setAcceptDrops(true);
+    ListView3->viewport()->setAcceptDrops(true);
+    ListView1->setDragEnabled(false);
+    ListView3->setDragEnabled(false);
+    // Only the drag's own rule scrolls the file list while an entry moves.
+    ListView1->setAutoScroll(false);
+    connect(ListView1, &QAbstractItemView::pressed, this, &Form1::ListView1_ItemClick);
 }
 
-void Form1::PushButton9_Click()
+static SequencerHost::PlayMode modeOf(const QRadioButton *random, const QRadioButton *inOrder)
 {
-    ErrorTrap trap(m_boxes, QStringLiteral("Form1"), QStringLiteral("PushButton9_Click"));
-    trap.step(100, [&] { m_boxes.message(HelpText::message()); });
-}
-
-void Form1::saveOptions()
-{
-    m_settings.save(QLatin1String(SettingsKeys::Option1),
-                    Option1->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
-    m_settings.save(QLatin1String(SettingsKeys::Option2),
-                    Option2->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    if (random->isChecked())
+        return SequencerHost::PlayMode::Random;
+    if (inOrder->isChecked())
+        return SequencerHost::PlayMode::InOrder;
+    return SequencerHost::PlayMode::Neither;
 }
 
 void Form1::Option1_Click()
 {
-    saveOptions();
+    m_session.setPlayMode(modeOf(Option1, Option2));
 }
 
 void Form1::Option2_Click()
 {
-    saveOptions();
+    m_session.setPlayMode(modeOf(Option1, Option2));
 }
 
-void Form1::Text1_Change()
+void Form1::ListView1_Click()
 {
-    m_settings.save(QLatin1String(SettingsKeys::Text1), Text1->text());
-    if (m_sequencer)
-        m_sequencer->secondsTextChanged();
+    m_session.playEntry(m_session.fileList().selectedPosition());
 }

@@ -1,75 +1,38 @@
 #pragma once
 
-#include "PathListModel.h"
-#include "PlayList.h"
 #include "PointerState.h"
-#include "SequencerHost.h"
-#include "names/ProductName.h"
-#include "settings/SaveFailureNotice.h"
+#include "RunState.h"
 
 #include <QCursor>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
-#include <functional>
 #include <memory>
 #include <optional>
 
+class QDragMoveEvent;
+class QDropEvent;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMouseEvent;
 class QPushButton;
 class QRadioButton;
 class QSlider;
 class QTreeView;
-class MessageBoxes;
-class SettingsStore;
 class ErrorTrap;
-class ListCommands;
-class ListJobRunner;
-class Player;
-class PlayListRebuilder;
-class PlayListWait;
-class RandomSource;
-class SectionSequencer;
-class TransportCommands;
-class MprisService;
-class QDBusConnection;
-class XcbHotKeys;
-class AddCommands;
-class Choosers;
 class FileListDrag;
-class ListDrops;
-class QDragMoveEvent;
-class QDropEvent;
-class QMouseEvent;
+class HotKeyCaptions;
+class HotKeyDispatcher;
+class PortalHotKeys;
+class QDBusConnection;
+class SkimSession;
+class XcbHotKeys;
 
-// What the window needs from outside; tests hand in their own.
-struct Form1Services
-{
-    SettingsStore *settings = nullptr;
-    MessageBoxes *boxes = nullptr;
-    // The folder that holds the executable and the files beside it.
-    QString programFolder;
-    // Ends the process at once; the shutdown calls it last.
-    std::function<void()> endProcess;
-    // Makes the player at start-up.
-    std::function<std::unique_ptr<Player>()> makePlayer;
-    // Where the sequencer's chance comes from.
-    RandomSource *random = nullptr;
-    // Shows a folder in the user's file manager (openInFileManager in the
-    // program); left empty, nothing is opened.
-    std::function<void(const QString &)> openFolder;
-    // The file and folder choosers of the add commands; Qt's dialogs when none.
-    Choosers *choosers = nullptr;
-};
-
-// Opens a folder with the desktop's default file manager.
-void openInFileManager(const QString &folder);
-
-// The main window: builds the controls, restores and saves the lists and
-// options, and hands every command to the room that owns it.
-class Form1 : public QWidget, public SequencerHost
+// The main window: a view of the core. It draws the lists, the captions, the
+// options and the pointer from the core's state and hands every command to
+// it. Its controls keep their designer names as object names.
+class Form1 : public QWidget
 {
     Q_OBJECT
 
@@ -80,35 +43,91 @@ public:
         "Drag and drop files here. Double-click item to remove it. Move | line to right and out of window to "
         "reveal full names.";
 
-    explicit Form1(Form1Services services, QWidget *parent = nullptr);
+    explicit Form1(SkimSession &session, QWidget *parent = nullptr);
     ~Form1() override;
 
     // The start-up sequence; runs once before the window is shown.
     void Form_Load();
-    // Where a close request comes from. Only the close box may show boxes: a
-    // signal or the logout must end the process without waiting on anyone.
-    enum class CloseCause { CloseBox, Outside };
-    // The shutdown sequence; saves the lists and ends the process.
-    void Form_QueryUnload(CloseCause cause = CloseCause::CloseBox);
+    // The shutdown sequence of the close box, or of a close from outside (a
+    // signal, the logout), which never waits on a box.
+    void Form_QueryUnload(bool fromOutside = false);
 
-    PathListModel &fileList() { return m_fileList; }
-    PathListModel &folderList() { return m_folderList; }
-    PlayList &playList() { return m_playList; }
-    PointerState &pointer() { return m_pointer; }
+    // The core this window shows.
+    SkimSession &session() { return m_session; }
+
+    // The hand cursor beside the program could be read.
     bool hasHandCursor() const { return m_handCursor.has_value(); }
+    // Arms the hot keys at its first tick after the window shows.
     QTimer &timer1() { return m_Timer1; }
-    QTimer &sectionTimer() { return m_tmrTimer; }
-    Player *player() { return m_player.get(); }
-    SectionSequencer *sequencer() { return m_sequencer.get(); }
-    PlayListRebuilder &rebuilder() { return *m_rebuilder; }
+    // Null until armed, and on displays without X11.
+    XcbHotKeys *hotKeys() { return m_hotKeys.get(); }
+    // The desktop portal's keys where there is no X11; null until armed and
+    // on X11.
+    PortalHotKeys *portalHotKeys() { return m_portalKeys.get(); }
+    // Whichever of the two hands presses on; null without either.
+    HotKeyDispatcher *hotKeyDispatcher();
+    // The bus the program serves on; without X11 the hot keys are asked of
+    // the desktop portal there.
+    void setSessionBus(const QDBusConnection &bus);
+    // Shows the window above the others, as the bus's Raise asks.
+    // activationToken, when a later start brought one from the desktop,
+    // lets a Wayland compositor give the window the focus.
+    void raiseWindow(const QString &activationToken = QString());
 
-    // Serves the media-player interface on the bus; false without one.
-    bool startMpris(const QDBusConnection &bus);
-    MprisService *mpris() { return m_mpris; }
-    // Paths given on the command line join the lists, as dropped ones do.
-    void addCommandLinePaths(const QStringList &arguments, const QString &workingFolder);
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
 
-    // The controls keep their designer names.
+private:
+    void buildControls();
+    void setTabOrderChain();
+    void connectHandlers();
+    void connectSession();
+    void connectCollections();
+    void ApplySkin();
+    void showState(RunState state);
+    void showVolume(int level);
+    void GoToItem(const QString &path);
+    void ScrollToItem(int index);
+    void Option1_Click();
+    void Option2_Click();
+    void ListView1_Click();
+    void applyPointer(int kind);
+    void hoverOverButton();
+    void hoverOverPlain();
+    void Timer1_Timer();
+    void armHotKeysAfterShow();
+    void armPortalHotKeys(ErrorTrap &trap);
+    void dispatchHotKeys(HotKeyDispatcher &dispatcher);
+    void portalHotKeysChanged();
+    void showKeyCaptions();
+    QString keyCaption(const QString &designed) const;
+    void tellNoHotKeys(const QString &reason);
+    bool addingEvent(QObject *watched, QEvent *event);
+    void ListView1_OLEDragDrop(QDropEvent *event);
+    void ListView3_OLEDragDrop(QDropEvent *event);
+    void ListView1_ItemClick();
+    bool ListView1_MouseMove(QMouseEvent *event);
+    void ListView1_MouseUp();
+
+    SkimSession &m_session;
+    PointerState &m_pointer;
+    std::optional<QCursor> m_handCursor;
+    QTimer m_Timer1;
+    std::unique_ptr<XcbHotKeys> m_hotKeys;
+    std::unique_ptr<PortalHotKeys> m_portalKeys;
+    std::unique_ptr<HotKeyCaptions> m_keyCaptions;
+    // The connection the program's bus services run on, by name.
+    QString m_busConnection;
+    std::unique_ptr<FileListDrag> m_fileListDrag;
+    bool m_hotKeysArmed = false;
+    bool m_loaded = false;
+    bool m_centred = false;
+    bool m_pressBelowEntries = false;
+
+    // The controls, by their designer names.
     QTreeView *ListView1 = nullptr;
     QPushButton *PushButton5 = nullptr;
     QPushButton *PushButton2 = nullptr;
@@ -133,119 +152,7 @@ public:
     QPushButton *PushButton6 = nullptr;
     QPushButton *PushButton7 = nullptr;
     QPushButton *PushButton8 = nullptr;
-
-    // Command handlers.
-    void PushButton1_Click();
-    void PushButton4_Click();
-    void PushButton6_Click();
-    void PushButton7_Click();
-    void PushButton9_Click();
-    void PushButton10_Click();
-    void PushButton11_Click();
-    void PushButton3_Click();
-    void PushButton8_Click();
-    void ListView1_Click();
-    void ListView3_DblClick();
-    void ListView3_KeyDown(int key);
-    void Option1_Click();
-    void Option2_Click();
-    void Text1_Change();
-    void Slider1_Change();
-    void tmrTimer_Timer();
-    // Arms the hot keys at the first tick after the window is shown.
-    void Timer1_Timer();
-    // Runs the command of hot-key row 0 to 4.
-    void ProcessMessages(int row);
-    // Null until armed, and on displays without X11.
-    XcbHotKeys *hotKeys() { return m_hotKeys.get(); }
-    void PushButton5_Click();
-    void PushButton2_Click();
-    void PushButton15_Click();
-    void PushButton21_Click();
-    void ListView1_OLEDragOver(QDragMoveEvent *event);
-    void ListView3_OLEDragOver(QDragMoveEvent *event);
-    void ListView1_OLEDragDrop(QDropEvent *event);
-    void ListView3_OLEDragDrop(QDropEvent *event);
-    void ListView1_MouseDown();
-    void ListView1_ItemClick();
-    bool ListView1_MouseMove(QMouseEvent *event);
-    void ListView1_MouseUp();
-
-    // What the sequencer asks of the window.
-    PlayMode playMode() const override;
-    QString secondsText() const override;
-    void enableSectionTimer() override;
-    void GoToItem(const QString &path) override;
-    void ScrollToItem(int index);
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-
-private:
-    void buildControls();
-    void setTabOrderChain();
-    void connectHandlers();
-    void ApplySkin();
-    void saveOptions();
-    void saveLists(ErrorTrap *trap, bool writeNow = false);
-    void scheduleListSave();
-    void connectSettingsWrites();
-    void scheduleSettingsWrite();
-    void writeSettings();
-    void announceUnreadableSettings();
-    void applyPointer(int kind);
-    void hoverOverButton();
-    void hoverOverPlain();
-    void createPlayer();
-    void showTransportCaptions();
-    void runTransportCommand(void (TransportCommands::*command)());
-    void updateSectionTimer();
-    void connectPlaylistHandlers();
-    void connectPlaybackHandlers();
-    void refreshMpris();
-    void mprisSectionStarted();
-    void connectHotKeys();
-    void armHotKeysAfterShow();
-    void connectExtrasHandlers();
-    void connectAddingHandlers();
-    bool addingEvent(QObject *watched, QEvent *event);
-
-    Form1Services m_services;
-    SettingsStore &m_settings;
-    MessageBoxes &m_boxes;
-
-    PathListModel m_fileList;
-    PathListModel m_folderList;
-    PlayList m_playList;
-    PointerState m_pointer;
-    std::optional<QCursor> m_handCursor;
-
-    QTimer m_Timer1;
-    QTimer m_tmrTimer;
-    std::unique_ptr<ListJobRunner> m_listJobs;
-    std::unique_ptr<PlayListRebuilder> m_rebuilder;
-    std::unique_ptr<ListCommands> m_listCommands;
-    std::unique_ptr<Player> m_player;
-    std::unique_ptr<SectionSequencer> m_sequencer;
-    std::unique_ptr<TransportCommands> m_transport;
-    std::unique_ptr<PlayListWait> m_playListWait;
-    SaveFailureNotice m_saveNotice;
-    bool m_settingsWriteQueued = false;
-    bool m_endingFromOutside = false;
-    std::unique_ptr<XcbHotKeys> m_hotKeys;
-    bool m_hotKeysArmed = false;
-    std::unique_ptr<Choosers> m_ownChoosers;
-    std::unique_ptr<AddCommands> m_addCommands;
-    std::unique_ptr<ListDrops> m_listDrops;
-    std::unique_ptr<FileListDrag> m_fileListDrag;
-    // A list change during an in-list drag is saved when the drag ends.
-    bool m_listSaveAfterDrag = false;
-    bool m_loaded = false;
-    bool m_listSaveQueued = false;
-    bool m_shuttingDown = false;
-    bool m_centred = false;
-    MprisService *m_mpris = nullptr;
 };
+
+// Opens a folder with the desktop's default file manager.
+void openInFileManager(const QString &folder);

@@ -1,14 +1,18 @@
 #include "Form1.h"
+#include "SkimSession.h"
 
 #include "CursorFile.h"
+#include "WaylandSession.h"
 #include "drop/DroppedPaths.h"
 #include "drop/FileListDrag.h"
 #include "drop/ListDrops.h"
 
 #include <QDropEvent>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QTreeView>
 #include <QtMath>
+#include <utility>
 
 namespace {
 
@@ -35,10 +39,7 @@ bool Form1::addingEvent(QObject *watched, QEvent *event)
     switch (event->type()) {
     case QEvent::DragEnter:
     case QEvent::DragMove:
-        if (onFileList)
-            ListView1_OLEDragOver(static_cast<QDragMoveEvent *>(event));
-        else
-            ListView3_OLEDragOver(static_cast<QDragMoveEvent *>(event));
+        takeAsCopy(static_cast<QDragMoveEvent *>(event));
         return true;
     case QEvent::DragLeave:
         return true;
@@ -57,43 +58,38 @@ bool Form1::addingEvent(QObject *watched, QEvent *event)
     // The second press of a double-click is a press as well.
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
-        ListView1_MouseDown();
+        // Qt reports a click only on an entry; one below the last entry is
+        // a click on the list all the same. A double-click is one click.
+        m_pressBelowEntries = event->type() == QEvent::MouseButtonPress
+            && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton
+            && !ListView1->indexAt(static_cast<QMouseEvent *>(event)->position().toPoint()).isValid();
+        m_fileListDrag->ListView1_MouseDown();
+        // A drag changes the order at every step; it is saved once, at the end.
+        m_session.holdListSaves(m_fileListDrag->isDragging());
         return false;
     case QEvent::MouseMove:
         return ListView1_MouseMove(static_cast<QMouseEvent *>(event));
     case QEvent::MouseButtonRelease:
         ListView1_MouseUp();
+        if (std::exchange(m_pressBelowEntries, false)
+            && !ListView1->indexAt(static_cast<QMouseEvent *>(event)->position().toPoint()).isValid())
+            ListView1_Click();
         return false;
     default:
         return false;
     }
 }
 
-void Form1::ListView1_OLEDragOver(QDragMoveEvent *event)
-{
-    takeAsCopy(event);
-}
-
-void Form1::ListView3_OLEDragOver(QDragMoveEvent *event)
-{
-    takeAsCopy(event);
-}
-
 void Form1::ListView1_OLEDragDrop(QDropEvent *event)
 {
     if (takeAsCopy(event))
-        m_listDrops->ListView1_OLEDragDrop(DroppedPaths(event->mimeData()));
+        m_session.dropOnFileList(DroppedPaths(event->mimeData()));
 }
 
 void Form1::ListView3_OLEDragDrop(QDropEvent *event)
 {
     if (takeAsCopy(event))
-        m_listDrops->ListView3_OLEDragDrop(DroppedPaths(event->mimeData()));
-}
-
-void Form1::ListView1_MouseDown()
-{
-    m_fileListDrag->ListView1_MouseDown();
+        m_session.dropOnFolderList(DroppedPaths(event->mimeData()));
 }
 
 // Qt reports the pressed entry once it is selected, before any move.
@@ -101,7 +97,7 @@ void Form1::ListView1_ItemClick()
 {
     // Read at every item click; without a readable file the pointer stays.
     try {
-        ListView1->viewport()->setCursor(loadCursorFile(m_services.programFolder + QStringLiteral("/drag.ico")));
+        ListView1->viewport()->setCursor(loadCursorFile(m_session.programFolder() + QStringLiteral("/drag.ico")));
     } catch (...) {
     }
     m_fileListDrag->ListView1_ItemClick();
@@ -113,10 +109,13 @@ bool Form1::ListView1_MouseMove(QMouseEvent *event)
         return false;
     const QModelIndex at = ListView1->indexAt(event->position().toPoint());
     // The pointer's place on the whole screen, not in the list, decides.
-    const int scroll =
-        m_fileListDrag->ListView1_MouseMove(at.isValid() ? at.row() + 1 : 0, qFloor(event->globalPosition().y()));
+    int screenY = qFloor(event->globalPosition().y());
+    if (onNativeWayland() && screen())
+        screenY = FileListDrag::centredScreenY(screen()->availableGeometry(), frameGeometry(), geometry(),
+                                               qFloor(event->scenePosition().y()));
+    const int scroll = m_fileListDrag->ListView1_MouseMove(at.isValid() ? at.row() + 1 : 0, screenY);
     if (scroll > 0)
-        ListView1->scrollTo(m_fileList.index(scroll - 1, 0), QAbstractItemView::EnsureVisible);
+        ListView1->scrollTo(m_session.fileList().index(scroll - 1, 0), QAbstractItemView::EnsureVisible);
     // The view's own drag-selection would move the selection as well.
     return true;
 }
@@ -125,8 +124,5 @@ void Form1::ListView1_MouseUp()
 {
     m_fileListDrag->ListView1_MouseUp();
     ListView1->viewport()->setCursor(Qt::ArrowCursor);
-    if (m_listSaveAfterDrag) {
-        m_listSaveAfterDrag = false;
-        scheduleListSave();
-    }
+    m_session.holdListSaves(false);
 }

@@ -1,4 +1,5 @@
 #include "Form1.h"
+#include "SkimSession.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -20,9 +21,9 @@ bool overOwnArea(QWidget *w, QEvent *event)
 bool Form1::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == ListView3 && event->type() == QEvent::KeyPress)
-        ListView3_KeyDown(static_cast<QKeyEvent *>(event)->key());
+        m_session.folderListKey(static_cast<QKeyEvent *>(event)->key());
     if (watched == ListView3->viewport() && event->type() == QEvent::MouseButtonDblClick)
-        ListView3_DblClick();
+        m_session.removeSelectedFolder();
     if (event->type() == QEvent::MouseMove && watched->isWidgetType()
         && overOwnArea(static_cast<QWidget *>(watched), event)) {
         if (qobject_cast<QPushButton *>(watched))

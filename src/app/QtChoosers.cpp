@@ -45,6 +45,20 @@ QStringList QtChoosers::chooseFiles(const QString &title, const QString &filter)
     return chosen ? dialog->selectedFiles() : QStringList();
 }
 
+QString QtChoosers::chooseSaveFile(const QString &title, const QString &filter, const QString &suffix)
+{
+    QFileDialog dialog(m_parent, title);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(filter);
+    dialog.setDefaultSuffix(suffix);
+    dialog.setDirectory(IsFolder(m_lastFilesFolder) ? m_lastFilesFolder : QDir::homePath());
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    return dialog.selectedFiles().value(0);
+}
+
 QString QtChoosers::chooseFolder(const QString &prompt, const QString &startFolder)
 {
     const std::unique_ptr<QFileDialog> dialog = makeFolderDialog(m_parent, prompt, startFolder);

@@ -16,7 +16,11 @@ class QtChoosers : public Choosers
 public:
     explicit QtChoosers(QWidget *parent);
 
+    // The dialogs open over this window.
+    void setParentWindow(QWidget *parent) { m_parent = parent; }
+
     QStringList chooseFiles(const QString &title, const QString &filter) override;
+    QString chooseSaveFile(const QString &title, const QString &filter, const QString &suffix) override;
     QString chooseFolder(const QString &prompt, const QString &startFolder) override;
 
     // The dialogs as the two choosers set them up, not yet shown.

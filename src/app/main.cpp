@@ -1,10 +1,15 @@
+#include "CommandLinePaths.h"
 #include "Form1.h"
+#include "Program.h"
 #include "ProgramArguments.h"
 #include "ProgramFolder.h"
 #include "QtMessageBoxes.h"
+#include "RunningCopy.h"
 #include "ShutdownSignals.h"
+#include "SkimSession.h"
 #include "SystemRandomSource.h"
 #include "clsMusic.h"
+#include "names/ApplicationId.h"
 #include "names/ProductName.h"
 #include "settings/SettingsStore.h"
 
@@ -12,7 +17,6 @@
 
 #include <QApplication>
 #include <QDBusConnection>
-#include <QDir>
 #include <QLoggingCategory>
 #include <QSessionManager>
 #include <cstdio>
@@ -29,33 +33,34 @@ int main(int argc, char *argv[])
     // buffer, so later ones come from the heap and stay with the process when
     // freed; a fixed threshold hands each back to the system at once.
     mallopt(M_MMAP_THRESHOLD, 512 * 1024);
-    // Help and the version need no display and no sound.
-    QStringList raw;
-    for (int i = 0; i < argc; ++i)
-        raw.append(QString::fromLocal8Bit(argv[i]));
-    if (const ProgramArguments early = ProgramArguments::parse(raw);
-        early.action == ProgramArguments::Action::ShowHelp || early.action == ProgramArguments::Action::ShowVersion)
-        return early.answer();
+    // GStreamer takes its own options out of argv; Qt's are known to the
+    // parser and left for Qt.
+    if (ProgramArguments::hasGStreamerOptions(argc, argv))
+        gst_init(&argc, &argv);
+    // Everything the command line can ask without a window is answered
+    // before there is a display connection: help, the version, a refusal,
+    // and what goes to the copy that runs already.
+    const ProgramArguments given = ProgramArguments::parse(ProgramArguments::fromArgv(argc, argv));
+    if (given.action != ProgramArguments::Action::Run && given.action != ProgramArguments::Action::Command)
+        return given.answer();
+    if (const std::optional<int> handedOver = RunningCopy::handOver(given))
+        return *handedOver;
 
     gst_init(&argc, &argv);
     QApplication app(argc, argv);
-    // GStreamer's and Qt's own options are gone by now; what is left is ours.
-    const ProgramArguments given = ProgramArguments::parse(QApplication::arguments());
-    if (given.action != ProgramArguments::Action::Run)
-        return given.answer();
     // Catch the signals first: one that comes during start-up still closes
     // through the shutdown once the loop runs.
     ShutdownSignals signalsToClose;
     QApplication::setApplicationName(QLatin1String(ProductName));
     // Lets the desktop match the window to its entry and icon (Wayland too).
-    QGuiApplication::setDesktopFileName(QStringLiteral("tessaloop"));
+    QGuiApplication::setDesktopFileName(QLatin1String(ApplicationId));
     QApplication::setQuitOnLastWindowClosed(false);
 
     SettingsStore settings;
     QtMessageBoxes boxes;
     SystemRandomSource random;
 
-    Form1Services services;
+    SessionServices services;
     services.settings = &settings;
     services.boxes = &boxes;
     services.programFolder = ProgramFolder::resolve(QApplication::applicationDirPath());
@@ -69,11 +74,12 @@ int main(int argc, char *argv[])
         ::_exit(0);
     };
 
-    Form1 form(services);
+    Program program(services);
+    Form1 &form = program.window();
     boxes.setParentWindow(&form);
 
     // Closes that nobody watches: never a box, failures go to standard error.
-    const auto fromOutside = [&form] { form.Form_QueryUnload(Form1::CloseCause::Outside); };
+    const auto fromOutside = [&form] { form.Form_QueryUnload(true); };
     QObject::connect(&signalsToClose, &ShutdownSignals::received, &form, fromOutside);
     QObject::connect(
         &app, &QGuiApplication::commitDataRequest, &form, [fromOutside](QSessionManager &) { fromOutside(); },
@@ -84,9 +90,9 @@ int main(int argc, char *argv[])
     form.show();
     qCDebug(lcStart) << "hand cursor loaded" << form.hasHandCursor();
     // Without a session bus the program runs as ever, only not on the bus.
-    const bool onBus = form.startMpris(QDBusConnection::sessionBus());
+    const bool onBus = program.startBusServices(QDBusConnection::sessionBus());
     qCDebug(lcStart) << "media player interface served" << onBus;
     if (!given.paths.isEmpty())
-        form.addCommandLinePaths(given.paths, QDir::currentPath());
+        program.session().addCommandLinePaths(given.paths, CommandLinePaths::workingFolder());
     return app.exec();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -15,10 +17,26 @@ struct CommandLinePaths
     QStringList folders;
     // As given.
     QStringList missing;
+    // Names that are not valid UTF-8, which the lists cannot hold; as given,
+    // with the bytes that are no UTF-8 written \xNN.
+    QStringList notUtf8;
 
     // Relative paths are taken from workingFolder; file:// URLs are accepted.
+    // The arguments are the bytes the command line gave.
+    static CommandLinePaths parse(const QList<QByteArray> &arguments, const QByteArray &workingFolder);
     static CommandLinePaths parse(const QStringList &arguments, const QString &workingFolder);
+    // The process's working folder, as the system names it.
+    static QByteArray workingFolder();
 
-    // The one message that names every skipped path.
-    static QString skippedMessage(const QStringList &missing);
+    bool skippedAny() const { return !missing.isEmpty() || !notUtf8.isEmpty(); }
+    // The one message that names every skipped path, each on its own line.
+    QString skippedMessage() const;
+
+    // A name for the user: valid UTF-8 as it is, other bytes as \xNN.
+    static QString readable(const QByteArray &bytes);
+    // The local path an argument names, as bytes: the argument itself, or
+    // the decoded path of a file:// URL; empty when it names none (a URL of
+    // another scheme or another host).
+    static QByteArray localPath(const QByteArray &argument);
+    static bool isUtf8(const QByteArray &bytes);
 };

@@ -1,6 +1,7 @@
 #include "MprisAdaptors.h"
 
 #include "MprisService.h"
+#include "names/ApplicationId.h"
 #include "names/ProductName.h"
 
 MprisRootAdaptor::MprisRootAdaptor(MprisService &service, QObject *parent)
@@ -12,6 +13,11 @@ MprisRootAdaptor::MprisRootAdaptor(MprisService &service, QObject *parent)
 QString MprisRootAdaptor::identity() const
 {
     return QLatin1String(ProductName);
+}
+
+QString MprisRootAdaptor::desktopEntry() const
+{
+    return QLatin1String(ApplicationId);
 }
 
 void MprisRootAdaptor::Raise()
@@ -93,6 +99,7 @@ void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath &, qlonglong)
 {
 }
 
-void MprisPlayerAdaptor::OpenUri(const QString &)
+void MprisPlayerAdaptor::OpenUri(const QString &Uri)
 {
+    m_service.openUri(Uri);
 }

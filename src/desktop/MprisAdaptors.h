@@ -27,7 +27,7 @@ public:
     bool canRaise() const { return true; }
     bool hasTrackList() const { return false; }
     QString identity() const;
-    QString desktopEntry() const { return QStringLiteral("tessaloop"); }
+    QString desktopEntry() const;
     QStringList supportedUriSchemes() const { return {QStringLiteral("file")}; }
     QStringList supportedMimeTypes() const { return {QStringLiteral("audio/mpeg")}; }
 

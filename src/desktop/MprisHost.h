@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 
-// What the media-player interface on the session bus needs of the window.
-// The commands are the buttons' own handlers.
+// What the program's services on the session bus (the media-player
+// interface, the commands to the running copy) need of the window. The
+// commands are the buttons' own handlers.
 class MprisHost
 {
 public:
@@ -31,7 +34,17 @@ public:
     virtual void pauseOrResume() = 0; // "Pause" / "Resume"
     virtual void previous() = 0; // "Previous MP3"
     virtual void next() = 0; // "Next MP3"
-    virtual void raise() = 0;
-    // The same shutdown as the close box.
+    // Shows the window in front. activationToken, when the caller has one
+    // from the desktop, lets a Wayland compositor give it the focus.
+    virtual void raise(const QString &activationToken) = 0;
+    // The same shutdown as the close box; while a box or a dialog is open,
+    // the shutdown of a logout, which waits on no box.
     virtual void quit() = 0;
+
+    // Paths from a later start's command line join the lists as they would
+    // have at that start (relative ones taken from workingFolder).
+    virtual void openPaths(const QList<QByteArray> &arguments, const QByteArray &workingFolder) = 0;
+    // A local file or folder joins the file list as a drop does, and its
+    // (first) file plays.
+    virtual void openAndPlay(const QString &path) = 0;
 };

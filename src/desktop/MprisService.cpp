@@ -1,11 +1,15 @@
 #include "MprisService.h"
 
+#include "AfterReply.h"
+#include "CommandLinePaths.h"
 #include "MprisAdaptors.h"
 #include "TagReader.h"
+#include "drop/DropEntry.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QTimer>
+#include <QUrl>
 #include <cmath>
 #include <unistd.h>
 
@@ -112,80 +116,104 @@ qlonglong MprisService::position() const
 
 void MprisService::play()
 {
-    if (!m_host.acceptsCalls())
-        return;
-    // A paused player resumes, as the interface asks of Play.
-    if (m_host.status() == MprisHost::Status::Stopped)
-        m_host.startOrStop();
-    else if (m_host.status() == MprisHost::Status::Paused)
-        m_host.pauseOrResume();
-    refresh();
+    later([this] {
+        // A paused player resumes, as the interface asks of Play.
+        if (m_host.status() == MprisHost::Status::Stopped)
+            m_host.startOrStop();
+        else if (m_host.status() == MprisHost::Status::Paused)
+            m_host.pauseOrResume();
+    });
 }
 
 void MprisService::pause()
 {
-    if (!m_host.acceptsCalls())
-        return;
-    if (m_host.status() == MprisHost::Status::Playing)
-        m_host.pauseOrResume();
-    refresh();
+    later([this] {
+        if (m_host.status() == MprisHost::Status::Playing)
+            m_host.pauseOrResume();
+    });
 }
 
 void MprisService::playPause()
 {
-    if (!m_host.acceptsCalls())
-        return;
-    if (m_host.status() == MprisHost::Status::Stopped)
-        m_host.startOrStop();
-    else
-        m_host.pauseOrResume();
-    refresh();
+    later([this] {
+        if (m_host.status() == MprisHost::Status::Stopped)
+            m_host.startOrStop();
+        else
+            m_host.pauseOrResume();
+    });
 }
 
 void MprisService::stop()
 {
-    if (!m_host.acceptsCalls())
-        return;
-    if (m_host.status() != MprisHost::Status::Stopped)
-        m_host.startOrStop();
-    refresh();
+    later([this] {
+        if (m_host.status() != MprisHost::Status::Stopped)
+            m_host.startOrStop();
+    });
 }
 
 void MprisService::next()
 {
-    if (!m_host.acceptsCalls())
-        return;
-    m_host.next();
-    refresh();
+    later([this] { m_host.next(); });
 }
 
 void MprisService::previous()
 {
-    if (!m_host.acceptsCalls())
-        return;
-    m_host.previous();
-    refresh();
+    later([this] { m_host.previous(); });
 }
 
 void MprisService::raise()
 {
     // Changes nothing, and shows the user the box that holds the calls back.
-    m_host.raise();
+    m_host.raise(QString());
 }
 
 void MprisService::quit()
 {
-    if (!m_host.acceptsCalls())
-        return;
     // The shutdown ends the process at once, and QtDBus sends the reply from
     // its own thread later; a round trip to the bus daemon comes back only
-    // after what went before it, the reply included, is on the wire.
+    // after what went before it, the reply included, is on the wire. A box
+    // that is open is not waited on: the host then ends as a logout does.
     QTimer::singleShot(0, this, [this] {
         const QDBusMessage ping = QDBusMessage::createMethodCall(
             QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
             QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
         m_connection.call(ping, QDBus::Block, 1000);
         m_host.quit();
+    });
+}
+
+void MprisService::openUri(const QString &uri)
+{
+    const QUrl url(uri);
+    if (url.scheme().compare(QLatin1String("file"), Qt::CaseInsensitive) != 0) {
+        sendErrorReply(QDBusError::NotSupported, QStringLiteral("Only file:// URIs can be opened: %1").arg(uri));
+        return;
+    }
+    const QByteArray local = CommandLinePaths::localPath(uri.toUtf8());
+    if (local.isEmpty() || !local.startsWith('/')) {
+        sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("Not a local file: %1").arg(uri));
+        return;
+    }
+    if (!CommandLinePaths::isUtf8(local)) {
+        sendErrorReply(QDBusError::InvalidArgs,
+                       QStringLiteral("The name is not valid UTF-8, which the lists cannot hold: %1").arg(uri));
+        return;
+    }
+    const QString path = QString::fromUtf8(local);
+    if (DropKindOf(path) == DropKind::Unreadable) {
+        sendErrorReply(QStringLiteral("org.freedesktop.DBus.Error.FileNotFound"), QStringLiteral("No such file: %1").arg(path));
+        return;
+    }
+    later([this, path] { m_host.openAndPlay(path); });
+}
+
+template<class Command> void MprisService::later(Command command)
+{
+    if (!m_host.acceptsCalls())
+        return;
+    runAfterReply(this, m_host, [this, command = std::move(command)] {
+        command();
+        refresh();
     });
 }
 

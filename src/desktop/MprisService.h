@@ -4,6 +4,7 @@
 #include "TrackMetadata.h"
 
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QHash>
 #include <QObject>
 #include <QVariantMap>
@@ -15,7 +16,9 @@ class MprisPlayerAdaptor;
 // The program as a media player on the session bus: takes the well-known
 // name, serves /org/mpris/MediaPlayer2 and tells listeners what changes.
 // Panel widgets, the sound menu and the media keys steer it through here.
-class MprisService : public QObject
+// A call is answered before its command runs, so no caller waits for a box
+// the command opens.
+class MprisService : public QObject, protected QDBusContext
 {
     Q_OBJECT
 
@@ -58,8 +61,14 @@ public:
     void previous();
     void raise();
     void quit();
+    // A file:// URI joins the file list as a drop does and plays; any other
+    // is refused with an error reply.
+    void openUri(const QString &uri);
 
 private:
+    // Runs a transport command once the call's reply is on its way; calls
+    // are dropped while a box or a dialog is open, as a hot key is.
+    template<class Command> void later(Command command);
     void tagsRead(const QString &path, const TrackTags &tags);
     void sendChanges();
 

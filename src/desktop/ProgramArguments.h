@@ -1,11 +1,14 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
-#include <QStringList>
 
-// The program's command line: --help and --version, then the paths to add.
-// Any other option is refused, so a mistyped option never turns into a path;
-// a path that starts with "-" can follow "--".
+// The program's command line, read before any window, platform plugin or
+// sound exists: --help and --version, the commands to the running copy, then
+// the paths to add. Any other option is refused, so a mistyped option never
+// turns into a path; a path that starts with "-" can follow "--". Qt's own
+// options (-platform, -style, ...) are left for Qt.
 struct ProgramArguments
 {
     enum class Action {
@@ -13,22 +16,40 @@ struct ProgramArguments
         ShowHelp,
         ShowVersion,
         Refuse,
+        // One of the commands below, for the running copy.
+        Command,
+    };
+
+    // What the hot keys do, given to the copy that runs.
+    enum class Command {
+        None,
+        StartStop,
+        PauseResume,
+        Previous,
+        Next,
     };
 
     Action action = Action::Run;
-    // For Run: the paths, as given.
-    QStringList paths;
+    Command command = Command::None;
+    // For Run: the paths, byte for byte as given (a name need not be UTF-8).
+    QList<QByteArray> paths;
     // For ShowHelp and ShowVersion what goes to standard output, for Refuse
     // what goes to standard error.
     QString text;
 
-    // arguments as QCoreApplication::arguments() has them, the program first.
-    // --help and --version are answered even beside an unknown option.
-    static ProgramArguments parse(const QStringList &arguments);
+    // arguments as main() has them, the program first. --help and --version
+    // are answered even beside an unknown option.
+    static ProgramArguments parse(const QList<QByteArray> &arguments);
+    static QList<QByteArray> fromArgv(int argc, char **argv);
+    // Whether GStreamer's own options are given; GStreamer takes them out
+    // of argv itself.
+    static bool hasGStreamerOptions(int argc, char **argv);
 
     // Prints the text where it belongs and returns the exit code: 0 after
     // help or the version, 2 after a refusal.
     int answer() const;
 
     static QString version();
+    // The option that gives a command, without its dashes ("next").
+    static QString optionName(Command command);
 };

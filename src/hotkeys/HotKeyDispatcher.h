@@ -7,11 +7,11 @@
 #include <functional>
 #include <map>
 
-// Decides what a key press of one of our grabs does: which identifier it
-// stands for and so which row runs, and whether it runs at all. One command
-// at a time: a press that comes while a command, a box or a dialog is open,
-// or that was made while a command ran, is dropped and never run later.
-// Holding a combination down acts once.
+// Decides what a key press of one of our grabs (or a key the desktop portal
+// names) does: which identifier it stands for and so which row runs, and
+// whether it runs at all. One command at a time: a press that comes while a
+// command, a box or a dialog is open, or that was made while a command ran,
+// is dropped and never run later. Holding a combination down acts once.
 class HotKeyDispatcher
 {
 public:
@@ -64,6 +64,9 @@ public:
 
     Outcome keyPressed(const Press &press);
     void keyReleased(std::uint8_t keycode, std::uint32_t time);
+    // A key whose row is known already (the desktop portal names it), under
+    // the same one-at-a-time rule. sequence counts as a press's does.
+    Outcome rowPressed(int row, std::uint32_t sequence);
     // A command has ended (whoever started it): presses made until now are late.
     void commandFinished();
 
@@ -72,6 +75,9 @@ public:
 
 private:
     Outcome decide(const Press &press);
+    // Busy or Late when a press made at sequence may not run now.
+    bool refused(std::uint32_t sequence, Outcome &why) const;
+    Outcome run(int row);
 
     std::array<std::uint32_t, HotKeyTable.size()> m_identifiers{};
     std::map<std::uint8_t, std::uint32_t> m_grabs;

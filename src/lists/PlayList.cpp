@@ -18,3 +18,18 @@ void PlayList::replace(QStringList items)
     m_items = std::move(items);
     m_current = m_items.isEmpty() ? 0 : 1;
 }
+
+void PlayList::removeAll(const QString &text)
+{
+    for (int i = count(); i >= 1; --i) {
+        if (m_items.at(i - 1) != text)
+            continue;
+        m_items.removeAt(i - 1);
+        if (i <= m_current)
+            --m_current;
+    }
+    if (m_items.isEmpty())
+        m_current = 0;
+    else if (m_current < 1)
+        m_current = count();
+}

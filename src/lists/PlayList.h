@@ -18,6 +18,10 @@ public:
     void setCurrent(int position);
 
     void replace(QStringList items);
+    // Takes every item with this text out. The item before a removed current
+    // one becomes current (the last one when it was the first), so moving on
+    // in order reaches the item that followed it.
+    void removeAll(const QString &text);
 
 private:
     QStringList m_items;

@@ -29,15 +29,15 @@ void TransportCommands::PushButton1_Click()
     m_sequencer.transportCommandGiven();
     ErrorTrap trap(m_boxes, Module, QStringLiteral("PushButton1_Click"));
     PlaybackState &state = m_sequencer.state();
-    if (trap.test(100, [&] { return m_pushButton1 != QLatin1String(StopCaption); })) {
+    if (trap.test(100, [&] { return m_state == RunState::Stopped; })) {
         if (trap.test(102, [&] { return state.IsPlaying; })) {
             trap.step(104, [&] { m_boxes.message(QLatin1String(StopFirst)); });
         } else {
-            trap.step(106, [&] { setCaptions(StopCaption, PauseCaption); });
+            trap.step(106, [&] { setState(RunState::Playing); });
             trap.step(108, [&] { m_playTheFile(false, false); });
         }
     } else {
-        trap.step(110, [&] { setCaptions(StartCaption, PauseCaption); });
+        trap.step(110, [&] { setState(RunState::Stopped); });
         trap.step(112, [&] { m_player.StopPlaying(); });
         trap.step(114, [&] { state.IsPlaying = false; });
     }
@@ -47,15 +47,15 @@ void TransportCommands::PushButton4_Click()
 {
     m_sequencer.transportCommandGiven();
     ErrorTrap trap(m_boxes, Module, QStringLiteral("PushButton4_Click"));
-    if (trap.test(100, [&] { return m_pushButton4 == QLatin1String(PauseCaption); })) {
+    if (trap.test(100, [&] { return m_state != RunState::Paused; })) {
         if (trap.test(102, [&] { return !m_sequencer.state().IsPlaying; })) {
             trap.step(104, [&] { m_boxes.message(QLatin1String(StartFirst)); });
         } else {
             trap.step(106, [&] { m_player.Pause(); });
-            trap.step(108, [&] { setPushButton4(ResumeCaption); });
+            trap.step(108, [&] { setState(RunState::Paused); });
         }
     } else {
-        trap.step(110, [&] { setPushButton4(PauseCaption); });
+        trap.step(110, [&] { setState(RunState::Playing); });
         trap.step(112, [&] { m_player.Play(); });
     }
 }
@@ -65,7 +65,7 @@ void TransportCommands::PushButton6_Click()
     m_sequencer.transportCommandGiven();
     ErrorTrap trap(m_boxes, Module, QStringLiteral("PushButton6_Click"));
     trap.step(100, [&] { m_playTheFile(true, true); });
-    trap.step(102, [&] { setCaptions(StopCaption, PauseCaption); });
+    trap.step(102, [&] { setState(RunState::Playing); });
 }
 
 void TransportCommands::PushButton7_Click()
@@ -73,7 +73,7 @@ void TransportCommands::PushButton7_Click()
     m_sequencer.transportCommandGiven();
     ErrorTrap trap(m_boxes, Module, QStringLiteral("PushButton7_Click"));
     trap.step(100, [&] { m_playTheFile(false, true); });
-    trap.step(102, [&] { setCaptions(StopCaption, PauseCaption); });
+    trap.step(102, [&] { setState(RunState::Playing); });
 }
 
 int TransportCommands::SliderToVolume(int v)
@@ -85,17 +85,19 @@ int TransportCommands::SliderToVolume(int v)
     return 10 * v - 1000;
 }
 
-void TransportCommands::setCaptions(const char *pushButton1, const char *pushButton4)
+QString TransportCommands::PushButton1Caption(RunState state)
 {
-    m_pushButton1 = QLatin1String(pushButton1);
-    m_pushButton4 = QLatin1String(pushButton4);
-    if (m_captionsChanged)
-        m_captionsChanged();
+    return QLatin1String(state == RunState::Stopped ? StartCaption : StopCaption);
 }
 
-void TransportCommands::setPushButton4(const char *caption)
+QString TransportCommands::PushButton4Caption(RunState state)
 {
-    m_pushButton4 = QLatin1String(caption);
-    if (m_captionsChanged)
-        m_captionsChanged();
+    return QLatin1String(state == RunState::Paused ? ResumeCaption : PauseCaption);
+}
+
+void TransportCommands::setState(RunState state)
+{
+    m_state = state;
+    if (m_stateChanged)
+        m_stateChanged();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RunState.h"
+
 #include <QString>
 #include <functional>
 
@@ -7,10 +9,9 @@ class MessageBoxes;
 class Player;
 class SectionSequencer;
 
-// The start/stop, pause/resume, previous and next commands. The two toggle
-// captions are their state: what a press does depends on what its button
-// shows. The window shows PushButton1Caption() and PushButton4Caption() after
-// each command and on captionsChanged.
+// The start/stop, pause/resume, previous and next commands. What a press of
+// a toggle does depends on the run state, which the two toggle captions show
+// at every moment; the window draws them from state() on stateChanged.
 class TransportCommands
 {
 public:
@@ -33,11 +34,14 @@ public:
     TransportCommands &operator=(const TransportCommands &) = delete;
 
     void setPlayTheFile(PlayTheFileCall call) { m_playTheFile = std::move(call); }
-    // Called whenever a caption changes, before any box the command shows.
-    void setCaptionsChanged(std::function<void()> handler) { m_captionsChanged = std::move(handler); }
+    // Called whenever the state changes, before any box the command shows.
+    void setStateChanged(std::function<void()> handler) { m_stateChanged = std::move(handler); }
 
-    QString PushButton1Caption() const { return m_pushButton1; }
-    QString PushButton4Caption() const { return m_pushButton4; }
+    RunState state() const { return m_state; }
+    static QString PushButton1Caption(RunState state);
+    static QString PushButton4Caption(RunState state);
+    QString PushButton1Caption() const { return PushButton1Caption(m_state); }
+    QString PushButton4Caption() const { return PushButton4Caption(m_state); }
 
     void PushButton1_Click(); // start or stop
     void PushButton4_Click(); // pause or resume
@@ -48,14 +52,12 @@ public:
     static int SliderToVolume(int v);
 
 private:
-    void setCaptions(const char *pushButton1, const char *pushButton4);
-    void setPushButton4(const char *caption);
+    void setState(RunState state);
 
     Player &m_player;
     SectionSequencer &m_sequencer;
     MessageBoxes &m_boxes;
     PlayTheFileCall m_playTheFile;
-    std::function<void()> m_captionsChanged;
-    QString m_pushButton1 = QLatin1String(StartCaption);
-    QString m_pushButton4 = QLatin1String(PauseCaption);
+    std::function<void()> m_stateChanged;
+    RunState m_state = RunState::Stopped;
 };

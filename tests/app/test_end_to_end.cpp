@@ -1,4 +1,7 @@
 #include "Form1.h"
+#include "Program.h"
+#include "SkimSession.h"
+#include "support/Controls.h"
 #include "Player.h"
 #include "SectionSequencer.h"
 #include "SystemRandomSource.h"
@@ -43,44 +46,45 @@ private slots:
         SettingsStore settings;
         RecordingMessageBoxes boxes;
         SystemRandomSource random;
-        Form1Services services;
+        SessionServices services;
         services.settings = &settings;
         services.boxes = &boxes;
         services.programFolder = programDir.path();
         services.random = &random;
         services.makePlayer = [] { return std::make_unique<clsMusic>(); };
         services.endProcess = [] {};
-        Form1 form(services);
+        Program program(services);
+        Form1 &form = program.window();
         form.Form_Load();
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QTRY_COMPARE(form.playList().count(), 2);
+        QTRY_COMPARE(form.session().playList().count(), 2);
 
-        form.PushButton1->click();
-        Player *player = form.player();
+        control<QPushButton>(form, "PushButton1")->click();
+        Player *player = form.session().player();
         QCOMPARE(player->fileName(), files[0]);
         // The file loads in the background; the section starts once it is in.
         QTRY_COMPARE(player->State(), 1);
         const double start = player->Position();
-        const int sectionEnd = form.sequencer()->state().SectionEnd;
+        const int sectionEnd = form.session().sequencer()->state().SectionEnd;
         QVERIFY2(sectionEnd - start > 0.4 && sectionEnd - start <= 1.5,
                  qPrintable(QStringLiteral("start %1, end %2").arg(start).arg(sectionEnd)));
-        QCOMPARE(form.fileList().selectedPosition(), 1);
+        QCOMPARE(form.session().fileList().selectedPosition(), 1);
 
         // The position moves on as the section plays, then the next file starts unasked.
         QTRY_VERIFY_WITH_TIMEOUT(player->Position() > start + 0.2 || player->fileName() == files[1], 5000);
         QTRY_COMPARE_WITH_TIMEOUT(player->fileName(), files[1], 8000);
         QCOMPARE(player->State(), 1);
-        QCOMPARE(form.fileList().selectedPosition(), 2);
-        QCOMPARE(form.PushButton1->text(), QStringLiteral("Stop Playing (Ctrl+Shift+X)"));
+        QCOMPARE(form.session().fileList().selectedPosition(), 2);
+        QCOMPARE(control<QPushButton>(form, "PushButton1")->text(), QStringLiteral("Stop Playing (Ctrl+Shift+X)"));
 
         // And round again to the first, still without a command.
         QTRY_COMPARE_WITH_TIMEOUT(player->fileName(), files[0], 8000);
         QVERIFY2(boxes.shown.isEmpty(), boxes.shown.isEmpty() ? "" : qPrintable(boxes.shown.first().text));
 
-        form.PushButton1->click();
+        control<QPushButton>(form, "PushButton1")->click();
         QCOMPARE(player->State(), 0);
-        QVERIFY(!form.sectionTimer().isActive());
+        QVERIFY(!form.session().sectionTimer().isActive());
     }
 };
 

@@ -59,7 +59,7 @@ Qt::DropAction drop(QTreeView *view, const QStringList &paths,
 
 bool settled(Form1 &form)
 {
-    return QTest::qWaitFor([&] { return !form.rebuilder().isBusy(); }, 10000);
+    return QTest::qWaitFor([&] { return !form.session().rebuilder().isBusy(); }, 10000);
 }
 
 void mouse(QTreeView *view, QEvent::Type type, QPoint at, int screenY, Qt::MouseButtons held)
@@ -87,8 +87,8 @@ struct Shown
             QFile::copy(QStringLiteral(TESSALOOP_SOURCE_DIR "/assets/drag.ico"),
                         fx.programDir.path() + QStringLiteral("/drag.ico"));
         form = &fx.load();
-        form->fileList().appendMany(files);
-        form->rebuilder().CorrelateListviewsWrapper();
+        form->session().fileList().appendMany(files);
+        form->session().rebuilder().CorrelateListviewsWrapper();
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form));
         QVERIFY(settled(*form));
@@ -116,13 +116,13 @@ private slots:
         s.fx.choosers.fileAnswers = {{a}};
         s.fx.choosers.folderAnswers = {dir, dir, dir};
 
-        s.form->PushButton5->click();
-        s.form->PushButton2->click();
-        s.form->PushButton15->click();
-        s.form->PushButton21->click();
+        control<QPushButton>(*s.form, "PushButton5")->click();
+        control<QPushButton>(*s.form, "PushButton2")->click();
+        control<QPushButton>(*s.form, "PushButton15")->click();
+        control<QPushButton>(*s.form, "PushButton21")->click();
         QVERIFY(settled(*s.form));
-        QCOMPARE(s.form->fileList().items(), (QStringList{a, a, b}));
-        QCOMPARE(s.form->folderList().items(), (QStringList{dir + "/", dir + "/", dir + "/Sub/"}));
+        QCOMPARE(s.form->session().fileList().items(), (QStringList{a, a, b}));
+        QCOMPARE(s.form->session().folderList().items(), (QStringList{dir + "/", dir + "/", dir + "/Sub/"}));
         QCOMPARE(s.fx.stored(QStringLiteral("LastFolder")), dir);
         QCOMPARE(s.fx.stored(QStringLiteral("LastFolderDot")), dir);
         QCOMPARE(s.fx.stored(QStringLiteral("Files")), ListFormats::fileListText({a, a, b}));
@@ -156,7 +156,7 @@ private slots:
         Shown s;
         QMimeData data;
         data.setData(format, payload);
-        for (QTreeView *view : {s.form->ListView1, s.form->ListView3}) {
+        for (QTreeView *view : {control<QTreeView>(*s.form, "ListView1"), control<QTreeView>(*s.form, "ListView3")}) {
             const auto [accepted, action] = dragOver(view, &data, Qt::DropActions(actions));
             QCOMPARE(accepted, taken);
             if (taken)
@@ -169,8 +169,8 @@ private slots:
                 QCOMPARE(e.dropAction(), Qt::CopyAction);
         }
         if (!taken) {
-            QVERIFY(s.form->fileList().isEmpty());
-            QVERIFY(s.form->folderList().isEmpty());
+            QVERIFY(s.form->session().fileList().isEmpty());
+            QVERIFY(s.form->session().folderList().isEmpty());
         }
     }
 
@@ -186,21 +186,21 @@ private slots:
         touchFile(root + QStringLiteral("/A/.hidden.mp3"));
         const QString a2 = touchFile(root + QStringLiteral("/A/Deeper/track.flac"));
         const QString b1 = touchFile(root + QStringLiteral("/B/b.mp3"));
-        QSignalSpy rebuilt(&s.form->rebuilder(), &PlayListRebuilder::rebuilt);
+        QSignalSpy rebuilt(&s.form->session().rebuilder(), &PlayListRebuilder::rebuilt);
 
         // A plain text file, appended as dropped; then the same file again.
-        QCOMPARE(drop(s.form->ListView1, {text}), Qt::CopyAction);
-        QCOMPARE(drop(s.form->ListView1, {text}), Qt::CopyAction);
+        QCOMPARE(drop(control<QTreeView>(*s.form, "ListView1"), {text}), Qt::CopyAction);
+        QCOMPARE(drop(control<QTreeView>(*s.form, "ListView1"), {text}), Qt::CopyAction);
         QVERIFY(settled(*s.form));
-        QCOMPARE(s.form->fileList().items(), (QStringList{"/earlier.mp3", text, text}));
+        QCOMPARE(s.form->session().fileList().items(), (QStringList{"/earlier.mp3", text, text}));
 
         // Two folders in one drop: each tree once, in the drop's order, with
         // files of every type but none starting with "~" and none hidden.
-        QCOMPARE(drop(s.form->ListView1, {root + "/B", root + "/A"}), Qt::CopyAction);
+        QCOMPARE(drop(control<QTreeView>(*s.form, "ListView1"), {root + "/B", root + "/A"}), Qt::CopyAction);
         QVERIFY(settled(*s.form));
-        QCOMPARE(s.form->fileList().items(), (QStringList{"/earlier.mp3", text, text, b1, a1, a2}));
-        QCOMPARE(s.form->folderList().count(), 0);
-        QCOMPARE(s.form->playList().items(), s.form->fileList().items());
+        QCOMPARE(s.form->session().fileList().items(), (QStringList{"/earlier.mp3", text, text, b1, a1, a2}));
+        QCOMPARE(s.form->session().folderList().count(), 0);
+        QCOMPARE(s.form->session().playList().items(), s.form->session().fileList().items());
         QCOMPARE(rebuilt.count(), 3);
         // Nothing dropped was touched.
         QVERIFY(QFile::exists(text) && QFile::exists(a1) && QFile::exists(b1));
@@ -214,11 +214,11 @@ private slots:
         const QString song = touchFile(root + QStringLiteral("/Album/CD2/song.mp3"));
         const QString loose = touchFile(root + QStringLiteral("/loose.mp3"));
 
-        QCOMPARE(drop(s.form->ListView3, {root + "/Album", loose}), Qt::CopyAction);
-        QCOMPARE(s.form->folderList().items(), QStringList{root + "/Album/"});
-        QCOMPARE(s.form->fileList().items(), QStringList{loose});
+        QCOMPARE(drop(control<QTreeView>(*s.form, "ListView3"), {root + "/Album", loose}), Qt::CopyAction);
+        QCOMPARE(s.form->session().folderList().items(), QStringList{root + "/Album/"});
+        QCOMPARE(s.form->session().fileList().items(), QStringList{loose});
         QVERIFY(settled(*s.form));
-        QCOMPARE(s.form->playList().items(), (QStringList{loose, song}));
+        QCOMPARE(s.form->session().playList().items(), (QStringList{loose, song}));
     }
 
     // "@" stands for the drop folder; the command line's working folder is
@@ -249,33 +249,33 @@ private slots:
         QVERIFY(QFile::link(root + QStringLiteral("/Album"), root + QStringLiteral("/Linked")));
         dropped.replace(QLatin1Char('@'), root);
 
-        QCOMPARE(drop(s.form->ListView3, {dropped}), Qt::CopyAction);
-        QCOMPARE(s.form->folderList().count(), 1);
-        const QString entry = s.form->folderList().item(1);
+        QCOMPARE(drop(control<QTreeView>(*s.form, "ListView3"), {dropped}), Qt::CopyAction);
+        QCOMPARE(s.form->session().folderList().count(), 1);
+        const QString entry = s.form->session().folderList().item(1);
         QVERIFY2(entry.endsWith(QLatin1Char('/')) && !entry.contains(QLatin1String("//")), qPrintable(entry));
 
         // Absolute, relative and as a file URL: each the drop's entry.
         const QStringList given{dropped, relative, QUrl::fromLocalFile(dropped).toString(QUrl::FullyEncoded)};
-        s.form->addCommandLinePaths(given, s.fx.home.path());
-        QCOMPARE(s.form->folderList().items(), QStringList(4, entry));
-        QVERIFY(s.form->fileList().isEmpty());
+        s.form->session().addCommandLinePaths(given, s.fx.home.path());
+        QCOMPARE(s.form->session().folderList().items(), QStringList(4, entry));
+        QVERIFY(s.form->session().fileList().isEmpty());
         QVERIFY(s.fx.boxes.messages().isEmpty());
     }
 
     void draggingAnEntryAlongTheFileList()
     {
         Shown s({"A", "B", "C", "D"});
-        QTreeView *view = s.form->ListView1;
+        QTreeView *view = control<QTreeView>(*s.form, "ListView1");
         const QString before = s.fx.stored(QStringLiteral("Files"));
 
         mouse(view, QEvent::MouseButtonPress, rowCentre(view, 1), MidY, Qt::LeftButton);
         QCOMPARE(view->viewport()->cursor().shape(), Qt::BitmapCursor);
         mouse(view, QEvent::MouseMove, rowCentre(view, 4), MidY, Qt::LeftButton);
-        QCOMPARE(s.form->fileList().items(), (QStringList{"D", "B", "C", "A"}));
-        QCOMPARE(s.form->fileList().selectedPosition(), 4);
+        QCOMPARE(s.form->session().fileList().items(), (QStringList{"D", "B", "C", "A"}));
+        QCOMPARE(s.form->session().fileList().selectedPosition(), 4);
         mouse(view, QEvent::MouseMove, rowCentre(view, 3), MidY, Qt::LeftButton);
-        QCOMPARE(s.form->fileList().items(), (QStringList{"D", "B", "A", "C"}));
-        QCOMPARE(s.form->fileList().selectedPosition(), 3);
+        QCOMPARE(s.form->session().fileList().items(), (QStringList{"D", "B", "A", "C"}));
+        QCOMPARE(s.form->session().fileList().selectedPosition(), 3);
         // The order is saved once the drag ends, not at every step.
         QCoreApplication::processEvents();
         QCOMPARE(s.fx.stored(QStringLiteral("Files")), before);
@@ -284,8 +284,8 @@ private slots:
         QCOMPARE(view->viewport()->cursor().shape(), Qt::ArrowCursor);
         QTRY_COMPARE(s.fx.stored(QStringLiteral("Files")), ListFormats::fileListText({"D", "B", "A", "C"}));
         // No rebuild: the play list keeps the old order until the next one.
-        QVERIFY(!s.form->rebuilder().isBusy());
-        QCOMPARE(s.form->playList().items(), (QStringList{"A", "B", "C", "D"}));
+        QVERIFY(!s.form->session().rebuilder().isBusy());
+        QCOMPARE(s.form->session().playList().items(), (QStringList{"A", "B", "C", "D"}));
         // Neither press nor release played anything.
         QVERIFY(s.fx.player->loads.isEmpty());
     }
@@ -294,7 +294,7 @@ private slots:
     {
         // Without drag.ico the pointer stays as it was, silently.
         Shown s({"A", "B", "C"}, false);
-        QTreeView *view = s.form->ListView1;
+        QTreeView *view = control<QTreeView>(*s.form, "ListView1");
         const QPoint blank(20, view->viewport()->height() - 3);
         QVERIFY(!view->indexAt(blank).isValid());
 
@@ -302,7 +302,7 @@ private slots:
         mouse(view, QEvent::MouseMove, rowCentre(view, 1), MidY, Qt::LeftButton);
         mouse(view, QEvent::MouseMove, rowCentre(view, 3), MidY, Qt::LeftButton);
         mouse(view, QEvent::MouseButtonRelease, rowCentre(view, 3), MidY, Qt::NoButton);
-        QCOMPARE(s.form->fileList().items(), (QStringList{"A", "B", "C"}));
+        QCOMPARE(s.form->session().fileList().items(), (QStringList{"A", "B", "C"}));
 
         // Once an entry was clicked, a press beside the entries carries it.
         mouse(view, QEvent::MouseButtonPress, rowCentre(view, 1), MidY, Qt::LeftButton);
@@ -311,7 +311,7 @@ private slots:
         mouse(view, QEvent::MouseButtonPress, blank, MidY, Qt::LeftButton);
         mouse(view, QEvent::MouseMove, rowCentre(view, 3), MidY, Qt::LeftButton);
         mouse(view, QEvent::MouseButtonRelease, rowCentre(view, 3), MidY, Qt::NoButton);
-        QCOMPARE(s.form->fileList().items(), (QStringList{"C", "B", "A"}));
+        QCOMPARE(s.form->session().fileList().items(), (QStringList{"C", "B", "A"}));
         QVERIFY(s.fx.boxes.errors().isEmpty());
     }
 
@@ -334,11 +334,11 @@ private slots:
         for (int i = 1; i <= 40; ++i)
             many << QStringLiteral("/m/%1.mp3").arg(i, 2, 10, QLatin1Char('0'));
         Shown s(many);
-        QTreeView *view = s.form->ListView1;
-        view->scrollTo(s.form->fileList().index(19, 0), QAbstractItemView::PositionAtTop);
+        QTreeView *view = control<QTreeView>(*s.form, "ListView1");
+        view->scrollTo(s.form->session().fileList().index(19, 0), QAbstractItemView::PositionAtTop);
         const int top = view->indexAt(QPoint(5, 1)).row() + 1;
         int bottom = top;
-        while (view->visualRect(s.form->fileList().index(bottom, 0)).bottom() < view->viewport()->height())
+        while (view->visualRect(s.form->session().fileList().index(bottom, 0)).bottom() < view->viewport()->height())
             ++bottom;
         QVERIFY(bottom > top + 1);
         // Hover the top row when looking up, the last whole row otherwise,
@@ -349,11 +349,11 @@ private slots:
 
         mouse(view, QEvent::MouseButtonPress, rowCentre(view, carried), screenY, Qt::LeftButton);
         mouse(view, QEvent::MouseMove, rowCentre(view, hovered), screenY, Qt::LeftButton);
-        QCOMPARE(s.form->fileList().item(hovered), many.at(carried - 1));
+        QCOMPARE(s.form->session().fileList().item(hovered), many.at(carried - 1));
         const int now = view->verticalScrollBar()->value();
         QCOMPARE(now == scrolled ? 0 : (now > scrolled ? 1 : -1), direction);
         if (direction != 0) {
-            const QRect neighbour = view->visualRect(s.form->fileList().index(hovered - 1 + direction, 0));
+            const QRect neighbour = view->visualRect(s.form->session().fileList().index(hovered - 1 + direction, 0));
             QVERIFY(view->viewport()->rect().contains(neighbour));
         }
         mouse(view, QEvent::MouseButtonRelease, rowCentre(view, hovered), screenY, Qt::NoButton);

@@ -6,7 +6,9 @@
 #include "support/ThreeFileWindow.h"
 #include "support/TouchFile.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QMouseEvent>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -30,45 +32,45 @@ private slots:
         fx.prepareSettings({{QStringLiteral("Volume Level"), QStringLiteral("99")}});
         Form1 &form = fx.load();
         QCOMPARE(fx.player->Volume(), -10);
-        form.Slider1->setValue(0);
+        control<QSlider>(form, "Slider1")->setValue(0);
         QCOMPARE(fx.player->Volume(), -10000);
-        QCOMPARE(form.Frame3->title(), QStringLiteral("Volume Level = 0"));
+        QCOMPARE(control<QGroupBox>(form, "Frame3")->title(), QStringLiteral("Volume Level = 0"));
         QCOMPARE(fx.stored(QStringLiteral("Volume Level")), QStringLiteral("0"));
-        form.Slider1->setValue(50);
+        control<QSlider>(form, "Slider1")->setValue(50);
         QCOMPARE(fx.player->Volume(), -500);
     }
 
     void startPlaysTheFirstItemAndMarksIt()
     {
         Loaded l;
-        l.form->PushButton1->click();
+        control<QPushButton>(*l.form, "PushButton1")->click();
         QCOMPARE(l.fx.player->loads, QStringList{l.files[0]});
-        QCOMPARE(l.form->PushButton1->text(), QStringLiteral("Stop Playing (Ctrl+Shift+X)"));
-        QCOMPARE(l.form->fileList().selectedPosition(), 1);
-        QVERIFY(l.form->sectionTimer().isActive());
+        QCOMPARE(control<QPushButton>(*l.form, "PushButton1")->text(), QStringLiteral("Stop Playing (Ctrl+Shift+X)"));
+        QCOMPARE(l.form->session().fileList().selectedPosition(), 1);
+        QVERIFY(l.form->session().sectionTimer().isActive());
 
-        l.form->PushButton7->click();
+        control<QPushButton>(*l.form, "PushButton7")->click();
         QCOMPARE(l.fx.player->loads.last(), l.files[1]);
-        QCOMPARE(l.form->fileList().selectedPosition(), 2);
+        QCOMPARE(l.form->session().fileList().selectedPosition(), 2);
 
-        l.form->PushButton4->click();
-        QCOMPARE(l.form->PushButton4->text(), QStringLiteral("Resume (Ctrl+Shift+C)"));
-        QVERIFY(!l.form->sectionTimer().isActive());
-        l.form->PushButton4->click();
-        QCOMPARE(l.form->PushButton4->text(), QStringLiteral("Pause (Ctrl+Shift+C)"));
-        QVERIFY(l.form->sectionTimer().isActive());
+        control<QPushButton>(*l.form, "PushButton4")->click();
+        QCOMPARE(control<QPushButton>(*l.form, "PushButton4")->text(), QStringLiteral("Resume (Ctrl+Shift+C)"));
+        QVERIFY(!l.form->session().sectionTimer().isActive());
+        control<QPushButton>(*l.form, "PushButton4")->click();
+        QCOMPARE(control<QPushButton>(*l.form, "PushButton4")->text(), QStringLiteral("Pause (Ctrl+Shift+C)"));
+        QVERIFY(l.form->session().sectionTimer().isActive());
 
-        l.form->PushButton1->click();
-        QCOMPARE(l.form->PushButton1->text(), QStringLiteral("Start Playing (Ctrl+Shift+X)"));
-        QVERIFY(!l.form->sectionTimer().isActive());
+        control<QPushButton>(*l.form, "PushButton1")->click();
+        QCOMPARE(control<QPushButton>(*l.form, "PushButton1")->text(), QStringLiteral("Start Playing (Ctrl+Shift+X)"));
+        QVERIFY(!l.form->session().sectionTimer().isActive());
     }
 
     void sectionEndMovesOnByTheTimer()
     {
         Loaded l;
-        l.form->Text1->setText(QStringLiteral("5"));
-        l.form->PushButton1->click();
-        const int section = l.form->sequencer()->state().SectionEnd;
+        control<QLineEdit>(*l.form, "Text1")->setText(QStringLiteral("5"));
+        control<QPushButton>(*l.form, "PushButton1")->click();
+        const int section = l.form->session().sequencer()->state().SectionEnd;
         l.fx.player->advance(section - l.fx.player->Position() + 0.01);
         QTRY_COMPARE(l.fx.player->loads.size(), 2);
         QCOMPARE(l.fx.player->loads.last(), l.files[1]);
@@ -77,17 +79,17 @@ private slots:
     void emptiedPlayListIsReportedOnceThenPlayingGoesOn()
     {
         Loaded l;
-        l.form->PushButton1->click();
-        l.form->PushButton11->click(); // clear the file list while the section plays
-        QTRY_COMPARE(l.form->playList().count(), 0);
+        control<QPushButton>(*l.form, "PushButton1")->click();
+        control<QPushButton>(*l.form, "PushButton11")->click(); // clear the file list while the section plays
+        QTRY_COMPARE(l.form->session().playList().count(), 0);
         l.fx.player->endStream();
         QCOMPARE(l.fx.boxes.messages(), QStringList{QStringLiteral("No files added.")});
         QTest::qWait(350); // a few ticks of the section timer
         QCOMPARE(l.fx.boxes.messages().size(), 1);
 
         // Files again: the next tick plays on without a command.
-        l.form->fileList().append(l.files[1]);
-        l.form->rebuilder().CorrelateListviewsWrapper();
+        l.form->session().fileList().append(l.files[1]);
+        l.form->session().rebuilder().CorrelateListviewsWrapper();
         QTRY_COMPARE(l.fx.player->loads.size(), 2);
         QCOMPARE(l.fx.player->loads.last(), l.files[1]);
         QCOMPARE(l.fx.boxes.messages().size(), 1);
@@ -96,25 +98,91 @@ private slots:
     void clickOnTheFileListPlaysThatFileOrStops()
     {
         Loaded l;
-        const QModelIndex third = l.form->fileList().index(2, 0);
-        l.form->fileList().select(3);
-        emit l.form->ListView1->clicked(third);
+        const QModelIndex third = l.form->session().fileList().index(2, 0);
+        l.form->session().fileList().select(3);
+        emit control<QTreeView>(*l.form, "ListView1")->clicked(third);
         QCOMPARE(l.fx.player->loads, QStringList{l.files[2]});
-        QCOMPARE(l.form->PushButton1->text(), QStringLiteral("Stop Playing (Ctrl+Shift+X)"));
+        QCOMPARE(control<QPushButton>(*l.form, "PushButton1")->text(), QStringLiteral("Stop Playing (Ctrl+Shift+X)"));
 
         // While playing, a click stops and leaves the clicked file pending.
-        l.form->fileList().select(1);
-        emit l.form->ListView1->clicked(l.form->fileList().index(0, 0));
-        QCOMPARE(l.form->PushButton1->text(), QStringLiteral("Start Playing (Ctrl+Shift+X)"));
+        l.form->session().fileList().select(1);
+        emit control<QTreeView>(*l.form, "ListView1")->clicked(l.form->session().fileList().index(0, 0));
+        QCOMPARE(control<QPushButton>(*l.form, "PushButton1")->text(), QStringLiteral("Start Playing (Ctrl+Shift+X)"));
         QCOMPARE(l.fx.player->State(), 0);
-        l.form->PushButton7->click();
+        control<QPushButton>(*l.form, "PushButton7")->click();
         QCOMPARE(l.fx.player->loads.last(), l.files[0]);
+    }
+
+    // A real click below the last entry is a click on the list: the selected
+    // entry plays, as a click on it would.
+    void clickBelowTheLastEntryPlaysTheSelectedOne()
+    {
+        Loaded l;
+        QTreeView *list = control<QTreeView>(*l.form, "ListView1");
+        QVERIFY(QTest::qWaitForWindowExposed(l.form));
+        l.form->session().fileList().select(2);
+        const QRect last = list->visualRect(l.form->session().fileList().index(2, 0));
+        const QPoint below(last.center().x(), last.bottom() + 2 * last.height());
+        QVERIFY(!list->indexAt(below).isValid());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, below);
+        QCOMPARE(l.fx.player->loads, QStringList{l.files[1]});
+
+        // A double-click there is one click: it does not stop at once again.
+        l.fx.player->loads.clear();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, below);
+        QCOMPARE(l.fx.player->State(), 0);
+        // The order a window system delivers a double-click in.
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                                  QEvent::MouseButtonRelease}) {
+            const bool down = type != QEvent::MouseButtonRelease;
+            QMouseEvent event(type, below, list->viewport()->mapToGlobal(below), Qt::LeftButton,
+                              down ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(list->viewport(), &event);
+        }
+        QCOMPARE(control<QPushButton>(*l.form, "PushButton1")->text(), QStringLiteral("Stop Playing (Ctrl+Shift+X)"));
+        QCOMPARE(l.fx.player->loads, QStringList{l.files[1]});
+    }
+
+    // During a rebuild the old play list no longer matches the file list, so
+    // a click waits for the new one and plays the entry that was clicked.
+    void clickDuringARebuildPlaysTheClickedEntry()
+    {
+        Form1Fixture fx;
+        const QString music = fx.home.makeDir(QStringLiteral("music")) + QLatin1Char('/');
+        const QString folder = fx.home.makeDir(QStringLiteral("folder")) + QLatin1Char('/');
+        const QString old = touchFile(music + QStringLiteral("old.mp3"));
+        const QString added = touchFile(music + QStringLiteral("added.mp3"));
+        touchFile(folder + QStringLiteral("song.mp3"));
+        fx.prepareSettingsInOrder({{QStringLiteral("Files"), ListFormats::fileListText({old})},
+                                   {QStringLiteral("ListView3"), folder + QLatin1Char(';')}});
+        ListingGate gate;
+        const auto open = qScopeGuard([&] { gate.release(); });
+        fx.beforeLoad = [&](Form1 &form) { form.session().rebuilder().setBuilder(PlayListBuilder(gate.lister())); };
+        Form1 &form = fx.load();
+        QTRY_COMPARE(form.session().playList().count(), 2);
+        QTRY_VERIFY(!form.session().rebuilder().isBusy());
+
+        // The file list is emptied and refilled while the rebuild that
+        // follows is held: entry 1 is the added file, item 1 of the old play
+        // list is still the old one.
+        gate.hold();
+        control<QPushButton>(form, "PushButton11")->click();
+        QVERIFY(gate.waitUntilHeld());
+        form.session().addCommandLinePaths({added}, music);
+        QCOMPARE(form.session().playList().item(1), old);
+        form.session().fileList().select(1);
+        emit control<QTreeView>(form, "ListView1")->clicked(form.session().fileList().index(0, 0));
+        QVERIFY(fx.player->loads.isEmpty());
+
+        gate.release();
+        QTRY_COMPARE(fx.player->loads, QStringList{added});
+        QVERIFY(fx.boxes.shown.isEmpty());
     }
 
     void closingWhilePlayingStopsThePlayerFirst()
     {
         Loaded l;
-        l.form->PushButton1->click();
+        control<QPushButton>(*l.form, "PushButton1")->click();
         QCOMPARE(l.fx.player->State(), 1);
         l.form->Form_QueryUnload();
         QCOMPARE(l.fx.player->stopsPlaying, 1);
@@ -126,11 +194,11 @@ private slots:
     {
         Form1Fixture fx;
         Form1 &form = fx.load();
-        form.PushButton1->click();
+        control<QPushButton>(form, "PushButton1")->click();
         // Said once the start-up rebuild has found nothing.
         QTRY_COMPARE(fx.boxes.messages(), QStringList{QStringLiteral("No files added.")});
-        QCOMPARE(form.PushButton1->text(), QStringLiteral("Stop Playing (Ctrl+Shift+X)"));
-        QVERIFY(!form.sectionTimer().isActive());
+        QCOMPARE(control<QPushButton>(form, "PushButton1")->text(), QStringLiteral("Stop Playing (Ctrl+Shift+X)"));
+        QVERIFY(!form.session().sectionTimer().isActive());
     }
 
     // The play list is still being made when the window shows; a command
@@ -146,8 +214,9 @@ private slots:
         QTest::newRow("previous") << 3 << QStringList{QStringLiteral("PushButton6")} << QList<int>{3} << QStringList();
         QTest::newRow("pause") << 3 << QStringList{QStringLiteral("PushButton4")} << QList<int>()
                                << QStringList{QStringLiteral("Please start playing first.")};
-        QTest::newRow("start then next, in that order")
-            << 3 << QStringList{QStringLiteral("PushButton1"), QStringLiteral("PushButton7")} << QList<int>{1, 2}
+        // One command at a time: a second one while the first waits is dropped.
+        QTest::newRow("start, then next dropped")
+            << 3 << QStringList{QStringLiteral("PushButton1"), QStringLiteral("PushButton7")} << QList<int>{1}
             << QStringList();
         QTest::newRow("folder without MP3s") << 0 << QStringList{QStringLiteral("PushButton1")} << QList<int>()
                                              << QStringList{QStringLiteral("No files added.")};
@@ -168,7 +237,7 @@ private slots:
         // A failed check must not leave the worker waiting at the gate.
         const auto open = qScopeGuard([&] { gate.release(); });
         gate.hold();
-        fx.beforeLoad = [&](Form1 &form) { form.rebuilder().setBuilder(PlayListBuilder(gate.lister())); };
+        fx.beforeLoad = [&](Form1 &form) { form.session().rebuilder().setBuilder(PlayListBuilder(gate.lister())); };
         Form1 &form = fx.load();
         QVERIFY(gate.waitUntilHeld());
 
@@ -177,15 +246,15 @@ private slots:
         QTest::qWait(50); // events run meanwhile; the commands still wait
         QVERIFY(fx.boxes.shown.isEmpty());
         QVERIFY(fx.player->loads.isEmpty());
-        QCOMPARE(form.PushButton1->text(), QStringLiteral("Start Playing (Ctrl+Shift+X)"));
-        QCOMPARE(form.pointer().kind(), int(PointerState::Hourglass));
+        QCOMPARE(control<QPushButton>(form, "PushButton1")->text(), QStringLiteral("Start Playing (Ctrl+Shift+X)"));
+        QCOMPARE(form.session().pointer().kind(), int(PointerState::Hourglass));
 
         gate.release();
-        QTRY_VERIFY(!form.rebuilder().isBusy());
+        QTRY_VERIFY(!form.session().rebuilder().isBusy());
         QTRY_COMPARE(fx.player->loads.size(), played.size());
         QStringList expected;
         for (int position : played)
-            expected << form.playList().item(position);
+            expected << form.session().playList().item(position);
         QCOMPARE(fx.player->loads, expected);
         QCOMPARE(fx.boxes.messages(), messages);
         QVERIFY(fx.boxes.errors().isEmpty());
@@ -200,22 +269,22 @@ private slots:
         fx.prepareSettingsInOrder({{QStringLiteral("ListView3"), folder + QLatin1Char(';')}});
         ListingGate gate;
         const auto open = qScopeGuard([&] { gate.release(); });
-        fx.beforeLoad = [&](Form1 &form) { form.rebuilder().setBuilder(PlayListBuilder(gate.lister())); };
+        fx.beforeLoad = [&](Form1 &form) { form.session().rebuilder().setBuilder(PlayListBuilder(gate.lister())); };
         Form1 &form = fx.load();
-        QTRY_COMPARE(form.playList().count(), 3);
-        QTRY_VERIFY(!form.rebuilder().isBusy());
-        const QStringList before = form.playList().items();
+        QTRY_COMPARE(form.session().playList().count(), 3);
+        QTRY_VERIFY(!form.session().rebuilder().isBusy());
+        const QStringList before = form.session().playList().items();
 
         touchFile(folder + QStringLiteral("song4.mp3"));
         gate.hold();
-        form.rebuilder().CorrelateListviewsWrapper();
+        form.session().rebuilder().CorrelateListviewsWrapper();
         QVERIFY(gate.waitUntilHeld());
-        form.PushButton1->click();
+        control<QPushButton>(form, "PushButton1")->click();
         QCOMPARE(fx.player->loads, QStringList{before.first()});
-        QCOMPARE(form.PushButton1->text(), QStringLiteral("Stop Playing (Ctrl+Shift+X)"));
+        QCOMPARE(control<QPushButton>(form, "PushButton1")->text(), QStringLiteral("Stop Playing (Ctrl+Shift+X)"));
 
         gate.release();
-        QTRY_COMPARE(form.playList().count(), 4);
+        QTRY_COMPARE(form.session().playList().count(), 4);
         QCOMPARE(fx.player->loads.size(), 1);
         QVERIFY(fx.boxes.shown.isEmpty());
     }
@@ -229,10 +298,10 @@ private slots:
         touchFile(top + QStringLiteral("top.mp3"));
         fx.prepareSettings({{QStringLiteral("ListView3"), top + QLatin1Char(';')}});
         Form1 &form = fx.load();
-        QTRY_COMPARE(form.playList().items(),
+        QTRY_COMPARE(form.session().playList().items(),
                      (QStringList{top + QStringLiteral("top.mp3"), top + QStringLiteral("sub/deep.MP3")}));
-        QCOMPARE(form.playList().current(), 1);
-        QTRY_COMPARE(form.pointer().kind(), 0);
+        QCOMPARE(form.session().playList().current(), 1);
+        QTRY_COMPARE(form.session().pointer().kind(), 0);
     }
 
     void listCommandsClearAndRemove()
@@ -240,30 +309,30 @@ private slots:
         Loaded l;
         const QString folderA = l.fx.home.makeDir(QStringLiteral("A")) + QLatin1Char('/');
         const QString folderB = l.fx.home.makeDir(QStringLiteral("B")) + QLatin1Char('/');
-        l.form->folderList().appendMany({folderA, folderB});
-        l.form->folderList().select(1);
+        l.form->session().folderList().appendMany({folderA, folderB});
+        l.form->session().folderList().select(1);
         QKeyEvent other(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier);
-        QCoreApplication::sendEvent(l.form->ListView3, &other);
-        QCOMPARE(l.form->folderList().count(), 2);
+        QCoreApplication::sendEvent(control<QTreeView>(*l.form, "ListView3"), &other);
+        QCOMPARE(l.form->session().folderList().count(), 2);
         QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
-        QCoreApplication::sendEvent(l.form->ListView3, &del);
-        QCOMPARE(l.form->folderList().items(), QStringList{folderB});
-        QTRY_VERIFY(!l.form->rebuilder().isBusy());
+        QCoreApplication::sendEvent(control<QTreeView>(*l.form, "ListView3"), &del);
+        QCOMPARE(l.form->session().folderList().items(), QStringList{folderB});
+        QTRY_VERIFY(!l.form->session().rebuilder().isBusy());
 
-        l.form->PushButton11->click();
-        QCOMPARE(l.form->fileList().count(), 0);
-        QTRY_COMPARE(l.form->playList().count(), 0);
+        control<QPushButton>(*l.form, "PushButton11")->click();
+        QCOMPARE(l.form->session().fileList().count(), 0);
+        QTRY_COMPARE(l.form->session().playList().count(), 0);
         // The change is saved without waiting for the shutdown.
         QTRY_COMPARE(l.fx.stored(QStringLiteral("Files")), QString());
         QTRY_COMPARE(l.fx.stored(QStringLiteral("ListView3")), folderB + QLatin1Char(';'));
 
         // Busy: the commands do nothing.
-        l.form->pointer().setKind(11);
-        l.form->PushButton10->click();
-        QCOMPARE(l.form->folderList().count(), 1);
-        l.form->pointer().setKind(0);
-        l.form->PushButton10->click();
-        QCOMPARE(l.form->folderList().count(), 0);
+        l.form->session().pointer().setKind(11);
+        control<QPushButton>(*l.form, "PushButton10")->click();
+        QCOMPARE(l.form->session().folderList().count(), 1);
+        l.form->session().pointer().setKind(0);
+        control<QPushButton>(*l.form, "PushButton10")->click();
+        QCOMPARE(l.form->session().folderList().count(), 0);
     }
 };
 

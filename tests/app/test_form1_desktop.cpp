@@ -8,9 +8,11 @@
 #include "support/TouchFile.h"
 
 #include <QDBusObjectPath>
+#include <QDBusPendingCall>
 #include <QDialog>
 #include <QDir>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
 #include <QUrl>
@@ -44,7 +46,7 @@ class TestForm1Desktop : public BusTestCase
         ~Served()
         {
             client.reset();
-            fx.form.reset();
+            fx.program.reset();
             QDBusConnection::disconnectFromBus(connection);
         }
 
@@ -64,12 +66,12 @@ class TestForm1Desktop : public BusTestCase
         s->form = &s->fx.load();
         s->fx.setDurations(s->files, 30.0);
         s->form->show();
-        if (withFiles && s->form->playList().count() != 3
-            && !QTest::qWaitFor([&] { return s->form->playList().count() == 3; }))
+        if (withFiles && s->form->session().playList().count() != 3
+            && !QTest::qWaitFor([&] { return s->form->session().playList().count() == 3; }))
             return nullptr;
         const int n = nextCopy();
         s->connection = QStringLiteral("form%1").arg(n);
-        if (!s->form->startMpris(connectAs(s->connection)))
+        if (!s->fx.program->startBusServices(connectAs(s->connection)))
             return nullptr;
         s->client = clientOf(n);
         return s;
@@ -89,7 +91,7 @@ private slots:
         QCOMPARE(player.pauses, 0);
 
         s->call("Play");
-        QCOMPARE(form.PushButton1->text(), Stop);
+        QCOMPARE(control<QPushButton>(form, "PushButton1")->text(), Stop);
         QCOMPARE(player.loads, QStringList{s->files[0]});
         QCOMPARE(player.State(), int(Player::Playing));
         QCOMPARE(s->status(), QStringLiteral("Playing"));
@@ -97,13 +99,13 @@ private slots:
         QCOMPARE(player.loads.size(), 1);
 
         s->call("Pause");
-        QCOMPARE(form.PushButton4->text(), Resume);
+        QCOMPARE(control<QPushButton>(form, "PushButton4")->text(), Resume);
         QCOMPARE(player.State(), int(Player::Paused));
         QCOMPARE(s->status(), QStringLiteral("Paused"));
         s->call("Pause");
         QCOMPARE(player.pauses, 1);
         s->call("Play");
-        QCOMPARE(form.PushButton4->text(), Pause);
+        QCOMPARE(control<QPushButton>(form, "PushButton4")->text(), Pause);
         QCOMPARE(player.State(), int(Player::Playing));
 
         s->call("PlayPause");
@@ -115,11 +117,11 @@ private slots:
         QCOMPARE(player.loads.last(), s->files[1]);
         s->call("Previous");
         QCOMPARE(player.loads.last(), s->files[0]);
-        QCOMPARE(form.fileList().selectedPosition(), 1);
+        QCOMPARE(form.session().fileList().selectedPosition(), 1);
 
         s->call("Stop");
-        QCOMPARE(form.PushButton1->text(), Start);
-        QCOMPARE(form.PushButton4->text(), Pause);
+        QCOMPARE(control<QPushButton>(form, "PushButton1")->text(), Start);
+        QCOMPARE(control<QPushButton>(form, "PushButton4")->text(), Pause);
         QCOMPARE(player.State(), int(Player::Stopped));
         QCOMPARE(s->status(), QStringLiteral("Stopped"));
         const int stops = player.stopsPlaying;
@@ -131,12 +133,12 @@ private slots:
         s->call("Pause");
         QCOMPARE(s->status(), QStringLiteral("Paused"));
         s->call("Stop");
-        QCOMPARE(form.PushButton1->text(), Start);
-        QCOMPARE(form.PushButton4->text(), Pause);
+        QCOMPARE(control<QPushButton>(form, "PushButton1")->text(), Start);
+        QCOMPARE(control<QPushButton>(form, "PushButton4")->text(), Pause);
 
         // Next from stopped plays, as the button does.
         s->call("Next");
-        QCOMPARE(form.PushButton1->text(), Stop);
+        QCOMPARE(control<QPushButton>(form, "PushButton1")->text(), Stop);
         QCOMPARE(s->status(), QStringLiteral("Playing"));
         QCOMPARE(s->fx.boxes.shown.size(), 0);
     }
@@ -146,12 +148,13 @@ private slots:
         auto s = serve(false);
         QVERIFY(s);
         s->call("Play");
-        QCOMPARE(s->fx.boxes.messages(), QStringList{"No files added."});
-        QCOMPARE(s->form->PushButton1->text(), Stop);
+        // The call is answered first, then run.
+        QTRY_COMPARE(s->fx.boxes.messages(), QStringList{"No files added."});
+        QCOMPARE(control<QPushButton>(*s->form, "PushButton1")->text(), Stop);
         // The status follows the captions.
         QCOMPARE(s->status(), QStringLiteral("Playing"));
         s->call("Stop");
-        QCOMPARE(s->form->PushButton1->text(), Start);
+        QCOMPARE(control<QPushButton>(*s->form, "PushButton1")->text(), Start);
     }
 
     void propertiesShowTheWindowAndThePlayer()
@@ -170,8 +173,8 @@ private slots:
         QCOMPARE(m.value("mpris:length").toLongLong(), 30000000LL);
 
         QCOMPARE(s->client->setProperty(Name, BusClient::Player, "Volume", 0.3), QString());
-        QCOMPARE(s->form->Slider1->value(), 30);
-        QCOMPARE(s->form->Frame3->title(), QStringLiteral("Volume Level = 30"));
+        QCOMPARE(control<QSlider>(*s->form, "Slider1")->value(), 30);
+        QCOMPARE(control<QGroupBox>(*s->form, "Frame3")->title(), QStringLiteral("Volume Level = 30"));
         QCOMPARE(s->fx.stored(QStringLiteral("Volume Level")), QStringLiteral("30"));
         QCOMPARE(s->fx.player->Volume(), TransportCommands::SliderToVolume(30));
     }
@@ -185,7 +188,7 @@ private slots:
         auto last = [&] { return changes.isEmpty() ? QVariantMap() : changes.last().changed; };
 
         // A button press: one signal for the status and the new track.
-        s->form->PushButton1->click();
+        control<QPushButton>(*s->form, "PushButton1")->click();
         s->client->sync(Name);
         QCOMPARE(changes.size(), 1);
         QCOMPARE(last().keys(), (QStringList{"Metadata", "PlaybackStatus"}));
@@ -203,7 +206,7 @@ private slots:
                 != firstTrack.value("mpris:trackid").value<QDBusObjectPath>());
 
         // The slider, moved in the window.
-        s->form->Slider1->setValue(70);
+        control<QSlider>(*s->form, "Slider1")->setValue(70);
         s->client->sync(Name);
         QCOMPARE(changes.size(), 3);
         QCOMPARE(last().keys(), QStringList{"Volume"});
@@ -217,8 +220,8 @@ private slots:
         QCOMPARE(last().value("PlaybackStatus").toString(), QStringLiteral("Paused"));
 
         // Another button, and nothing when nothing changes.
-        s->form->PushButton4->click();
-        s->form->Slider1->setValue(70);
+        control<QPushButton>(*s->form, "PushButton4")->click();
+        control<QSlider>(*s->form, "Slider1")->setValue(70);
         s->client->sync(Name);
         QCOMPARE(changes.size(), 5);
         QCOMPARE(last().value("PlaybackStatus").toString(), QStringLiteral("Playing"));
@@ -234,16 +237,14 @@ private slots:
             s->call("Next");
             s->call("PlayPause");
             s->client->setProperty(Name, BusClient::Player, "Volume", 0.9);
-            s->client->call(Name, BusClient::Root, "Quit");
             QCoreApplication::processEvents();
             loadsMeanwhile = player.loads.size();
         };
-        s->form->PushButton4->click(); // "Please start playing first."
+        control<QPushButton>(*s->form, "PushButton4")->click(); // "Please start playing first."
         QCOMPARE(s->fx.boxes.messages(), QStringList{"Please start playing first."});
         QCOMPARE(loadsMeanwhile, 0);
-        QCOMPARE(s->form->PushButton1->text(), Start);
-        QCOMPARE(s->form->Slider1->value(), 50);
-        QCOMPARE(s->fx.processEnds, 0);
+        QCOMPARE(control<QPushButton>(*s->form, "PushButton1")->text(), Start);
+        QCOMPARE(control<QSlider>(*s->form, "Slider1")->value(), 50);
         s->fx.boxes.whileOpen = {};
 
         QDialog chooser(s->form);
@@ -256,6 +257,75 @@ private slots:
         QTRY_VERIFY(!QApplication::activeModalWidget());
         s->call("Next");
         QCOMPARE(player.loads.size(), 1);
+    }
+
+    // Quit is never held back by a box: the program ends as a logout ends
+    // it, saving the lists and waiting on no box (an error goes to standard
+    // error instead).
+    void quitWhileABoxIsOpenEndsWithoutWaiting()
+    {
+        auto s = serve();
+        QVERIFY(s);
+        int endsMeanwhile = -1;
+        int boxesMeanwhile = -1;
+        s->fx.boxes.whileOpen = [&] {
+            s->client->call(Name, BusClient::Root, "Quit");
+            if (QTest::qWaitFor([&] { return s->fx.processEnds > 0; }, 5000))
+                endsMeanwhile = s->fx.processEnds;
+            boxesMeanwhile = s->fx.boxes.shown.size();
+        };
+        control<QPushButton>(*s->form, "PushButton4")->click(); // "Please start playing first."
+        QCOMPARE(endsMeanwhile, 1);
+        QCOMPARE(boxesMeanwhile, 1);
+        QCOMPARE(s->fx.stored(QStringLiteral("Files")), ListFormats::fileListText(s->files));
+    }
+
+    // A command that shows a box answers the caller first (playerctl waits
+    // for the answer and gives up after its time-out): Play with a seconds
+    // text that is no number.
+    void aCommandThatShowsABoxAnswersFirst()
+    {
+        auto s = serve();
+        QVERIFY(s);
+        control<QLineEdit>(*s->form, "Text1")->setText(QStringLiteral("ten"));
+        QDBusPendingCall pending = s->client->connection().asyncCall(
+            QDBusMessage::createMethodCall(Name, QLatin1String(BusClient::Path), BusClient::Player, "Play"));
+        bool answeredMeanwhile = false;
+        s->fx.boxes.whileOpen = [&] {
+            answeredMeanwhile = QTest::qWaitFor([&] { return pending.isFinished(); }, 5000);
+        };
+        QTRY_COMPARE(s->fx.boxes.errors().size(), 1);
+        QVERIFY(answeredMeanwhile);
+        QCOMPARE(pending.reply().type(), QDBusMessage::ReplyMessage);
+    }
+
+    // OpenUri adds the file as a drop does and plays it; other URIs are
+    // refused and change nothing.
+    void openUriAddsAndPlays()
+    {
+        auto s = serve();
+        QVERIFY(s);
+        PathListModel &files = s->form->session().fileList();
+        const QString extra = touchFile(s->fx.home.makeDir(QStringLiteral("extra")) + QStringLiteral("/new one.mp3"));
+        s->fx.player->durations.insert(extra, 30.0);
+        const QDBusMessage refused =
+            s->client->call(Name, BusClient::Player, "OpenUri", {QStringLiteral("https://example.org/a.mp3")});
+        QCOMPARE(refused.type(), QDBusMessage::ErrorMessage);
+        QCOMPARE(files.count(), 3);
+
+        const QDBusMessage reply =
+            s->client->call(Name, BusClient::Player, "OpenUri", {QUrl::fromLocalFile(extra).toString()});
+        QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+        QTRY_COMPARE(s->fx.player->loads, QStringList{extra});
+        QCOMPARE(files.items(), s->files + QStringList{extra});
+        QCOMPARE(control<QPushButton>(*s->form, "PushButton1")->text(), Stop);
+        QVERIFY(s->fx.boxes.shown.isEmpty());
+
+        // While playing, the next one added plays at once too.
+        const QString another = touchFile(s->fx.home.path() + QStringLiteral("/extra/another.mp3"));
+        s->fx.player->durations.insert(another, 30.0);
+        s->client->call(Name, BusClient::Player, "OpenUri", {QUrl::fromLocalFile(another).toString()});
+        QTRY_COMPARE(s->fx.player->loads, (QStringList{extra, another}));
     }
 
     void quitAndRaise()
@@ -287,40 +357,40 @@ private slots:
         fx.prepareSettings({{QStringLiteral("Files"), ListFormats::fileListText({earlier})}});
         Form1 &form = fx.load();
         form.show();
-        QTRY_COMPARE(form.playList().count(), 1);
-        QSignalSpy rebuilt(&form.rebuilder(), &PlayListRebuilder::rebuilt);
+        QTRY_COMPARE(form.session().playList().count(), 1);
+        QSignalSpy rebuilt(&form.session().rebuilder(), &PlayListRebuilder::rebuilt);
 
-        form.addCommandLinePaths({QStringLiteral("a.mp3"), QStringLiteral("album"), QStringLiteral("missing.mp3"),
+        form.session().addCommandLinePaths({QStringLiteral("a.mp3"), QStringLiteral("album"), QStringLiteral("missing.mp3"),
                                   QUrl::fromLocalFile(spaced).toString(QUrl::FullyEncoded), other,
                                   fx.home.path() + QStringLiteral("/gone/x.mp3")},
                                  work);
 
-        QCOMPARE(form.fileList().items(), (QStringList{earlier, a, spaced}));
-        QCOMPARE(form.folderList().items(), (QStringList{album + QLatin1Char('/'), other + QLatin1Char('/')}));
+        QCOMPARE(form.session().fileList().items(), (QStringList{earlier, a, spaced}));
+        QCOMPARE(form.session().folderList().items(), (QStringList{album + QLatin1Char('/'), other + QLatin1Char('/')}));
         QCOMPARE(fx.boxes.messages(),
                  QStringList{QStringLiteral("These paths do not exist and were not added:\nmissing.mp3\n")
                              + fx.home.path() + QStringLiteral("/gone/x.mp3")});
         QTRY_COMPARE(rebuilt.size(), 1);
-        QCOMPARE(form.playList().count(), 5);
-        QVERIFY(form.playList().items().contains(inAlbum));
+        QCOMPARE(form.session().playList().count(), 5);
+        QVERIFY(form.session().playList().items().contains(inAlbum));
         QTRY_COMPARE(fx.stored(QStringLiteral("Files")), ListFormats::fileListText({earlier, a, spaced}));
         QCOMPARE(fx.stored(QStringLiteral("ListView3")),
                  ListFormats::folderListText({album + QLatin1Char('/'), other + QLatin1Char('/')}));
         // Nothing plays by itself.
         QVERIFY(fx.player->loads.isEmpty());
-        QCOMPARE(form.PushButton1->text(), Start);
+        QCOMPARE(control<QPushButton>(form, "PushButton1")->text(), Start);
     }
 
     void onlyMissingPathsChangeNoList()
     {
         Form1Fixture fx;
         Form1 &form = fx.load();
-        QTRY_VERIFY(!form.rebuilder().isBusy());
-        QSignalSpy rebuilt(&form.rebuilder(), &PlayListRebuilder::rebuilt);
-        form.addCommandLinePaths({QStringLiteral("nope.mp3")}, fx.home.path());
+        QTRY_VERIFY(!form.session().rebuilder().isBusy());
+        QSignalSpy rebuilt(&form.session().rebuilder(), &PlayListRebuilder::rebuilt);
+        form.session().addCommandLinePaths({QStringLiteral("nope.mp3")}, fx.home.path());
         QCOMPARE(fx.boxes.messages().size(), 1);
-        QVERIFY(form.fileList().isEmpty());
-        QVERIFY(form.folderList().isEmpty());
+        QVERIFY(form.session().fileList().isEmpty());
+        QVERIFY(form.session().folderList().isEmpty());
         QCoreApplication::processEvents();
         QCOMPARE(rebuilt.size(), 0);
     }

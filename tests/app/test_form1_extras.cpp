@@ -32,42 +32,42 @@ private slots:
     void trashTakesThePlayingFileAndTheNextPlays()
     {
         Loaded l;
-        l.form->PushButton1->click();
+        control<QPushButton>(*l.form, "PushButton1")->click();
         QCOMPARE(l.fx.player->loads, QStringList{l.files[0]});
-        QCOMPARE(l.form->fileList().selectedPosition(), 1);
-        l.form->PushButton4->click(); // paused: the command resumes with the next file
-        QCOMPARE(l.form->PushButton4->text(), QStringLiteral("Resume (Ctrl+Shift+C)"));
+        QCOMPARE(l.form->session().fileList().selectedPosition(), 1);
+        control<QPushButton>(*l.form, "PushButton4")->click(); // paused: the command resumes with the next file
+        QCOMPARE(control<QPushButton>(*l.form, "PushButton4")->text(), QStringLiteral("Resume (Ctrl+Shift+C)"));
 
-        l.form->PushButton8->click();
+        control<QPushButton>(*l.form, "PushButton8")->click();
 
         QVERIFY(!QFile::exists(l.files[0]));
         QVERIFY(QFile::exists(l.trash() + QStringLiteral("/files/one.mp3")));
         QVERIFY(QFile::exists(l.trash() + QStringLiteral("/info/one.mp3.trashinfo")));
-        QCOMPARE(l.form->fileList().items(), (QStringList{l.files[1], l.files[2]}));
+        QCOMPARE(l.form->session().fileList().items(), (QStringList{l.files[1], l.files[2]}));
         QCOMPARE(l.fx.player->loads.last(), l.files[1]);
         QCOMPARE(l.fx.player->State(), 1);
-        QCOMPARE(l.form->PushButton1->text(), QStringLiteral("Stop Playing (Ctrl+Shift+X)"));
-        QCOMPARE(l.form->PushButton4->text(), QStringLiteral("Pause (Ctrl+Shift+C)"));
+        QCOMPARE(control<QPushButton>(*l.form, "PushButton1")->text(), QStringLiteral("Stop Playing (Ctrl+Shift+X)"));
+        QCOMPARE(control<QPushButton>(*l.form, "PushButton4")->text(), QStringLiteral("Pause (Ctrl+Shift+C)"));
         // No question before, no box after.
         QCOMPARE(l.fx.boxes.shown.size(), 0);
-        // The play list keeps the path until its next rebuild.
-        QCOMPARE(l.form->playList().count(), 3);
+        // The program moved the file away itself: the play list lets it go at once.
+        QCOMPARE(l.form->session().playList().items(), (QStringList{l.files[1], l.files[2]}));
         QTRY_COMPARE(l.fx.stored(QStringLiteral("Files")), ListFormats::fileListText({l.files[1], l.files[2]}));
     }
 
     void fileAlreadyGoneIsReportedAndStillLeaves()
     {
         Loaded l;
-        l.form->PushButton1->click();
+        control<QPushButton>(*l.form, "PushButton1")->click();
         QVERIFY(QFile::remove(l.files[0]));
 
-        l.form->PushButton8->click();
+        control<QPushButton>(*l.form, "PushButton8")->click();
 
         QCOMPARE(l.fx.boxes.messages(),
                  QStringList{RecycleBin::failureText(l.files[0], QStringLiteral("No such file or directory"))});
         QVERIFY(l.fx.boxes.messages().constFirst().contains(l.files[0]));
         QCOMPARE(l.fx.boxes.errors(), QStringList());
-        QCOMPARE(l.form->fileList().items(), (QStringList{l.files[1], l.files[2]}));
+        QCOMPARE(l.form->session().fileList().items(), (QStringList{l.files[1], l.files[2]}));
         QCOMPARE(l.fx.player->loads.last(), l.files[1]);
         QVERIFY(!QFileInfo::exists(l.trash() + QStringLiteral("/files/one.mp3")));
     }
@@ -75,9 +75,9 @@ private slots:
     void noSelectionShowsTwoErrorsAndTrashesNothing()
     {
         Loaded l;
-        l.form->fileList().select(0);
+        l.form->session().fileList().select(0);
 
-        l.form->PushButton8->click();
+        control<QPushButton>(*l.form, "PushButton8")->click();
 
         const QStringList errors = l.fx.boxes.errors();
         QCOMPARE(errors.size(), 2);
@@ -89,10 +89,10 @@ private slots:
         for (const QString &f : l.files)
             QVERIFY(QFile::exists(f));
         QVERIFY(!QFileInfo::exists(l.trash() + QStringLiteral("/files")));
-        QCOMPARE(l.form->fileList().count(), 3);
+        QCOMPARE(l.form->session().fileList().count(), 3);
         // Steps after the failed ones still run: the next file plays.
         QCOMPARE(l.fx.player->loads.size(), 1);
-        QCOMPARE(l.form->PushButton1->text(), QStringLiteral("Stop Playing (Ctrl+Shift+X)"));
+        QCOMPARE(control<QPushButton>(*l.form, "PushButton1")->text(), QStringLiteral("Stop Playing (Ctrl+Shift+X)"));
     }
 
     void startUpRecordsTheSamplesAndTheButtonLoadsThem()
@@ -108,16 +108,16 @@ private slots:
         QCOMPARE(record(fx), samples + QStringLiteral("a tune.mp3|") + samples + QStringLiteral("B tune.mp3"));
 
         fx.boxes.answers = {true};
-        form.PushButton3->click();
+        control<QPushButton>(form, "PushButton3")->click();
         const QStringList both{samples + QStringLiteral("a tune.mp3"), samples + QStringLiteral("B tune.mp3")};
-        QCOMPARE(form.fileList().items(), both);
+        QCOMPARE(form.session().fileList().items(), both);
         QCOMPARE(fx.boxes.questions().size(), 1);
         QCOMPARE(fx.openedFolders, QStringList{samples});
-        QTRY_COMPARE(form.playList().items(), both);
+        QTRY_COMPARE(form.session().playList().items(), both);
 
         // Again: nothing more is added, the question comes again, No opens nothing.
-        form.PushButton3->click();
-        QCOMPARE(form.fileList().items(), both);
+        control<QPushButton>(form, "PushButton3")->click();
+        QCOMPARE(form.session().fileList().items(), both);
         QCOMPARE(fx.boxes.questions().size(), 2);
         QCOMPARE(fx.openedFolders.size(), 1);
         QCOMPARE(fx.boxes.errors(), QStringList());
@@ -133,17 +133,17 @@ private slots:
 
         // Files came: the next start takes the record.
         touchFile(samples + QStringLiteral("first.mp3"));
-        fx.form.reset();
+        fx.program.reset();
         fx.load();
         QCOMPARE(record(fx), samples + QStringLiteral("first.mp3"));
 
         // Once taken it stays, whatever the folder holds later.
         touchFile(samples + QStringLiteral("later.mp3"));
-        fx.form.reset();
+        fx.program.reset();
         Form1 &form = fx.load();
         QCOMPARE(record(fx), samples + QStringLiteral("first.mp3"));
-        form.PushButton3->click();
-        QCOMPARE(form.fileList().items(), QStringList{samples + QStringLiteral("first.mp3")});
+        control<QPushButton>(form, "PushButton3")->click();
+        QCOMPARE(form.session().fileList().items(), QStringList{samples + QStringLiteral("first.mp3")});
         QCOMPARE(fx.boxes.errors(), QStringList());
     }
 };

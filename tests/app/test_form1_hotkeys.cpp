@@ -111,7 +111,7 @@ struct Window
     bool ready()
     {
         return QTest::qWaitFor(
-            [&] { return form->playList().count() == files.size() && (!form->isVisible() || armed()); }, 20000);
+            [&] { return form->session().playList().count() == files.size() && (!form->isVisible() || armed()); }, 20000);
     }
     HotKeyDispatcher &keys() { return form->hotKeys()->dispatcher(); }
     int count(Outcome o) { return keys().count(o); }
@@ -215,8 +215,8 @@ private slots:
         for (int i = 0; i < keys.size(); ++i) {
             QVERIFY2(w.press(QStringLiteral("ctrl+shift+") + keys[i]), qPrintable(keys[i]));
             clicked.form->findChild<QPushButton *>(buttons[i])->click();
-            QCOMPARE(w.form->PushButton1->text(), clicked.form->PushButton1->text());
-            QCOMPARE(w.form->PushButton4->text(), clicked.form->PushButton4->text());
+            QCOMPARE(control<QPushButton>(*w.form, "PushButton1")->text(), control<QPushButton>(*clicked.form, "PushButton1")->text());
+            QCOMPARE(control<QPushButton>(*w.form, "PushButton4")->text(), control<QPushButton>(*clicked.form, "PushButton4")->text());
             QCOMPARE(w.loadedNames(), clicked.loadedNames());
             QCOMPARE(w.fx.player->State(), clicked.fx.player->State());
             QCOMPARE(w.fx.boxes.messages(), clicked.fx.boxes.messages());
@@ -229,12 +229,12 @@ private slots:
         Window w;
         QVERIFY(w.ready());
         QVERIFY(w.press(QStringLiteral("ctrl+shift+x")));
-        QCOMPARE(w.form->PushButton4->text(), QStringLiteral("Pause (Ctrl+Shift+C)"));
+        QCOMPARE(control<QPushButton>(*w.form, "PushButton4")->text(), QStringLiteral("Pause (Ctrl+Shift+C)"));
         QVERIFY(w.press(QStringLiteral("ctrl+shift+c")));
-        QCOMPARE(w.form->PushButton4->text(), QStringLiteral("Resume (Ctrl+Shift+C)"));
+        QCOMPARE(control<QPushButton>(*w.form, "PushButton4")->text(), QStringLiteral("Resume (Ctrl+Shift+C)"));
         QCOMPARE(w.fx.player->State(), int(Player::Paused));
         QVERIFY(w.press(QStringLiteral("ctrl+shift+c")));
-        QCOMPARE(w.form->PushButton4->text(), QStringLiteral("Pause (Ctrl+Shift+C)"));
+        QCOMPARE(control<QPushButton>(*w.form, "PushButton4")->text(), QStringLiteral("Pause (Ctrl+Shift+C)"));
         QCOMPARE(w.fx.player->State(), int(Player::Playing));
     }
 
@@ -256,7 +256,7 @@ private slots:
         QVERIFY(w.press(QStringLiteral("ctrl+shift+b")));
         QCOMPARE(w.loadedNames(), QStringList{"two.mp3"});
         QVERIFY(w.press(QStringLiteral("ctrl+shift+x")));
-        QCOMPARE(w.form->PushButton1->text(), QStringLiteral("Start Playing (Ctrl+Shift+X)"));
+        QCOMPARE(control<QPushButton>(*w.form, "PushButton1")->text(), QStringLiteral("Start Playing (Ctrl+Shift+X)"));
 
         // The focused client got the plain key but none of the combinations.
         QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("q")}));
@@ -295,7 +295,7 @@ private slots:
         QCOMPARE(keyboardState() & mask, mask);
 
         QVERIFY(w.press(QStringLiteral("ctrl+shift+x")));
-        QCOMPARE(w.form->PushButton1->text(), QStringLiteral("Stop Playing (Ctrl+Shift+X)"));
+        QCOMPARE(control<QPushButton>(*w.form, "PushButton1")->text(), QStringLiteral("Stop Playing (Ctrl+Shift+X)"));
         QVERIFY(w.press(QStringLiteral("ctrl+shift+b")));
         QCOMPARE(w.loadedNames(), (QStringList{"one.mp3", "two.mp3"}));
     }
@@ -368,7 +368,8 @@ private slots:
         QCOMPARE(w.loadedNames(), QStringList{"two.mp3"});
         QCOMPARE(windows().size(), 2);
 
-        ::kill(static_cast<pid_t>(second.processId()), SIGTERM);
+        if (second.processId() > 0)
+            ::kill(static_cast<pid_t>(second.processId()), SIGTERM);
         QVERIFY(second.waitForFinished(15000));
     }
 
@@ -394,7 +395,7 @@ private slots:
             d.exec();
         } else {
             w.fx.boxes.whileOpen = pressMeanwhile;
-            w.form->PushButton9->click(); // Help
+            control<QPushButton>(*w.form, "PushButton9")->click(); // Help
             w.fx.boxes.whileOpen = nullptr;
         }
         QVERIFY(dropped);
@@ -425,7 +426,7 @@ private slots:
         QVERIFY(w.ready());
         bool pressed = false;
         w.hooked->onLoad = [&] { pressed = pressBWithoutTheLoop(); };
-        w.form->PushButton1->click();
+        control<QPushButton>(*w.form, "PushButton1")->click();
         QVERIFY(pressed);
         QTRY_COMPARE(w.count(Outcome::Late), 1);
         QCOMPARE(w.loadedNames(), QStringList{"one.mp3"});
@@ -443,7 +444,7 @@ private slots:
         ListingGate gate;
         const auto open = qScopeGuard([&] { gate.release(); });
         gate.hold();
-        fx.beforeLoad = [&](Form1 &form) { form.rebuilder().setBuilder(PlayListBuilder(gate.lister())); };
+        fx.beforeLoad = [&](Form1 &form) { form.session().rebuilder().setBuilder(PlayListBuilder(gate.lister())); };
         Form1 &form = fx.load();
         form.show();
         QVERIFY(gate.waitUntilHeld());
@@ -459,8 +460,8 @@ private slots:
 
         gate.release();
         QTRY_COMPARE(fx.player->loads.size(), 1);
-        QCOMPARE(fx.player->loads.first(), form.playList().item(1));
-        QCOMPARE(form.PushButton1->text(), QStringLiteral("Stop Playing (Ctrl+Shift+X)"));
+        QCOMPARE(fx.player->loads.first(), form.session().playList().item(1));
+        QCOMPARE(control<QPushButton>(form, "PushButton1")->text(), QStringLiteral("Stop Playing (Ctrl+Shift+X)"));
         QTest::qWait(50);
         QCOMPARE(fx.player->loads.size(), 1);
         QVERIFY(fx.boxes.shown.isEmpty());

@@ -3,9 +3,11 @@
 #include "settings/SaveFailureNotice.h"
 #include "support/DacOverrideOff.h"
 #include "support/Form1Fixture.h"
+#include "support/StoredLists.h"
 #include "support/TouchFile.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -68,7 +70,7 @@ private slots:
         f.write("[Tessaloop]\nText1=5\n[Broken\n");
         f.close();
         Form1 &form = fx.load();
-        QCOMPARE(form.Text1->text(), QStringLiteral("10"));
+        QCOMPARE(control<QLineEdit>(form, "Text1")->text(), QStringLiteral("10"));
         const QString backup = fx.settings->backupPath();
         QVERIFY(!backup.isEmpty());
         QTRY_COMPARE(fx.boxes.messages().size(), 1);
@@ -85,14 +87,14 @@ private slots:
         QTRY_COMPARE(u.fx.boxes.messages(), QStringList{SaveFailureNotice::text(u.reason)});
 
         for (const char *typed : {"1", "15", "150"}) {
-            u.form->Text1->setText(QLatin1String(typed));
+            control<QLineEdit>(*u.form, "Text1")->setText(QLatin1String(typed));
             QTest::qWait(0);
         }
-        u.form->Option2->click();
-        u.form->Slider1->setValue(20);
-        QTRY_VERIFY(!u.form->rebuilder().isBusy());
-        u.form->PushButton11->click(); // the file list, cleared, is saved too
-        QTRY_COMPARE(u.form->fileList().count(), 0);
+        control<QRadioButton>(*u.form, "Option2")->click();
+        control<QSlider>(*u.form, "Slider1")->setValue(20);
+        QTRY_VERIFY(!u.form->session().rebuilder().isBusy());
+        control<QPushButton>(*u.form, "PushButton11")->click(); // the file list, cleared, is saved too
+        QTRY_COMPARE(u.form->session().fileList().count(), 0);
         QTest::qWait(50);
         QCOMPARE(u.fx.boxes.shown.size(), 1);
         QCOMPARE(readFile(u.fx.home.settingsFile()), u.before);
@@ -100,31 +102,48 @@ private slots:
         // Writable again: the next change is saved, with all that waited.
         u.fileMode.reset();
         u.folderMode.reset();
-        u.form->Text1->setText(QStringLiteral("12"));
+        control<QLineEdit>(*u.form, "Text1")->setText(QStringLiteral("12"));
         QTRY_VERIFY(readFile(u.fx.home.settingsFile()).contains("Text1=12"));
         const QByteArray now = readFile(u.fx.home.settingsFile());
-        QVERIFY2(now.contains("Option2=1") && now.contains("Volume%20Level=20") && now.contains("Files=\n"),
-                 now.constData());
+        QVERIFY2(now.contains("Option2=1") && now.contains("Volume%20Level=20"), now.constData());
+        QCOMPARE(storedList(ListStore::Which::Files), QStringList());
         QCOMPARE(u.fx.boxes.shown.size(), 1);
     }
 
     // The close box keeps its error boxes, with the real reason, at the
-    // steps that store the two lists.
+    // steps that store the two lists: here the list store's folder is
+    // read-only, so every change of either list waits unwritten.
     void closeBoxShowsWhyTheListsWereNotSaved()
     {
-        Unwritable u;
-        if (!u.writesRefused())
-            QSKIP("this process writes read-only files anyway");
-        QTRY_COMPARE(u.fx.boxes.messages().size(), 1);
-        u.fx.boxes.clear();
-        u.form->Form_QueryUnload();
+        Form1Fixture fx;
+        DacOverrideOff noOverride;
+        const QString song = touchFile(fx.home.makeDir(QStringLiteral("m")) + QStringLiteral("/song.mp3"));
+        const QString folder = QFileInfo(ListStore::defaultPath()).absolutePath();
+        {
+            ListStore lists;
+            QVERIFY(lists.open());
+            QVERIFY(lists.writeAll(ListStore::Which::Files, {song}));
+        }
+        QList<std::shared_ptr<ModeChange>> modes;
+        for (const QString &name : QDir(folder).entryList(QDir::Files))
+            modes << std::make_shared<ModeChange>(folder + QLatin1Char('/') + name, 0444);
+        modes << std::make_shared<ModeChange>(folder, 0555);
+        if (canCreateIn(folder))
+            QSKIP("this process writes into read-only folders anyway");
+        Form1 &form = fx.load();
+        QCOMPARE(form.session().fileList().items(), QStringList{song});
+        form.session().fileList().append(song);
+        form.session().folderList().append(QStringLiteral("/f/"));
+        QTRY_COMPARE(fx.boxes.messages().size(), 1);
+        fx.boxes.clear();
+
+        form.Form_QueryUnload();
         const QString where = QStringLiteral("\r\nin Quenbrook2021/08/31.Form1.Form_QueryUnload at line %1");
-        QCOMPARE(u.fx.boxes.errors().size(), 2);
-        QVERIFY2(u.fx.boxes.errors().at(0).startsWith(u.reason + where.arg(116)),
-                 qPrintable(u.fx.boxes.errors().at(0)));
-        QVERIFY2(u.fx.boxes.errors().at(1).startsWith(u.reason + where.arg(126)),
-                 qPrintable(u.fx.boxes.errors().at(1)));
-        QCOMPARE(u.fx.processEnds, 1);
+        QCOMPARE(fx.boxes.errors().size(), 2);
+        QVERIFY2(fx.boxes.errors().at(0).contains(where.arg(116)), qPrintable(fx.boxes.errors().at(0)));
+        QVERIFY2(fx.boxes.errors().at(1).contains(where.arg(126)), qPrintable(fx.boxes.errors().at(1)));
+        QVERIFY2(fx.boxes.errors().at(0).contains(folder), qPrintable(fx.boxes.errors().at(0)));
+        QCOMPARE(fx.processEnds, 1);
     }
 
     void closeFromOutsideShowsNothing()
@@ -134,7 +153,7 @@ private slots:
             QSKIP("this process writes read-only files anyway");
         QTRY_COMPARE(u.fx.boxes.messages().size(), 1);
         u.fx.boxes.clear();
-        u.form->Form_QueryUnload(Form1::CloseCause::Outside);
+        u.form->Form_QueryUnload(true);
         QVERIFY(u.fx.boxes.shown.isEmpty());
         QCOMPARE(u.fx.processEnds, 1);
     }
@@ -151,7 +170,7 @@ private slots:
         int endsWhileOpen = -1;
         u.fx.boxes.whileOpen = [&] {
             u.fx.boxes.whileOpen = {};
-            u.form->Form_QueryUnload(Form1::CloseCause::Outside);
+            u.form->Form_QueryUnload(true);
             endsWhileOpen = u.fx.processEnds;
         };
         u.form->Form_QueryUnload();
@@ -165,12 +184,11 @@ private slots:
         Form1Fixture fx;
         const QString song = touchFile(fx.home.makeDir(QStringLiteral("m")) + QStringLiteral("/song.mp3"));
         Form1 &form = fx.load();
-        form.fileList().append(song);
-        form.Form_QueryUnload(Form1::CloseCause::Outside);
+        form.session().fileList().append(song);
+        form.Form_QueryUnload(true);
         QCOMPARE(fx.processEnds, 1);
         QVERIFY(fx.boxes.shown.isEmpty());
         QCOMPARE(fx.stored(QStringLiteral("Files")), ListFormats::fileListText({song}));
-        QVERIFY(readFile(fx.home.settingsFile()).contains("song.mp3"));
     }
 };
 

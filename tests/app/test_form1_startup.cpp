@@ -1,8 +1,11 @@
 #include "settings/ListFormats.h"
 #include "support/Form1Fixture.h"
+#include "support/StoredLists.h"
 #include "support/TouchFile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -18,13 +21,13 @@ private slots:
     {
         Form1Fixture fx;
         Form1 &form = fx.load();
-        QCOMPARE(form.fileList().count(), 0);
-        QCOMPARE(form.folderList().count(), 0);
-        QVERIFY(form.Option1->isChecked());
-        QVERIFY(!form.Option2->isChecked());
-        QCOMPARE(form.Slider1->value(), 50);
-        QCOMPARE(form.Frame3->title(), QStringLiteral("Volume Level = 50"));
-        QCOMPARE(form.Text1->text(), QStringLiteral("10"));
+        QCOMPARE(form.session().fileList().count(), 0);
+        QCOMPARE(form.session().folderList().count(), 0);
+        QVERIFY(control<QRadioButton>(form, "Option1")->isChecked());
+        QVERIFY(!control<QRadioButton>(form, "Option2")->isChecked());
+        QCOMPARE(control<QSlider>(form, "Slider1")->value(), 50);
+        QCOMPARE(control<QGroupBox>(form, "Frame3")->title(), QStringLiteral("Volume Level = 50"));
+        QCOMPARE(control<QLineEdit>(form, "Text1")->text(), QStringLiteral("10"));
         QCOMPARE(form.windowTitle(), QStringLiteral("Tessaloop"));
         QVERIFY(fx.boxes.shown.isEmpty());
         QVERIFY(form.timer1().isActive());
@@ -44,8 +47,8 @@ private slots:
             {QStringLiteral("ListView3"), QStringLiteral("/no/such/folder/;;") + dir + QStringLiteral("/;")},
         });
         Form1 &form = fx.load();
-        QCOMPARE(form.fileList().items(), (QStringList{a, b, a}));
-        QCOMPARE(form.folderList().items(),
+        QCOMPARE(form.session().fileList().items(), (QStringList{a, b, a}));
+        QCOMPARE(form.session().folderList().items(),
                  (QStringList{QStringLiteral("/no/such/folder/"), dir + QStringLiteral("/")}));
         QVERIFY(fx.boxes.shown.isEmpty());
     }
@@ -58,11 +61,11 @@ private slots:
                             {QStringLiteral("Volume Level"), QStringLiteral("73")},
                             {QStringLiteral("Text1"), QStringLiteral("abc")}});
         Form1 &form = fx.load();
-        QVERIFY(!form.Option1->isChecked());
-        QVERIFY(form.Option2->isChecked());
-        QCOMPARE(form.Slider1->value(), 73);
-        QCOMPARE(form.Frame3->title(), QStringLiteral("Volume Level = 73"));
-        QCOMPARE(form.Text1->text(), QStringLiteral("abc"));
+        QVERIFY(!control<QRadioButton>(form, "Option1")->isChecked());
+        QVERIFY(control<QRadioButton>(form, "Option2")->isChecked());
+        QCOMPARE(control<QSlider>(form, "Slider1")->value(), 73);
+        QCOMPARE(control<QGroupBox>(form, "Frame3")->title(), QStringLiteral("Volume Level = 73"));
+        QCOMPARE(control<QLineEdit>(form, "Text1")->text(), QStringLiteral("abc"));
         QVERIFY(fx.boxes.shown.isEmpty());
     }
 
@@ -101,15 +104,15 @@ private slots:
                      + QString::number(line)
                      + QStringLiteral("\r\rPlease email screenshot of this message to support@halvergate.example"));
         if (key == QLatin1String("Option1"))
-            QVERIFY(!form.Option1->isChecked());
+            QVERIFY(!control<QRadioButton>(form, "Option1")->isChecked());
         if (key == QLatin1String("Option2"))
-            QVERIFY(!form.Option1->isChecked() && !form.Option2->isChecked());
+            QVERIFY(!control<QRadioButton>(form, "Option1")->isChecked() && !control<QRadioButton>(form, "Option2")->isChecked());
         if (key == QLatin1String("Volume Level")) {
-            QCOMPARE(form.Slider1->value(), 0);
-            QCOMPARE(form.Frame3->title(), QStringLiteral("Volume Level = 0"));
+            QCOMPARE(control<QSlider>(form, "Slider1")->value(), 0);
+            QCOMPARE(control<QGroupBox>(form, "Frame3")->title(), QStringLiteral("Volume Level = 0"));
         }
         // The later steps still ran.
-        QCOMPARE(form.Text1->text(), QStringLiteral("7"));
+        QCOMPARE(control<QLineEdit>(form, "Text1")->text(), QStringLiteral("7"));
     }
 
     void volumeIsReadLeniently()
@@ -117,7 +120,7 @@ private slots:
         Form1Fixture fx;
         fx.prepareSettings({{QStringLiteral("Volume Level"), QStringLiteral(" 62.5 dB")}});
         Form1 &form = fx.load();
-        QCOMPARE(form.Slider1->value(), 62); // halves go to the even neighbour
+        QCOMPARE(control<QSlider>(form, "Slider1")->value(), 62); // halves go to the even neighbour
         QVERIFY(fx.boxes.shown.isEmpty());
     }
 
@@ -125,13 +128,13 @@ private slots:
     {
         Form1Fixture fx;
         Form1 &form = fx.load();
-        form.Option2->click();
+        control<QRadioButton>(form, "Option2")->click();
         QCOMPARE(fx.stored(QStringLiteral("Option1")), QStringLiteral("0"));
         QCOMPARE(fx.stored(QStringLiteral("Option2")), QStringLiteral("1"));
-        form.Option1->click();
+        control<QRadioButton>(form, "Option1")->click();
         QCOMPARE(fx.stored(QStringLiteral("Option1")), QStringLiteral("1"));
         QCOMPARE(fx.stored(QStringLiteral("Option2")), QStringLiteral("0"));
-        form.Text1->setText(QStringLiteral(" 12 "));
+        control<QLineEdit>(form, "Text1")->setText(QStringLiteral(" 12 "));
         QCOMPARE(fx.stored(QStringLiteral("Text1")), QStringLiteral(" 12 "));
     }
 
@@ -144,8 +147,8 @@ private slots:
         const QString sep = ListFormats::FileSeparator;
         fx.prepareSettings({{QStringLiteral("Files"), a + sep + gone + sep}});
         Form1 &form = fx.load();
-        form.folderList().append(QStringLiteral("/m/semi;colon/"));
-        form.folderList().append(QStringLiteral("/m/plain/"));
+        form.session().folderList().append(QStringLiteral("/m/semi;colon/"));
+        form.session().folderList().append(QStringLiteral("/m/plain/"));
         form.Form_QueryUnload();
         QCOMPARE(fx.processEnds, 1);
         QCOMPARE(fx.stored(QStringLiteral("Files")), a + sep);
@@ -160,27 +163,63 @@ private slots:
         Form1Fixture fx;
         Form1 &form = fx.load();
         form.show();
-        form.fileList().append(QStringLiteral("/x/y.mp3"));
+        form.session().fileList().append(QStringLiteral("/x/y.mp3"));
         form.close();
         QCOMPARE(fx.processEnds, 1);
         QCOMPARE(fx.stored(QStringLiteral("Files")), QStringLiteral("/x/y.mp3||MySeparator12||"));
     }
 
-    void listChangesAreSavedOncePerCommand()
+    // A damaged list database is kept aside unchanged; the program starts
+    // with empty lists and says where the file went.
+    void damagedListsAreKeptAsideAndAnnounced()
+    {
+        Form1Fixture fx;
+        const QString path = ListStore::defaultPath();
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        const QByteArray junk("this is not a database, only junk bytes\n", 41);
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            for (int i = 0; i < 200; ++i)
+                f.write(junk);
+        }
+        Form1 &form = fx.load();
+        QVERIFY(form.session().fileList().isEmpty());
+        QTRY_COMPARE(fx.boxes.messages().size(), 1);
+        const QString backup = form.session().listStore().backupPath();
+        QVERIFY(!backup.isEmpty());
+        QVERIFY2(fx.boxes.messages().first().contains(backup), qPrintable(fx.boxes.messages().first()));
+        QFile kept(backup);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), junk.repeated(200));
+        QVERIFY(fx.boxes.errors().isEmpty());
+    }
+
+    // Every list change is on disk when it returns, and only that change is
+    // written: an entry another copy added meanwhile stays.
+    void listChangesAreOnDiskAtOnce()
     {
         Form1Fixture fx;
         Form1 &form = fx.load();
-        form.fileList().append(QStringLiteral("/a.mp3"));
-        form.fileList().append(QStringLiteral("/b.mp3"));
-        form.folderList().append(QStringLiteral("/f/"));
-        // Not yet: the save waits until the command is over.
-        QCOMPARE(fx.stored(QStringLiteral("Files")), QStringLiteral("<absent>"));
-        QTRY_COMPARE(fx.stored(QStringLiteral("Files")),
-                     QStringLiteral("/a.mp3||MySeparator12||/b.mp3||MySeparator12||"));
-        QCOMPARE(fx.stored(QStringLiteral("ListView3")), QStringLiteral("/f/;"));
-        form.fileList().clear();
-        QTRY_COMPARE(fx.stored(QStringLiteral("Files")), QString());
+        form.session().fileList().append(QStringLiteral("/a.mp3"));
+        form.session().fileList().append(QStringLiteral("/b.mp3"));
+        form.session().folderList().append(QStringLiteral("/f/"));
+        QCOMPARE(storedList(ListStore::Which::Files), (QStringList{QStringLiteral("/a.mp3"), QStringLiteral("/b.mp3")}));
+        QCOMPARE(storedList(ListStore::Which::Folders), QStringList{QStringLiteral("/f/")});
+        {
+            ListStore other;
+            QVERIFY(other.open());
+            PathListModel theirs;
+            other.mirror(ListStore::Which::Files, &theirs, {});
+            theirs.append(QStringLiteral("/theirs.mp3"));
+        }
+        form.session().fileList().removeAt(1);
+        QCOMPARE(storedList(ListStore::Which::Files),
+                 (QStringList{QStringLiteral("/b.mp3"), QStringLiteral("/theirs.mp3")}));
+        form.session().fileList().clear();
+        QCOMPARE(storedList(ListStore::Which::Files), QStringList{QStringLiteral("/theirs.mp3")});
         QCOMPARE(fx.processEnds, 0);
+        QVERIFY(fx.boxes.shown.isEmpty());
     }
 
     void skinFileBesideTheProgramIsApplied()
@@ -194,8 +233,8 @@ private slots:
         Form1 &form = fx.load();
         QCOMPARE(form.styleSheet(), QStringLiteral("QPushButton { color: rgb(1, 2, 3); }"));
         const QColor face = form.palette().color(QPalette::Button);
-        QCOMPARE(form.Frame1->palette().color(QPalette::Window), face);
-        QCOMPARE(form.Option1->palette().color(QPalette::Window), face);
+        QCOMPARE(control<QGroupBox>(form, "Frame1")->palette().color(QPalette::Window), face);
+        QCOMPARE(control<QRadioButton>(form, "Option1")->palette().color(QPalette::Window), face);
         QVERIFY(fx.boxes.shown.isEmpty());
     }
 

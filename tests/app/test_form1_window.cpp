@@ -1,5 +1,6 @@
 #include "HelpText.h"
 #include "adding/Choosers.h"
+#include "names/ApplicationId.h"
 #include "support/Form1Fixture.h"
 #include "trap/MessageBoxes.h"
 
@@ -11,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QSlider>
 #include <QTreeView>
 #include <QtTest>
@@ -28,29 +30,35 @@ void moveOver(QWidget *w)
     QCoreApplication::sendEvent(w, &e);
 }
 
-// The title the desktop's window manager reads for a window.
-QString desktopTitle(QWidget *w)
+// A property of a window as the desktop's window manager reads it.
+QByteArray windowProperty(QWidget *w, const QByteArray &name)
 {
     auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     if (!x11)
-        return QString();
+        return QByteArray();
     xcb_connection_t *c = x11->connection();
-    const QByteArray name("_NET_WM_NAME");
     xcb_intern_atom_reply_t *atom =
         xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(name.size()), name.constData()), nullptr);
     if (!atom)
-        return QString();
-    xcb_get_property_reply_t *reply = xcb_get_property_reply(
-        c,
-        xcb_get_property(c, 0, static_cast<xcb_window_t>(w->winId()), atom->atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024),
-        nullptr);
+        return QByteArray();
+    xcb_get_property_reply_t *reply =
+        xcb_get_property_reply(c,
+                               xcb_get_property(c, 0, static_cast<xcb_window_t>(w->winId()), atom->atom,
+                                                XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 20),
+                               nullptr);
     std::free(atom);
     if (!reply)
-        return QString();
-    const QString title = QString::fromUtf8(static_cast<const char *>(xcb_get_property_value(reply)),
-                                            xcb_get_property_value_length(reply));
+        return QByteArray();
+    const QByteArray value(static_cast<const char *>(xcb_get_property_value(reply)),
+                           xcb_get_property_value_length(reply));
     std::free(reply);
-    return title;
+    return value;
+}
+
+// The title the desktop's window manager reads for a window.
+QString desktopTitle(QWidget *w)
+{
+    return QString::fromUtf8(windowProperty(w, "_NET_WM_NAME"));
 }
 
 }
@@ -100,26 +108,26 @@ private slots:
         QVERIFY(form.windowFlags() & Qt::WindowMinimizeButtonHint);
         QCOMPARE(form.font().family(), QStringLiteral("Arial"));
         QVERIFY(form.font().bold());
-        QCOMPARE(form.PushButton1->font().pointSizeF(), 11.25);
+        QCOMPARE(control<QPushButton>(form, "PushButton1")->font().pointSizeF(), 11.25);
     }
 
     void captionsAndColumns()
     {
         Form1Fixture fx;
         Form1 &form = fx.load();
-        QCOMPARE(form.PushButton1->text(), QStringLiteral("Start Playing (Ctrl+Shift+X)"));
-        QCOMPARE(form.PushButton4->text(), QStringLiteral("Pause (Ctrl+Shift+C)"));
-        QCOMPARE(form.PushButton8->text(), QStringLiteral("Delete Current MP3 File To Recycling Bin"));
-        QCOMPARE(form.Frame4->title(), QStringLiteral("Play For X Number Of Seconds "));
-        QCOMPARE(form.Label2->text(), QStringLiteral("Min."));
-        QCOMPARE(form.ListView1->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("MP3 File(s)"));
-        QCOMPARE(form.ListView1->columnWidth(0), 467);
-        QCOMPARE(form.ListView3->model()->columnCount(), 2);
-        QCOMPARE(form.ListView3->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("MP3 Folder(s):"));
-        QCOMPARE(form.ListView3->columnWidth(0), 453);
-        QCOMPARE(form.ListView1->toolTip(), QLatin1String(Form1::FileListHint));
-        QCOMPARE(form.ListView3->toolTip(), QLatin1String(Form1::FolderListHint));
-        QVERIFY(form.PushButton5->toolTip().isEmpty());
+        QCOMPARE(control<QPushButton>(form, "PushButton1")->text(), QStringLiteral("Start Playing (Ctrl+Shift+X)"));
+        QCOMPARE(control<QPushButton>(form, "PushButton4")->text(), QStringLiteral("Pause (Ctrl+Shift+C)"));
+        QCOMPARE(control<QPushButton>(form, "PushButton8")->text(), QStringLiteral("Delete Current MP3 File To Recycling Bin"));
+        QCOMPARE(control<QGroupBox>(form, "Frame4")->title(), QStringLiteral("Play For X Number Of Seconds "));
+        QCOMPARE(control<QLabel>(form, "Label2")->text(), QStringLiteral("Min."));
+        QCOMPARE(control<QTreeView>(form, "ListView1")->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("MP3 File(s)"));
+        QCOMPARE(control<QTreeView>(form, "ListView1")->columnWidth(0), 467);
+        QCOMPARE(control<QTreeView>(form, "ListView3")->model()->columnCount(), 2);
+        QCOMPARE(control<QTreeView>(form, "ListView3")->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("MP3 Folder(s):"));
+        QCOMPARE(control<QTreeView>(form, "ListView3")->columnWidth(0), 453);
+        QCOMPARE(control<QTreeView>(form, "ListView1")->toolTip(), QLatin1String(Form1::FileListHint));
+        QCOMPARE(control<QTreeView>(form, "ListView3")->toolTip(), QLatin1String(Form1::FolderListHint));
+        QVERIFY(control<QPushButton>(form, "PushButton5")->toolTip().isEmpty());
     }
 
     // The desktop shows each caption as it stands, with nothing added.
@@ -143,23 +151,74 @@ private slots:
         QCOMPARE(desktopTitle(&box), caption);
     }
 
+    // The program's icon reaches the window manager: _NET_WM_ICON holds
+    // width, height and that many pixels, once for each size offered.
+    void windowCarriesTheIcon()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("The icon is read from the X server.");
+        Form1Fixture fx;
+        Form1 &form = fx.load();
+        QVERIFY(!form.windowIcon().isNull());
+        QCOMPARE(form.windowIcon().availableSizes(), QList<QSize>{QSize(256, 256)});
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const QByteArray icon = windowProperty(&form, "_NET_WM_ICON");
+        QVERIFY2(icon.size() >= 12, "no _NET_WM_ICON");
+        const auto *words = reinterpret_cast<const quint32 *>(icon.constData());
+        const qsizetype count = icon.size() / 4;
+        QList<QSize> sizes;
+        for (qsizetype at = 0; at + 2 <= count;) {
+            const QSize size(static_cast<int>(words[at]), static_cast<int>(words[at + 1]));
+            QVERIFY(!size.isEmpty());
+            at += 2 + qsizetype(size.width()) * size.height();
+            QVERIFY(at <= count);
+            sizes << size;
+        }
+        QVERIFY2(!sizes.isEmpty(), "no icon image");
+        // A box the program shows carries it as well.
+        QWidget box(&form, Qt::Dialog);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        QVERIFY(!windowProperty(&box, "_NET_WM_ICON").isEmpty());
+    }
+
+    // On X11 the desktop finds the window's entry by its class, as the entry
+    // names it (the entry's file is named after the program's id).
+    void desktopEntryNamesTheWindowsClass()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("The class is read from the X server.");
+        Form1Fixture fx;
+        Form1 &form = fx.load();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const QList<QByteArray> wmClass = windowProperty(&form, "WM_CLASS").split('\0');
+        QVERIFY(wmClass.size() >= 2);
+        QSettings entry(QStringLiteral(TESSALOOP_SOURCE_DIR "/assets/") + QLatin1String(ApplicationId)
+                            + QStringLiteral(".desktop"),
+                        QSettings::IniFormat);
+        entry.beginGroup(QStringLiteral("Desktop Entry"));
+        QCOMPARE(entry.value(QStringLiteral("StartupWMClass")).toString(), QString::fromUtf8(wmClass.at(1)));
+    }
+
     void tabOrderFollowsTheDesign()
     {
         Form1Fixture fx;
         Form1 &form = fx.load();
-        const QList<QWidget *> order{form.ListView1,    form.PushButton5, form.PushButton2, form.PushButton1,
-                                     form.PushButton11, form.PushButton3, form.PushButton4, form.PushButton6,
-                                     form.PushButton7,  form.Option1,     form.Option2,     form.Slider1,
-                                     form.Text1,        form.PushButton8, form.PushButton9, form.PushButton15,
-                                     form.PushButton21, form.ListView3,   form.PushButton10};
+        const QList<QWidget *> order{control<QTreeView>(form, "ListView1"),    control<QPushButton>(form, "PushButton5"), control<QPushButton>(form, "PushButton2"), control<QPushButton>(form, "PushButton1"),
+                                     control<QPushButton>(form, "PushButton11"), control<QPushButton>(form, "PushButton3"), control<QPushButton>(form, "PushButton4"), control<QPushButton>(form, "PushButton6"),
+                                     control<QPushButton>(form, "PushButton7"),  control<QRadioButton>(form, "Option1"),     control<QRadioButton>(form, "Option2"),     control<QSlider>(form, "Slider1"),
+                                     control<QLineEdit>(form, "Text1"),        control<QPushButton>(form, "PushButton8"), control<QPushButton>(form, "PushButton9"), control<QPushButton>(form, "PushButton15"),
+                                     control<QPushButton>(form, "PushButton21"), control<QTreeView>(form, "ListView3"),   control<QPushButton>(form, "PushButton10")};
         // The focus chain also holds children that take no focus; keep the controls.
         QList<QWidget *> chain;
-        QWidget *w = form.ListView1;
+        QWidget *w = control<QTreeView>(form, "ListView1");
         do {
             if (order.contains(w) && !chain.contains(w))
                 chain.append(w);
             w = w->nextInFocusChain();
-        } while (w != form.ListView1);
+        } while (w != control<QTreeView>(form, "ListView1"));
         QCOMPARE(chain, order);
     }
 
@@ -172,41 +231,41 @@ private slots:
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QVERIFY(form.hasHandCursor());
-        QCOMPARE(form.pointer().kind(), 0);
+        QCOMPARE(form.session().pointer().kind(), 0);
 
-        moveOver(form.PushButton5);
-        QCOMPARE(form.pointer().kind(), 99);
+        moveOver(control<QPushButton>(form, "PushButton5"));
+        QCOMPARE(form.session().pointer().kind(), 99);
         QCOMPARE(form.cursor().hotSpot(), QPoint(10, 0));
         moveOver(&form);
-        QCOMPARE(form.pointer().kind(), 0);
+        QCOMPARE(form.session().pointer().kind(), 0);
         QCOMPARE(form.cursor().shape(), Qt::ArrowCursor);
 
         // From a button onto the slider: the frame comes first and brings the arrow.
-        moveOver(form.PushButton1);
-        QCOMPARE(form.pointer().kind(), 99);
-        moveOver(form.Frame3);
-        moveOver(form.Slider1);
-        QCOMPARE(form.pointer().kind(), 0);
+        moveOver(control<QPushButton>(form, "PushButton1"));
+        QCOMPARE(form.session().pointer().kind(), 99);
+        moveOver(control<QGroupBox>(form, "Frame3"));
+        moveOver(control<QSlider>(form, "Slider1"));
+        QCOMPARE(form.session().pointer().kind(), 0);
 
         // Labels and the text box leave the pointer as it is.
-        moveOver(form.PushButton7);
-        moveOver(form.Label3);
-        moveOver(form.Text1);
-        QCOMPARE(form.pointer().kind(), 99);
+        moveOver(control<QPushButton>(form, "PushButton7"));
+        moveOver(control<QLabel>(form, "Label3"));
+        moveOver(control<QLineEdit>(form, "Text1"));
+        QCOMPARE(form.session().pointer().kind(), 99);
 
         // The busy hourglass is never replaced by hovering.
-        form.pointer().setKind(11);
+        form.session().pointer().setKind(11);
         QCOMPARE(form.cursor().shape(), Qt::WaitCursor);
-        moveOver(form.PushButton5);
-        moveOver(form.ListView1->viewport());
-        moveOver(form.ListView3->viewport());
+        moveOver(control<QPushButton>(form, "PushButton5"));
+        moveOver(control<QTreeView>(form, "ListView1")->viewport());
+        moveOver(control<QTreeView>(form, "ListView3")->viewport());
         moveOver(&form);
-        QCOMPARE(form.pointer().kind(), 11);
-        form.pointer().setKind(0);
-        moveOver(form.PushButton5);
-        QCOMPARE(form.pointer().kind(), 99);
-        moveOver(form.ListView3->viewport());
-        QCOMPARE(form.pointer().kind(), 0);
+        QCOMPARE(form.session().pointer().kind(), 11);
+        form.session().pointer().setKind(0);
+        moveOver(control<QPushButton>(form, "PushButton5"));
+        QCOMPARE(form.session().pointer().kind(), 99);
+        moveOver(control<QTreeView>(form, "ListView3")->viewport());
+        QCOMPARE(form.session().pointer().kind(), 0);
     }
 
     void helpShowsTheContactEveryTime()
@@ -219,8 +278,8 @@ private slots:
             return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
         };
         const QByteArray before = settingsText();
-        form.PushButton9->click();
-        form.PushButton9->click();
+        control<QPushButton>(form, "PushButton9")->click();
+        control<QPushButton>(form, "PushButton9")->click();
         QCOMPARE(fx.boxes.messages(), (QStringList{HelpText::message(), HelpText::message()}));
         QVERIFY(
             HelpText::message().startsWith(QStringLiteral("Questions? Please contact Team Halvergate at https://")));
@@ -232,8 +291,8 @@ private slots:
     {
         Form1Fixture fx;
         Form1 &form = fx.load();
-        QCOMPARE(form.Text1->accessibleName(), QStringLiteral("Play For X Number Of Seconds"));
-        QCOMPARE(form.Slider1->accessibleName(), QStringLiteral("Volume"));
+        QCOMPARE(control<QLineEdit>(form, "Text1")->accessibleName(), QStringLiteral("Play For X Number Of Seconds"));
+        QCOMPARE(control<QSlider>(form, "Slider1")->accessibleName(), QStringLiteral("Volume"));
     }
 };
 

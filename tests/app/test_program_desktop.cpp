@@ -1,10 +1,13 @@
+#include "names/ApplicationId.h"
 #include "settings/SettingsStore.h"
+#include "support/StoredLists.h"
 #include "support/BusClient.h"
 #include "support/PrivateBus.h"
 #include "support/TestHome.h"
 #include "support/ToneFiles.h"
 #include "support/TouchFile.h"
 
+#include <QDBusConnectionInterface>
 #include <QDir>
 #include <QImageReader>
 #include <QProcess>
@@ -56,6 +59,34 @@ QString playerctl(const QString &address, const QStringList &args)
 bool endsCleanly(QProcess &program)
 {
     return program.waitForFinished(15000) && program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0;
+}
+
+struct Ended
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// A later start, given something for the running copy, with no display at
+// all: it must end without making a window.
+Ended laterStart(const QString &busAddress, const QString &workingFolder, const QStringList &args)
+{
+    QProcess later;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress);
+    later.setProcessEnvironment(env);
+    later.setWorkingDirectory(workingFolder);
+    later.start(qEnvironmentVariable("TESSALOOP_TEST_BINARY_DIR") + QStringLiteral("/tessaloop"), args);
+    Ended ended;
+    if (!later.waitForFinished(15000) || later.exitStatus() != QProcess::NormalExit)
+        return ended;
+    ended.exitCode = later.exitCode();
+    ended.out = QString::fromLocal8Bit(later.readAllStandardOutput());
+    ended.err = QString::fromLocal8Bit(later.readAllStandardError());
+    return ended;
 }
 
 }
@@ -129,8 +160,79 @@ private slots:
         client.call(Name, BusClient::Root, QStringLiteral("Quit"));
         QVERIFY(endsCleanly(program));
         SettingsStore after;
-        QCOMPARE(after.get(QStringLiteral("Files")), song + QStringLiteral("||MySeparator12||"));
+        QCOMPARE(storedList(ListStore::Which::Files), QStringList{song});
         QCOMPARE(after.get(QStringLiteral("Volume Level")), QStringLiteral("25"));
+    }
+
+    // tessaloop --start-stop and the others act on the running copy as their
+    // hot keys do, from a start that has no display; paths given to a later
+    // start join the running copy's lists, and no second window comes up.
+    void laterStartsHandTheirWorkToTheRunningCopy()
+    {
+        TestHome home;
+        PrivateBus bus;
+        QVERIFY(!bus.address().isEmpty());
+        const QString music = home.makeDir(QStringLiteral("music"));
+        const QString first = music + QStringLiteral("/first.mp3");
+        QVERIFY(ToneFiles::makeMp3(first, 30.0));
+        const QString elsewhere = home.makeDir(QStringLiteral("elsewhere"));
+        const QString second = elsewhere + QStringLiteral("/second.mp3");
+        QVERIFY(ToneFiles::makeMp3(second, 30.0));
+        const QString album = home.makeDir(QStringLiteral("elsewhere/album"));
+
+        QProcess program;
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        start(program, buildDir() + QStringLiteral("/tessaloop"), music, bus.address(), {first});
+        QVERIFY(program.waitForStarted(10000));
+        BusClient client(bus.address(), QStringLiteral("watcher"));
+        QTRY_VERIFY_WITH_TIMEOUT(client.nameHasOwner(Name), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(client.nameHasOwner(QLatin1String(ApplicationId)), 20000);
+        const auto status = [&] { return playerctl(bus.address(), {QStringLiteral("status")}); };
+
+        const QList<QPair<QString, QString>> steps{{QStringLiteral("--start-stop"), QStringLiteral("Playing")},
+                                                   {QStringLiteral("--pause-resume"), QStringLiteral("Paused")},
+                                                   {QStringLiteral("--pause-resume"), QStringLiteral("Playing")},
+                                                   {QStringLiteral("--next"), QStringLiteral("Playing")},
+                                                   {QStringLiteral("--previous"), QStringLiteral("Playing")},
+                                                   {QStringLiteral("--start-stop"), QStringLiteral("Stopped")}};
+        for (const auto &[option, after] : steps) {
+            const Ended ended = laterStart(bus.address(), home.path(), {option});
+            QCOMPARE(ended.exitCode, 0);
+            QCOMPARE(ended.err, QString());
+            QTRY_COMPARE(status(), after);
+        }
+
+        // "Open with": a relative file and a folder, taken from the later
+        // start's working folder.
+        const Ended opened = laterStart(bus.address(), elsewhere, {QStringLiteral("second.mp3"), QStringLiteral("album")});
+        QCOMPARE(opened.exitCode, 0);
+        QCOMPARE(opened.err, QString());
+        // No second copy came up: one media player on the bus.
+        QCOMPARE(client.connection().interface()->registeredServiceNames().value().filter(Name).size(), 1);
+
+        client.call(Name, BusClient::Root, QStringLiteral("Quit"));
+        QVERIFY(endsCleanly(program));
+        QCOMPARE(storedList(ListStore::Which::Files), (QStringList{first, second}));
+        const QStringList folders = storedList(ListStore::Which::Folders);
+        QVERIFY2(folders.join(QLatin1Char(';')).contains(album), qPrintable(folders.join(QLatin1Char(';'))));
+    }
+
+    void withoutARunningCopyACommandSaysSo()
+    {
+        TestHome home;
+        PrivateBus bus;
+        QVERIFY(!bus.address().isEmpty());
+        const Ended ended = laterStart(bus.address(), home.path(), {QStringLiteral("--next")});
+        QCOMPARE(ended.exitCode, 1);
+        QCOMPARE(ended.err, QStringLiteral("tessaloop: no copy of Tessaloop is running to take --next.\n"));
+        QCOMPARE(ended.out, QString());
+        // Without any session bus it is the same.
+        const Ended noBus = laterStart(QStringLiteral("unix:path=") + home.path() + QStringLiteral("/no-bus-here"),
+                                       home.path(), {QStringLiteral("--pause-resume")});
+        QCOMPARE(noBus.exitCode, 1);
+        QVERIFY2(noBus.err.startsWith(QLatin1String("tessaloop: no copy of Tessaloop is running to take --pause-resume.")),
+                 qPrintable(noBus.err));
+        QCOMPARE(noBus.err.count(QLatin1Char('\n')), 1);
     }
 
     void withoutABusTheProgramWorks()
@@ -144,12 +246,13 @@ private slots:
               {QStringLiteral("file://") + music + QStringLiteral("/a.mp3")});
         QVERIFY(program.waitForStarted(10000));
         QVERIFY2(windowShown(program), "the window did not appear");
+        // A pid of 0 would signal this whole process group.
+        QVERIFY(program.processId() > 0);
         QCOMPARE(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
         QVERIFY(endsCleanly(program));
         const QString log = QString::fromUtf8(program.readAllStandardError());
         QVERIFY2(log.contains(QLatin1String("media player interface served false")), qPrintable(log));
-        SettingsStore after;
-        QCOMPARE(after.get(QStringLiteral("Files")), music + QStringLiteral("/a.mp3||MySeparator12||"));
+        QCOMPARE(storedList(ListStore::Which::Files), QStringList{music + QStringLiteral("/a.mp3")});
     }
 
     // Help and the version need no display: none is given.
@@ -167,8 +270,14 @@ private slots:
                                  << "";
         QTest::newRow("unknown option") << QStringList{"--bogus", "a.mp3"} << true << 2 << ""
                                         << "tessaloop: Unknown option 'bogus'.\n";
+        QTest::newRow("unknown option, no display") << QStringList{"--bogus", "a.mp3"} << false << 2 << ""
+                                                    << "tessaloop: Unknown option 'bogus'.\n";
         QTest::newRow("a path that looks like an option") << QStringList{"-a.mp3"} << true << 2 << ""
                                                           << "tessaloop: Unknown option 'a.mp3'.\n";
+        QTest::newRow("a path that looks like an option, no display")
+            << QStringList{"-a.mp3"} << false << 2 << "" << "tessaloop: Unknown option 'a.mp3'.\n";
+        QTest::newRow("a command with a path, no display")
+            << QStringList{"--next", "a.mp3"} << false << 2 << "" << "tessaloop: --next takes no paths.\n";
     }
     void answersItsOptionsBeforeAnyWindow()
     {
@@ -213,10 +322,11 @@ private slots:
               {QStringLiteral("--"), QStringLiteral("-odd.mp3")});
         QVERIFY(program.waitForStarted(10000));
         QVERIFY2(windowShown(program), "the window did not appear");
+        // A pid of 0 would signal this whole process group.
+        QVERIFY(program.processId() > 0);
         QCOMPARE(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
         QVERIFY(endsCleanly(program));
-        SettingsStore after;
-        QCOMPARE(after.get(QStringLiteral("Files")), music + QStringLiteral("/-odd.mp3||MySeparator12||"));
+        QCOMPARE(storedList(ListStore::Which::Files), QStringList{music + QStringLiteral("/-odd.mp3")});
     }
 
     void theInstalledProgramFindsItsFiles()
@@ -235,7 +345,7 @@ private slots:
         const QString data = p + QStringLiteral("/share/tessaloop");
         for (const QString &file :
              {QStringLiteral("/bin/tessaloop"), QStringLiteral("/share/tessaloop/HAND-M.CUR"),
-              QStringLiteral("/share/tessaloop/drag.ico"), QStringLiteral("/share/applications/tessaloop.desktop"),
+              QStringLiteral("/share/tessaloop/drag.ico"), QStringLiteral("/share/applications/%1.desktop").arg(QLatin1String(ApplicationId)),
               QStringLiteral("/share/icons/hicolor/scalable/apps/tessaloop.svg")})
             QVERIFY2(QFileInfo::exists(p + file), qPrintable(file));
         QVERIFY(!QDir(data + QStringLiteral("/Samples")).entryList(QDir::Files).isEmpty());
@@ -253,6 +363,8 @@ private slots:
               QStringLiteral("unix:path=") + home.path() + QStringLiteral("/no-bus-here"));
         QVERIFY(program.waitForStarted(10000));
         QVERIFY2(windowShown(program), "the window did not appear");
+        // A pid of 0 would signal this whole process group.
+        QVERIFY(program.processId() > 0);
         QCOMPARE(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
         QVERIFY(endsCleanly(program));
         const QString log = QString::fromUtf8(program.readAllStandardError());

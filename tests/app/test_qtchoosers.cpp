@@ -1,4 +1,5 @@
 #include "QtChoosers.h"
+#include "scan/MusicRule.h"
 #include "support/TestHome.h"
 #include "support/TouchFile.h"
 
@@ -32,23 +33,41 @@ class TestQtChoosers : public QObject
     Q_OBJECT
 
 private slots:
-    void theFileDialogTakesSeveralMp3sInAnyCase()
+    void theFileDialogTakesSeveralMusicFilesInAnyCase_data()
     {
+        QTest::addColumn<int>("rule");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("MP3 only") << int(MusicRule::Mp3Only) << "MP3 Files (*.mp3)"
+                                  << QStringList{"B.MP3", "Folder", "a.mp3", "c.Mp3"};
+        QTest::newRow("all audio") << int(MusicRule::AllAudio)
+                                   << "Audio Files (*.mp3 *.flac *.ogg *.oga *.opus *.m4a *.wav *.aif *.aiff *.wv)"
+                                   << QStringList{"B.MP3", "Folder", "a.mp3", "c.Mp3", "f.FLAC", "g.Opus", "h.aif",
+                                                  "i.wv"};
+    }
+
+    void theFileDialogTakesSeveralMusicFilesInAnyCase()
+    {
+        QFETCH(int, rule);
+        QFETCH(QString, filter);
+        QFETCH(QStringList, shown);
         TestHome home;
         const QString dir = home.makeDir(QStringLiteral("music"));
-        for (const char *name : {"a.mp3", "B.MP3", "c.Mp3", "d.txt", "e.mp3.txt"})
+        for (const char *name :
+             {"a.mp3", "B.MP3", "c.Mp3", "d.txt", "e.mp3.txt", "f.FLAC", "g.Opus", "h.aif", "i.wv", "j.wma"})
             touchFile(dir + QLatin1Char('/') + QLatin1String(name));
         QDir(dir).mkdir(QStringLiteral("Folder"));
 
         const auto dialog = QtChoosers::makeFileDialog(nullptr, QLatin1String(Choosers::OpenTitle),
-                                                       QLatin1String(Choosers::OpenFilter));
+                                                       MusicRule(MusicRule::Kind(rule)).chooserFilter()
+                                                           + QStringLiteral(";;Play Lists (*.m3u)"));
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Add File(s) - Hold Ctrl or Shift to select multiple files"));
         QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFiles);
-        QCOMPARE(dialog->nameFilters(), QStringList{"MP3 Files (*.mp3)"});
+        QCOMPARE(dialog->nameFilters(), (QStringList{filter, "Play Lists (*.m3u)"}));
         QCOMPARE(dialog->directory().absolutePath(), QDir::homePath());
         dialog->setDirectory(dir);
         dialog->show();
-        QTRY_COMPARE(shownNames(*dialog), (QStringList{"B.MP3", "Folder", "a.mp3", "c.Mp3"}));
+        QTRY_COMPARE(shownNames(*dialog), shown);
     }
 
     void theFolderDialogShowsThePromptAndStartsAtTheRememberedFolder_data()

@@ -1,3 +1,4 @@
+#include "support/StoredLists.h"
 #include "settings/SettingsStore.h"
 #include "support/DacOverrideOff.h"
 #include "support/TestHome.h"
@@ -52,7 +53,8 @@ bool endsBySignal(QProcess &program, int signalNumber)
 {
     QElapsedTimer clock;
     clock.start();
-    if (::kill(static_cast<pid_t>(program.processId()), signalNumber) != 0)
+    // A pid of 0 would signal this whole process group.
+    if (program.processId() <= 0 || ::kill(static_cast<pid_t>(program.processId()), signalNumber) != 0)
         return false;
     const bool ended = program.waitForFinished(10000);
     qInfo("the program ended %lld ms after the signal", static_cast<long long>(clock.elapsed()));
@@ -101,10 +103,13 @@ private slots:
         QVERIFY(endsBySignal(program, signalNumber));
         QCOMPARE(program.exitCode(), 0);
 
+        // The lists moved from the settings file to the list store; the
+        // missing file was dropped at start-up.
+        QCOMPARE(storedList(ListStore::Which::Files), QStringList{kept});
+        QCOMPARE(storedList(ListStore::Which::Folders), (QStringList{QStringLiteral("/a/"), QStringLiteral("/b/")}));
         SettingsStore after;
-        // The missing file was dropped at start-up, so this text was written by the shutdown.
-        QCOMPARE(after.get(QStringLiteral("Files")), kept + sep);
-        QCOMPARE(after.get(QStringLiteral("ListView3")), QStringLiteral("/a/;/b/;"));
+        QVERIFY(!after.contains(QStringLiteral("Files")));
+        QVERIFY(!after.contains(QStringLiteral("ListView3")));
     }
 
     // The file of the first report: the program tells where it kept it, and
@@ -128,7 +133,8 @@ private slots:
         QCOMPARE(readFile(home.configHome() + QLatin1Char('/') + aside.first()), broken);
         SettingsStore after;
         QCOMPARE(after.get(QStringLiteral("Text1"), QStringLiteral("<absent>")), QStringLiteral("10"));
-        QCOMPARE(after.get(QStringLiteral("Files"), QStringLiteral("<absent>")), QString());
+        QVERIFY(!after.contains(QStringLiteral("Files")));
+        QCOMPARE(storedList(ListStore::Which::Files), QStringList());
     }
 
     // Settings the user cannot write: told once at start, and the shutdown by
@@ -164,8 +170,10 @@ private slots:
         const QString reason = QStringLiteral("the file %1 is read-only").arg(home.settingsFile());
         QVERIFY2(errors.contains(reason + QStringLiteral(" in Quenbrook2021/08/31.Form1.Form_QueryUnload at line 116")),
                  qPrintable(errors));
-        QVERIFY2(errors.contains(reason + QStringLiteral(" in Quenbrook2021/08/31.Form1.Form_QueryUnload at line 126")),
-                 qPrintable(errors));
+        // The lists live in the list store, which could be written: the
+        // folder list's step has nothing to report.
+        QVERIFY2(!errors.contains(QStringLiteral("at line 126")), qPrintable(errors));
+        QCOMPARE(storedList(ListStore::Which::Files), QStringList{kept});
         // Nothing was written: the program really lacked the right to.
         QCOMPARE(readFile(home.settingsFile()), before);
     }

@@ -1,6 +1,7 @@
 #include "settings/ListFormats.h"
 #include "settings/NumberConversion.h"
 #include "settings/SettingsStore.h"
+#include "support/FileBytes.h"
 #include "support/TestHome.h"
 #include "trap/TrapError.h"
 
@@ -31,32 +32,48 @@ private slots:
 
     void valuesRoundTripExactly_data()
     {
+        QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("value");
-        QTest::newRow("empty") << QString();
-        QTest::newRow("blanks around") << QStringLiteral("  padded  ");
-        QTest::newRow("only blanks") << QStringLiteral("   ");
-        QTest::newRow("comma") << QStringLiteral("a,b, c");
-        QTest::newRow("semicolons") << QStringLiteral("/m/a/;/m/b/;");
-        QTest::newRow("quotes") << QStringLiteral("say \"hi\" 'there'");
-        QTest::newRow("backslashes") << QStringLiteral("a\\b\\\\c\\");
-        QTest::newRow("non-ascii") << QStringLiteral("/música/Ørsted – 東京.mp3");
-        QTest::newRow("equals and hash") << QStringLiteral("a=b #c ;d");
-        QTest::newRow("at sign first") << QStringLiteral("@Variant(x)");
-        QTest::newRow("file list") << QStringLiteral("/a b/c.mp3||MySeparator12||/d,e.mp3||MySeparator12||");
-        QTest::newRow("newline") << QStringLiteral("line1\nline2");
-        QTest::newRow("brackets") << QStringLiteral("[Tessaloop]");
+        QTest::newRow("empty") << QStringLiteral("Key") << QString();
+        QTest::newRow("blanks around") << QStringLiteral("Key") << QStringLiteral("  padded  ");
+        QTest::newRow("only blanks") << QStringLiteral("Key") << QStringLiteral("   ");
+        QTest::newRow("comma") << QStringLiteral("Key") << QStringLiteral("a,b, c");
+        QTest::newRow("semicolons") << QStringLiteral("Key") << QStringLiteral("/m/a/;/m/b/;");
+        QTest::newRow("quotes") << QStringLiteral("Key") << QStringLiteral("say \"hi\" 'there'");
+        QTest::newRow("backslashes") << QStringLiteral("Key") << QStringLiteral("a\\b\\\\c\\");
+        QTest::newRow("non-ascii") << QStringLiteral("Key") << QStringLiteral("/música/Ørsted – 東京.mp3");
+        QTest::newRow("equals and hash") << QStringLiteral("Key") << QStringLiteral("a=b #c ;d");
+        QTest::newRow("at sign first") << QStringLiteral("Key") << QStringLiteral("@Variant(x)");
+        QTest::newRow("file list") << QStringLiteral("Key")
+                                   << QStringLiteral("/a b/c.mp3||MySeparator12||/d,e.mp3||MySeparator12||");
+        QTest::newRow("newline") << QStringLiteral("Key") << QStringLiteral("line1\nline2");
+        QTest::newRow("brackets") << QStringLiteral("Key") << QStringLiteral("[Tessaloop]");
+        QTest::newRow("lines and a section in a value")
+            << QStringLiteral("Key") << QStringLiteral("x\n[Other]\ny=2\r\n");
+        QTest::newRow("control characters")
+            << QStringLiteral("Key") << QStringLiteral("\a\b\f\n\r\t\v|\x01|\x1f|\x7f|");
+        QTest::newRow("NUL") << QStringLiteral("Key")
+                             << QString(QChar(u'\0')) + QStringLiteral("12ab") + QString(QChar(u'\0'));
+        QTest::newRow("at signs") << QStringLiteral("Key") << QStringLiteral("@@x");
+        QTest::newRow("lone at sign") << QStringLiteral("Key") << QStringLiteral("@");
+        QTest::newRow("non-BMP") << QStringLiteral("Key") << QStringLiteral("🎵 a🎵b 🎵");
+        QTest::newRow("key with a blank") << QStringLiteral("Volume Level") << QStringLiteral("v");
+        QTest::newRow("Cyrillic key") << QStringLiteral("Ключ") << QStringLiteral("v");
+        QTest::newRow("key with punctuation") << QStringLiteral("a%b.c_d-e") << QStringLiteral("v");
+        QTest::newRow("key named as the top group") << QStringLiteral("general") << QStringLiteral("v");
     }
     void valuesRoundTripExactly()
     {
+        QFETCH(QString, key);
         QFETCH(QString, value);
         TestHome home;
         {
             SettingsStore store;
-            store.save(QStringLiteral("Key"), value);
+            store.save(key, value);
             QVERIFY(store.sync());
         }
         SettingsStore reread;
-        QCOMPARE(reread.get(QStringLiteral("Key"), QStringLiteral("default")), value);
+        QCOMPARE(reread.get(key, QStringLiteral("default")), value);
     }
 
     // The window saves its options as it restores them at every start; a value
@@ -98,6 +115,34 @@ private slots:
         QCOMPARE(inodeOf() != inode, rewritten);
         SettingsStore reread;
         QCOMPARE(reread.get(key, QStringLiteral("default")), value);
+    }
+
+    // What an import leaves behind: the keys gone from the file, the others
+    // kept.
+    void removedKeyIsGoneFromTheFile()
+    {
+        TestHome home;
+        {
+            SettingsStore store;
+            store.save(QStringLiteral("Files"), QStringLiteral("/m/a.mp3||MySeparator12||"));
+            store.save(QStringLiteral("Text1"), QStringLiteral("12"));
+            QVERIFY(store.sync());
+        }
+        int changes = 0;
+        {
+            SettingsStore store;
+            store.setSavedHandler([&] { ++changes; });
+            QVERIFY(store.contains(QStringLiteral("Files")));
+            store.remove(QStringLiteral("Files"));
+            store.remove(QStringLiteral("ListView3")); // never there: no change
+            QVERIFY(!store.contains(QStringLiteral("Files")));
+            QVERIFY(store.sync());
+        }
+        QCOMPARE(changes, 1);
+        QVERIFY(!readFile(home.settingsFile()).contains("Files"));
+        SettingsStore reread;
+        QVERIFY(!reread.contains(QStringLiteral("Files")));
+        QCOMPARE(reread.get(QStringLiteral("Text1")), QStringLiteral("12"));
     }
 
     void absentKeyGivesDefault()

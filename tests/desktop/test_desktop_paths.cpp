@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <fcntl.h>
+#include <unistd.h>
 
 // Paths from the command line, where the companion files are, and what a
 // track looks like to the desktop.
@@ -105,8 +107,54 @@ private slots:
 
     void oneMessageNamesEverySkippedPath()
     {
-        const QString text = CommandLinePaths::skippedMessage({QStringLiteral("x.mp3"), QStringLiteral("/y/z")});
-        QCOMPARE(text, QStringLiteral("These paths do not exist and were not added:\nx.mp3\n/y/z"));
+        CommandLinePaths paths;
+        paths.missing = QStringList{QStringLiteral("x.mp3"), QStringLiteral("/y/z")};
+        QCOMPARE(paths.skippedMessage(), QStringLiteral("These paths do not exist and were not added:\nx.mp3\n/y/z"));
+        paths.notUtf8 = QStringList{QStringLiteral("caf\\xE9.mp3")};
+        QCOMPARE(paths.skippedMessage(),
+                 QStringLiteral("These paths do not exist and were not added:\nx.mp3\n/y/z\n\n"
+                                "These names are not valid UTF-8, which the lists cannot hold, and were not added:\n"
+                                "caf\\xE9.mp3"));
+    }
+
+    // A name that is no UTF-8 exists, but the lists (text) cannot hold it:
+    // the message says so instead of calling it missing.
+    void aNameThatIsNoUtf8IsNamedForWhatItIs()
+    {
+        const QByteArray folder = QFile::encodeName(m_root + QStringLiteral("/work"));
+        const QByteArray latin1 = folder + "/caf\xe9.mp3";
+        // QFile cannot name it: it is made with open(2).
+        const int fd = ::open(latin1.constData(), O_WRONLY | O_CREAT, 0644);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+        QVERIFY(::access(latin1.constData(), F_OK) == 0);
+
+        const CommandLinePaths paths = CommandLinePaths::parse(
+            QList<QByteArray>{"caf\xe9.mp3", latin1, "file://" + folder + "/caf%E9.mp3", "a.mp3", "gone\xff.mp3"},
+            QFile::encodeName(m_root + QStringLiteral("/work")));
+        QCOMPARE(paths.files, QStringList{m_root + QStringLiteral("/work/a.mp3")});
+        QCOMPARE(paths.notUtf8, (QStringList{QStringLiteral("caf\\xE9.mp3"), QString::fromUtf8(folder) + QStringLiteral("/caf\\xE9.mp3"),
+                                             QStringLiteral("file://") + QString::fromUtf8(folder) + QStringLiteral("/caf%E9.mp3"),
+                                             QStringLiteral("gone\\xFF.mp3")}));
+        QVERIFY(paths.missing.isEmpty());
+    }
+
+    void readableNames_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("ASCII") << QByteArray("a.mp3") << QStringLiteral("a.mp3");
+        QTest::newRow("UTF-8") << QByteArray("\xc3\xa9t\xc3\xa9") << QStringLiteral("été");
+        QTest::newRow("Latin-1") << QByteArray("caf\xe9") << QStringLiteral("caf\\xE9");
+        QTest::newRow("cut short") << QByteArray("a\xe2\x82") << QStringLiteral("a\\xE2\\x82");
+        QTest::newRow("overlong") << QByteArray("\xc0\xaf") << QStringLiteral("\\xC0\\xAF");
+        QTest::newRow("four bytes") << QByteArray("\xf0\x9f\x8e\xb5") << QStringLiteral("🎵");
+    }
+    void readableNames()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, shown);
+        QCOMPARE(CommandLinePaths::readable(bytes), shown);
     }
 
     void programFolder_data()

@@ -1,65 +1,30 @@
 #include "MprisService.h"
 #include "TrackMetadata.h"
+#include "names/ApplicationId.h"
 #include "support/BusTestCase.h"
+#include "support/FakeBusHost.h"
 #include "support/ToneFiles.h"
 
 #include <QDBusObjectPath>
+#include <QDBusPendingCall>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <functional>
 #include <memory>
 #include <unistd.h>
 
 namespace {
 
-// A window stand-in: the commands flip the state as the buttons would and
-// are recorded.
-class FakeHost : public MprisHost
-{
-public:
-    Status st = Status::Stopped;
-    QString file;
-    double dur = 0.0;
-    double pos = 0.0;
-    int vol = 50;
-    bool accepts = true;
-    QStringList calls;
-
-    Status status() const override { return st; }
-    QString currentFile() const override { return file; }
-    double duration() const override { return dur; }
-    double position() const override { return pos; }
-    int volumeLevel() const override { return vol; }
-    void setVolumeLevel(int level) override
-    {
-        calls << QStringLiteral("volume %1").arg(level);
-        vol = level;
-    }
-    bool acceptsCalls() const override { return accepts; }
-    void startOrStop() override
-    {
-        calls << QStringLiteral("startOrStop");
-        st = st == Status::Stopped ? Status::Playing : Status::Stopped;
-    }
-    void pauseOrResume() override
-    {
-        calls << QStringLiteral("pauseOrResume");
-        st = st == Status::Paused ? Status::Playing : Status::Paused;
-    }
-    void previous() override
-    {
-        calls << QStringLiteral("previous");
-        st = Status::Playing;
-    }
-    void next() override
-    {
-        calls << QStringLiteral("next");
-        st = Status::Playing;
-    }
-    void raise() override { calls << QStringLiteral("raise"); }
-    void quit() override { calls << QStringLiteral("quit"); }
-};
-
 const QString Name = QLatin1String(MprisService::BusName);
+
+// Lets the commands queued behind a call's reply run.
+void settle()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
 
 }
 
@@ -70,27 +35,16 @@ class TestMpris : public BusTestCase
 {
     Q_OBJECT
 
-    struct Served
+    struct Served : ServedOnFakeHost<MprisService>
     {
-        FakeHost host;
-        std::unique_ptr<MprisService> service;
         std::unique_ptr<BusClient> client;
-        QString serviceConnection;
-
-        ~Served()
-        {
-            service.reset();
-            QDBusConnection::disconnectFromBus(serviceConnection);
-        }
     };
 
     std::unique_ptr<Served> serve()
     {
         auto s = std::make_unique<Served>();
         const int n = nextCopy();
-        s->serviceConnection = QStringLiteral("service%1").arg(n);
-        s->service = std::make_unique<MprisService>(s->host);
-        if (!s->service->start(connectAs(s->serviceConnection)))
+        if (!s->start(connectAs(QStringLiteral("service%1").arg(n))))
             return nullptr;
         s->client = clientOf(n);
         return s;
@@ -120,7 +74,7 @@ private slots:
 
     void withoutABusNothingIsServedAndNothingBreaks()
     {
-        FakeHost host;
+        FakeBusHost host;
         MprisService service(host);
         QDBusConnection nowhere =
             QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("nowhere"));
@@ -132,6 +86,7 @@ private slots:
         service.sectionStarted();
         service.refresh();
         service.playPause();
+        settle();
         QCOMPARE(host.calls, QStringList{"pauseOrResume"});
         QDBusConnection::disconnectFromBus(QStringLiteral("nowhere"));
     }
@@ -142,7 +97,7 @@ private slots:
         QVERIFY(s);
         const QVariantMap p = s->client->allProperties(Name, BusClient::Root);
         QCOMPARE(p.value("Identity").toString(), QStringLiteral("Tessaloop"));
-        QCOMPARE(p.value("DesktopEntry").toString(), QStringLiteral("tessaloop"));
+        QCOMPARE(p.value("DesktopEntry").toString(), QLatin1String(ApplicationId));
         QCOMPARE(p.value("CanQuit").toBool(), true);
         QCOMPARE(p.value("CanRaise").toBool(), true);
         QCOMPARE(p.value("HasTrackList").toBool(), false);
@@ -214,7 +169,6 @@ private slots:
         QTest::newRow("Next, paused") << S::Paused << "Next" << QStringList{"next"};
         QTest::newRow("Previous, playing") << S::Playing << "Previous" << QStringList{"previous"};
         QTest::newRow("Seek does nothing") << S::Playing << "Seek" << none;
-        QTest::newRow("OpenUri does nothing") << S::Stopped << "OpenUri" << none;
         QTest::newRow("SetPosition does nothing") << S::Playing << "SetPosition" << none;
     }
     void methodsActAsTheButtons()
@@ -228,13 +182,76 @@ private slots:
         QVariantList args;
         if (method == QLatin1String("Seek"))
             args << qlonglong(1000000);
-        else if (method == QLatin1String("OpenUri"))
-            args << QStringLiteral("file:///m/a.mp3");
         else if (method == QLatin1String("SetPosition"))
             args << QVariant::fromValue(QDBusObjectPath(TrackMetadata::trackId(1))) << qlonglong(0);
         const QDBusMessage reply = s->client->call(Name, BusClient::Player, method, args);
         QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+        settle();
         QCOMPARE(s->host.calls, calls);
+    }
+
+    // A command that opens a box waits for the user; the caller has its
+    // answer before that (playerctl gives up after its time-out otherwise).
+    void theReplyGoesOutBeforeTheCommandRuns()
+    {
+        auto s = serve();
+        QVERIFY(s);
+        QDBusMessage message =
+            QDBusMessage::createMethodCall(Name, QLatin1String(BusClient::Path), BusClient::Player, "Next");
+        QDBusPendingCall pending = s->client->connection().asyncCall(message, 5000);
+        bool answeredMeanwhile = false;
+        s->host.duringNext = [&] { answeredMeanwhile = QTest::qWaitFor([&] { return pending.isFinished(); }, 5000); };
+        QTRY_COMPARE(s->host.calls, QStringList{"next"});
+        QVERIFY(answeredMeanwhile);
+        QCOMPARE(pending.reply().type(), QDBusMessage::ReplyMessage);
+    }
+
+    // A file:// URI joins the file list and plays; anything else is refused
+    // with an error, and nothing happens.
+    void openUri_data()
+    {
+        QTest::addColumn<QString>("uri");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("file") << "file://@/a b.mp3" << QString() << "@/a b.mp3";
+        QTest::newRow("percent-encoded") << "file://@/a%20b.mp3" << QString() << "@/a b.mp3";
+        QTest::newRow("localhost") << "file://localhost@/a%20b.mp3" << QString() << "@/a b.mp3";
+        QTest::newRow("folder") << "file://@/album" << QString() << "@/album";
+        QTest::newRow("scheme in capitals") << "FILE://@/a%20b.mp3" << QString() << "@/a b.mp3";
+        QTest::newRow("another scheme") << "https://example.org/a.mp3"
+                                        << "org.freedesktop.DBus.Error.NotSupported" << QString();
+        QTest::newRow("no scheme") << "@/a b.mp3" << "org.freedesktop.DBus.Error.NotSupported" << QString();
+        QTest::newRow("another host") << "file://elsewhere@/a%20b.mp3" << "org.freedesktop.DBus.Error.InvalidArgs"
+                                      << QString();
+        QTest::newRow("missing") << "file://@/gone.mp3" << "org.freedesktop.DBus.Error.FileNotFound" << QString();
+        QTest::newRow("no UTF-8") << "file://@/caf%E9.mp3" << "org.freedesktop.DBus.Error.InvalidArgs" << QString();
+    }
+    void openUri()
+    {
+        QFETCH(QString, uri);
+        QFETCH(QString, error);
+        QFETCH(QString, opened);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QFile file(dir.filePath(QStringLiteral("a b.mp3")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("album")));
+        uri.replace(QLatin1Char('@'), dir.path());
+        opened.replace(QLatin1Char('@'), dir.path());
+
+        auto s = serve();
+        QVERIFY(s);
+        const QDBusMessage reply = s->client->call(Name, BusClient::Player, "OpenUri", {uri});
+        settle();
+        if (error.isEmpty()) {
+            QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+            QCOMPARE(s->host.calls, QStringList{QStringLiteral("play ") + opened});
+        } else {
+            QCOMPARE(reply.type(), QDBusMessage::ErrorMessage);
+            QCOMPARE(reply.errorName(), error);
+            QVERIFY2(!reply.errorMessage().isEmpty(), qPrintable(error));
+            QCOMPARE(s->host.calls, QStringList());
+        }
     }
 
     void callsAreDroppedWhileABoxIsOpen()
@@ -245,9 +262,10 @@ private slots:
         s->host.accepts = false;
         for (const char *method : {"Play", "Pause", "PlayPause", "Stop", "Next", "Previous"})
             QCOMPARE(s->client->call(Name, BusClient::Player, method).type(), QDBusMessage::ReplyMessage);
-        s->client->call(Name, BusClient::Root, "Quit");
+        QCOMPARE(s->client->call(Name, BusClient::Player, "OpenUri", {QStringLiteral("file:///")}).type(),
+                 QDBusMessage::ReplyMessage);
         QCOMPARE(s->client->setProperty(Name, BusClient::Player, "Volume", 0.2), QString());
-        QTest::qWait(0);
+        settle();
         QCOMPARE(s->host.calls, QStringList());
         QCOMPARE(s->host.vol, 50);
         // Raise only shows the window, and with it the box.
@@ -256,7 +274,27 @@ private slots:
 
         s->host.accepts = true;
         s->client->call(Name, BusClient::Player, "Pause");
+        settle();
         QCOMPARE(s->host.calls, (QStringList{"raise", "pauseOrResume"}));
+
+        // A command that found the window free waits for its reply to go
+        // out; a box opened meanwhile drops it.
+        s->service->next();
+        s->host.accepts = false;
+        settle();
+        QCOMPARE(s->host.calls, (QStringList{"raise", "pauseOrResume"}));
+    }
+
+    // Quit is never refused: with a box open, the host ends the program as
+    // a logout does, without waiting on the box.
+    void quitIsTakenWhileABoxIsOpen()
+    {
+        auto s = serve();
+        QVERIFY(s);
+        s->host.accepts = false;
+        QCOMPARE(s->client->property(Name, BusClient::Root, "CanQuit").toBool(), true);
+        QCOMPARE(s->client->call(Name, BusClient::Root, "Quit").type(), QDBusMessage::ReplyMessage);
+        QTRY_COMPARE(s->host.calls, QStringList{"quit"});
     }
 
     void volumeSetsTheSlider_data()
@@ -348,8 +386,7 @@ private slots:
 
         // A bus call that changes the state is heard too.
         s->client->call(Name, BusClient::Player, "Pause");
-        s->client->sync(Name);
-        QCOMPARE(changes.size(), 7);
+        QTRY_COMPARE(changes.size(), 7);
         QCOMPARE(changes[6].changed.value("PlaybackStatus").toString(), QStringLiteral("Paused"));
         s->client->setProperty(Name, BusClient::Player, "Volume", 0.8);
         s->client->sync(Name);

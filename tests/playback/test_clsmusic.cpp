@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QElapsedTimer>
 #include <QtTest>
 #include <gst/audio/audio.h>
 #include <gst/gst.h>
@@ -296,8 +297,14 @@ private slots:
             player.Play();
             QVERIFY(playsPast(player, 0.2));
         }
+        // A playing file goes on from the new position while the seek is
+        // made and the position read (slow under the sanitizers).
+        QElapsedTimer sinceSeek;
+        sinceSeek.start();
         player.setPosition(target);
-        QVERIFY2(qAbs(player.Position() - expected) < 0.05, qPrintable(QString::number(player.Position())));
+        const double position = player.Position();
+        const double goneOn = playing ? sinceSeek.elapsed() / 1000.0 : 0.0;
+        QVERIFY2(position > expected - 0.05 && position < expected + 0.05 + goneOn, qPrintable(QString::number(position)));
         QCOMPARE(player.State(), int(playing ? Player::Playing : Player::Stopped));
     }
 

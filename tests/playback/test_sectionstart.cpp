@@ -3,6 +3,7 @@
 // file from its beginning holds at t, sample for sample.
 
 #include "FrameTableCache.h"
+#include "OutputCapture.h"
 #include "RaisedCosineFade.h"
 #include "clsMusic.h"
 #include "support/TestHome.h"
@@ -12,67 +13,9 @@
 #include <QtTest>
 #include <gst/gst.h>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 namespace {
-
-// 16-bit stereo as the output receives it, as fast as it can be decoded.
-class Capture
-{
-public:
-    Capture()
-    {
-        if (!gst_is_initialized())
-            gst_init(nullptr, nullptr);
-        m_bin = gst_parse_bin_from_description(
-            "audioconvert dithering=0 ! audio/x-raw,format=S16LE,channels=2 ! fakesink name=out sync=false "
-            "signal-handoffs=true",
-            TRUE, nullptr);
-        GstElement *out = gst_bin_get_by_name(GST_BIN(m_bin), "out");
-        g_signal_connect(out, "handoff", G_CALLBACK(&Capture::onHandoff), this);
-        gst_object_unref(out);
-    }
-    GstElement *element() const { return m_bin; }
-
-    void start(qsizetype wanted)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_samples.clear();
-        m_wanted = wanted;
-    }
-    bool full() const
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return qsizetype(m_samples.size()) >= m_wanted;
-    }
-    std::vector<qint16> samples() const
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_samples;
-    }
-
-private:
-    static void onHandoff(GstElement *, GstBuffer *buffer, GstPad *, gpointer self)
-    {
-        auto *me = static_cast<Capture *>(self);
-        GstMapInfo map;
-        if (!gst_buffer_map(buffer, &map, GST_MAP_READ))
-            return;
-        const auto *s = reinterpret_cast<const qint16 *>(map.data);
-        std::lock_guard<std::mutex> lock(me->m_mutex);
-        const qsizetype room = me->m_wanted - qsizetype(me->m_samples.size());
-        const qsizetype n = qMin(room, qsizetype(map.size / sizeof(qint16)));
-        if (n > 0)
-            me->m_samples.insert(me->m_samples.end(), s, s + n);
-        gst_buffer_unmap(buffer, &map);
-    }
-
-    GstElement *m_bin = nullptr;
-    mutable std::mutex m_mutex;
-    std::vector<qint16> m_samples;
-    qsizetype m_wanted = 0;
-};
 
 bool prependId3v2(const QString &path, int bodySize)
 {
@@ -160,7 +103,9 @@ private slots:
         const QString path = file(name.toLatin1().constData());
 
         // The whole file, decoded from its beginning.
-        auto *wholeOutput = new Capture;
+        // Each output outlives its player, which hands it buffers until it is gone.
+        const auto wholeOutputOwned = std::make_unique<OutputCapture>();
+        auto *wholeOutput = wholeOutputOwned.get();
         std::vector<qint16> whole;
         {
             clsMusic player(wholeOutput->element());
@@ -174,7 +119,8 @@ private slots:
         const qsizetype first = 2 * qsizetype(std::llround(start * rate));
         QVERIFY(qsizetype(whole.size()) >= first + Compared);
 
-        auto *sectionOutput = new Capture;
+        const auto sectionOutputOwned = std::make_unique<OutputCapture>();
+        auto *sectionOutput = sectionOutputOwned.get();
         clsMusic player(sectionOutput->element());
         player.setFileName(path);
         // The positions of a file with a variable bitrate are walked once,

@@ -157,7 +157,7 @@ private slots:
     {
         TransportRig rig(0);
         QString captionDuringBox;
-        rig.transport.setCaptionsChanged([&] { captionDuringBox = QStringLiteral("?"); });
+        rig.transport.setStateChanged([&] { captionDuringBox = QStringLiteral("?"); });
         rig.boxes.whileOpen = [&] {
             if (captionDuringBox == QLatin1String("?"))
                 captionDuringBox = rig.transport.PushButton1Caption();

@@ -1,4 +1,5 @@
 #include "AddRoom.h"
+#include "scan/MusicRule.h"
 #include "TestTree.h"
 #include "settings/SettingsKeys.h"
 
@@ -78,7 +79,8 @@ private slots:
         QCOMPARE(r.choosers.filesAsked.size(), 1);
         QCOMPARE(r.choosers.filesAsked[0].title,
                  QStringLiteral("Add File(s) - Hold Ctrl or Shift to select multiple files"));
-        QCOMPARE(r.choosers.filesAsked[0].filter, QStringLiteral("MP3 Files (*.mp3)"));
+        QCOMPARE(r.choosers.filesAsked[0].filter,
+                 QStringLiteral("MP3 Files (*.mp3);;Play Lists (*.m3u *.m3u8 *.pls *.xspf)"));
         const QStringList expected = QStringList{"/before.mp3"} + appended;
         QCOMPARE(r.room.fileList.items(), expected);
         // A cancel rebuilds as well.
@@ -171,6 +173,79 @@ private slots:
         QCOMPARE(r.room.fileList.items(), QStringList{tree.path("L1/L2/deep.mp3")});
         QCOMPARE(r.rebuilt.count(), 1);
         QCOMPARE(r.room.playList.items(), QStringList{tree.path("L1/L2/deep.mp3")});
+    }
+
+    void theMusicRuleDecidesWhatTheWalksAndTheChooserTake_data()
+    {
+        QTest::addColumn<int>("rule");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QStringList>("taken");
+        const QStringList mp3{"a.mp3", "Sub/b.MP3"};
+        QTest::newRow("MP3 only") << int(MusicRule::Mp3Only)
+                                  << "MP3 Files (*.mp3);;Play Lists (*.m3u *.m3u8 *.pls *.xspf)" << mp3;
+        QTest::newRow("all audio")
+            << int(MusicRule::AllAudio)
+            << "Audio Files (*.mp3 *.flac *.ogg *.oga *.opus *.m4a *.wav *.aif *.aiff *.wv);;"
+               "Play Lists (*.m3u *.m3u8 *.pls *.xspf)"
+            << mp3
+                + QStringList{"c.FLAC", "d.ogg", "Sub/e.oga", "f.Opus", "Sub/g.m4a", "h.wav", "i.AIF", "Sub/j.aiff",
+                              "k.wv"};
+    }
+
+    // Within a folder the files come extension by extension, in the rule's
+    // order, as the rebuild lists them.
+    void theMusicRuleDecidesWhatTheWalksAndTheChooserTake()
+    {
+        QFETCH(int, rule);
+        QFETCH(QString, filter);
+        QFETCH(QStringList, taken);
+        AddRoom r;
+        TestTree tree(r.home.makeDir(QStringLiteral("R")));
+        tree.files({"a.mp3", "Sub/b.MP3", "c.FLAC", "d.ogg", "Sub/e.oga", "f.Opus", "Sub/g.m4a", "h.wav", "i.AIF",
+                    "Sub/j.aiff", "k.wv", "l.wma", "m.mp4", "n.flac.txt", "cover.jpg", "~o.flac", ".p.opus",
+                    "Sub/q.aac"});
+        r.commands.setMusicRule(MusicRule::Kind(rule));
+        r.room.rebuilder.setMusicRule(MusicRule::Kind(rule));
+        r.choosers.folderAnswers = {tree.root()};
+
+        r.commands.PushButton5_Click();
+        QCOMPARE(r.choosers.filesAsked.size(), 1);
+        QCOMPARE(r.choosers.filesAsked[0].filter, filter);
+        r.commands.PushButton2_Click();
+        QVERIFY(r.room.settle());
+        QStringList expected;
+        for (const QString &relative : std::as_const(taken))
+            expected << tree.path(relative);
+        expected.sort();
+        const MusicRule chosenRule{MusicRule::Kind(rule)};
+        // The root's files before those of Sub; within each, by extension.
+        const auto checkOrder = [&](const QStringList &items) {
+            QStringList sorted = items;
+            sorted.sort();
+            QCOMPARE(sorted, expected);
+            qsizetype lastExtension = -1;
+            bool inSub = false;
+            for (const QString &path : items) {
+                const bool sub = path.startsWith(tree.path("Sub/"));
+                QVERIFY(!inSub || sub);
+                if (sub != inSub)
+                    lastExtension = -1;
+                inSub = sub;
+                const QString extension = QStringLiteral("*.") + path.section(QLatin1Char('.'), -1).toLower();
+                const qsizetype index = chosenRule.patterns().indexOf(extension);
+                QVERIFY2(index >= lastExtension, qPrintable(path));
+                lastExtension = index;
+            }
+        };
+        checkOrder(r.room.fileList.items());
+
+        // The same tree as a folder-list entry gives the same files.
+        r.room.fileList.clear();
+        r.room.folderList.append(tree.root() + QLatin1Char('/'));
+        r.room.rebuilder.CorrelateListviewsWrapper();
+        QVERIFY(r.room.settle());
+        checkOrder(r.room.playList.items());
+        QVERIFY(r.room.boxes.shown.isEmpty());
     }
 
     void addAllMp3GoesBreadthFirstAndMatchesAnyCase()

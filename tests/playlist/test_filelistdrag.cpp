@@ -147,6 +147,36 @@ private slots:
         r.drag.ListView1_MouseMove(2, MidY);
         QCOMPARE(r.list.items(), (QStringList{"X", "Y"}));
     }
+
+    // Where the window's place on the screen is unknown (Wayland) it is taken
+    // to be centred on the screen's free area, as the program places it on
+    // X11; the pointer's screen y follows from its height in the window.
+    void screenHeightOfACentredWindow_data()
+    {
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QRect>("frame");
+        QTest::addColumn<QRect>("client");
+        QTest::addColumn<int>("yInWindow");
+        QTest::addColumn<int>("screenY");
+        // The window as the program makes it: 536 x 642, no decoration known.
+        const QRect bare(0, 0, 536, 642);
+        QTest::newRow("1080 high, top of the window") << QRect(0, 0, 1920, 1080) << bare << bare << 0 << 219;
+        QTest::newRow("1080 high, in the file list") << QRect(0, 0, 1920, 1080) << bare << bare << 50 << 269;
+        // Qt's own decoration on Wayland: 30 px of title bar above the window.
+        QTest::newRow("with a title bar") << QRect(0, 0, 1920, 1080) << QRect(0, 0, 536, 672)
+                                          << QRect(0, 30, 536, 642) << 50 << 284;
+        QTest::newRow("a panel at the top") << QRect(0, 32, 1920, 1048) << bare << bare << 50 << 285;
+        QTest::newRow("a screen lower than the window") << QRect(0, 0, 800, 600) << bare << bare << 10 << -11;
+    }
+    void screenHeightOfACentredWindow()
+    {
+        QFETCH(QRect, available);
+        QFETCH(QRect, frame);
+        QFETCH(QRect, client);
+        QFETCH(int, yInWindow);
+        QFETCH(int, screenY);
+        QCOMPARE(FileListDrag::centredScreenY(available, frame, client, yInWindow), screenY);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestFileListDrag)

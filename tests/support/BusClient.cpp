@@ -21,7 +21,13 @@ BusClient::~BusClient()
 QDBusMessage BusClient::call(const QString &service, const QString &interface, const QString &method,
                              const QVariantList &args)
 {
-    QDBusMessage message = QDBusMessage::createMethodCall(service, QLatin1String(Path), interface, method);
+    return callAt(service, QLatin1String(Path), interface, method, args);
+}
+
+QDBusMessage BusClient::callAt(const QString &service, const QString &path, const QString &interface,
+                               const QString &method, const QVariantList &args)
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
     message.setArguments(args);
     QDBusPendingCall pending = m_connection.asyncCall(message, 10000);
     QDBusPendingCallWatcher watcher(pending);

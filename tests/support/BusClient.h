@@ -26,6 +26,9 @@ public:
 
     QDBusMessage call(const QString &service, const QString &interface, const QString &method,
                       const QVariantList &args = {});
+    // The same, on another object than the media player's.
+    QDBusMessage callAt(const QString &service, const QString &path, const QString &interface, const QString &method,
+                        const QVariantList &args = {});
     // Maps (a{sv}) come back as QVariantMap, at every depth.
     QVariant property(const QString &service, const QString &interface, const QString &name);
     QVariantMap allProperties(const QString &service, const QString &interface);

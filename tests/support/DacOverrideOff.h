@@ -34,3 +34,6 @@ private:
 
 // True when this thread is refused a listing of the folder.
 bool listingDenied(const QString &folder);
+
+// True when this thread may make a file in the folder (tried, and undone).
+bool canCreateIn(const QString &folder);

@@ -1,6 +1,10 @@
 #pragma once
 
 #include "Form1.h"
+#include "ListStore.h"
+#include "Program.h"
+#include "SkimSession.h"
+#include "support/Controls.h"
 #include "settings/ListFormats.h"
 #include "settings/SettingsStore.h"
 #include "support/FakePlayer.h"
@@ -23,7 +27,9 @@ struct Form1Fixture
     QTemporaryDir programDir;
     RecordingMessageBoxes boxes;
     std::unique_ptr<SettingsStore> settings;
-    std::unique_ptr<Form1> form;
+    std::unique_ptr<Program> program;
+    // The program's window; null until loaded.
+    Form1 *form = nullptr;
     FixedRandomSource random;
     ScriptedChoosers choosers;
     // The window's player, owned by the window once it is loaded.
@@ -75,7 +81,7 @@ struct Form1Fixture
     Form1 &load()
     {
         settings = std::make_unique<SettingsStore>();
-        Form1Services services;
+        SessionServices services;
         services.settings = settings.get();
         services.boxes = &boxes;
         services.programFolder = programDir.path();
@@ -88,16 +94,30 @@ struct Form1Fixture
             player = p.get();
             return std::unique_ptr<Player>(std::move(p));
         };
-        form = std::make_unique<Form1>(services);
+        program = std::make_unique<Program>(services);
+        form = &program->window();
         if (beforeLoad)
             beforeLoad(*form);
         form->Form_Load();
         return *form;
     }
 
-    // What the settings file holds now, read afresh.
+    // What is stored now, read afresh: the lists from the list store, in
+    // their old text forms so tests can compare them alike, the rest from
+    // the settings file.
     QString stored(const QString &key)
     {
+        const bool files = key == QLatin1String("Files");
+        if (files || key == QLatin1String("ListView3")) {
+            ListStore lists;
+            const ListStore::Which which = files ? ListStore::Which::Files : ListStore::Which::Folders;
+            if (lists.open() && lists.keeps(which)) {
+                QStringList paths;
+                for (const ListStore::Entry &e : lists.entries(which))
+                    paths << e.path;
+                return files ? ListFormats::fileListText(paths) : ListFormats::folderListText(paths);
+            }
+        }
         SettingsStore fresh;
         return fresh.get(key, QStringLiteral("<absent>"));
     }

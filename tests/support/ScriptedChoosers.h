@@ -22,7 +22,16 @@ public:
         QString startFolder;
     };
 
+    struct SaveAsked
+    {
+        QString title;
+        QString filter;
+        QString suffix;
+    };
+
     QList<QStringList> fileAnswers;
+    QStringList saveAnswers;
+    QList<SaveAsked> savesAsked;
     QStringList folderAnswers;
     QList<FilesAsked> filesAsked;
     QList<FolderAsked> foldersAsked;
@@ -35,6 +44,14 @@ public:
         if (whileOpen)
             whileOpen();
         return fileAnswers.isEmpty() ? QStringList() : fileAnswers.takeFirst();
+    }
+
+    QString chooseSaveFile(const QString &title, const QString &filter, const QString &suffix) override
+    {
+        savesAsked.append({title, filter, suffix});
+        if (whileOpen)
+            whileOpen();
+        return saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
     }
 
     QString chooseFolder(const QString &prompt, const QString &startFolder) override

@@ -1,6 +1,7 @@
 #include "support/ToneFiles.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 namespace ToneFiles {
@@ -145,6 +146,38 @@ bool makeSweepMp3(const QString &path, double seconds, const QString &compressio
     if (!sox.waitForFinished(120000))
         return false;
     return sox.exitStatus() == QProcess::NormalExit && sox.exitCode() == 0 && QFile::exists(path);
+}
+
+bool makeSweep(const QString &path, double seconds, int sampleRate)
+{
+    const auto run = [](const QString &program, const QStringList &arguments) {
+        QProcess p;
+        p.start(program, arguments);
+        return p.waitForFinished(300000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    };
+    const QString extension = QFileInfo(path).suffix().toLower();
+    const QStringList sweep{QStringLiteral("synth"), QString::number(seconds), QStringLiteral("sine"),
+                            QStringLiteral("300-3000"), QStringLiteral("vol"), QStringLiteral("0.3")};
+    const QStringList format{QStringLiteral("-r"), QString::number(sampleRate), QStringLiteral("-c"),
+                             QStringLiteral("2"), QStringLiteral("-b"), QStringLiteral("16")};
+    QString encoder;
+    if (extension == QLatin1String("opus"))
+        encoder = QStringLiteral("audioresample ! opusenc ! oggmux");
+    else if (extension == QLatin1String("m4a"))
+        encoder = QStringLiteral("avenc_aac ! mp4mux");
+    if (encoder.isEmpty())
+        return run(QStringLiteral("sox"), QStringList{QStringLiteral("-n")} + format + QStringList{path} + sweep)
+            && QFile::exists(path);
+    const QString wav = path + QStringLiteral(".source.wav");
+    const bool made = run(QStringLiteral("sox"), QStringList{QStringLiteral("-n")} + format + QStringList{wav} + sweep)
+        && run(QStringLiteral("gst-launch-1.0"),
+               QStringList{QStringLiteral("-q"), QStringLiteral("filesrc"), QStringLiteral("location=") + wav,
+                           QStringLiteral("!"), QStringLiteral("wavparse"), QStringLiteral("!"),
+                           QStringLiteral("audioconvert"), QStringLiteral("!")}
+                   + encoder.split(QLatin1Char(' '))
+                   + QStringList{QStringLiteral("!"), QStringLiteral("filesink"), QStringLiteral("location=") + path});
+    QFile::remove(wav);
+    return made && QFile::exists(path);
 }
 
 bool copyWithoutHeaderFrame(const QString &from, const QString &to)

@@ -18,6 +18,11 @@ bool makeVbrMp3(const QString &path, double seconds, int frequency = 440);
 // bitrate in kbit/s, or a negative VBR quality.
 bool makeSweepMp3(const QString &path, double seconds, const QString &compression, int sampleRate = 44100);
 
+// The same sweep as 16-bit stereo in the format the path's extension names:
+// .wav, .aiff, .flac, .ogg (Vorbis) and .wv (WavPack) from sox; .opus (in
+// Ogg) and .m4a (AAC) encoded from sox's WAV by GStreamer.
+bool makeSweep(const QString &path, double seconds, int sampleRate = 44100);
+
 // Writes the MP3 at from to to without its first frame (its Xing/Info
 // header), so players only estimate its duration.
 bool copyWithoutHeaderFrame(const QString &from, const QString &to);

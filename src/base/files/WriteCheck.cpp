@@ -33,6 +33,27 @@ QString becauseOf(int error, const QString &what, const QString &path)
     }
 }
 
+// The nearest folder above that exists says why this one is not there.
+QString whyNoFolder(const QString &folder, int error)
+{
+    const QString cannot = QStringLiteral("the folder %1 cannot be made: ").arg(folder);
+    QString above = folder;
+    struct stat st;
+    for (;;) {
+        const QString up = QFileInfo(above).path();
+        if (up == above)
+            return cannot + errorText(error);
+        above = up;
+        if (::stat(QFile::encodeName(above).constData(), &st) == 0)
+            break;
+    }
+    if (!S_ISDIR(st.st_mode))
+        return cannot + QStringLiteral("%1 is a file, not a folder").arg(above);
+    if (::faccessat(AT_FDCWD, QFile::encodeName(above).constData(), W_OK | X_OK, AT_EACCESS) != 0)
+        return cannot + becauseOf(errno, QStringLiteral("folder"), above);
+    return cannot + errorText(error);
+}
+
 }
 
 QString whyNotWritable(const QString &path, qint64 bytes)
@@ -52,7 +73,7 @@ QString whyNotWritable(const QString &path, qint64 bytes)
         return becauseOf(errno, QStringLiteral("file"), path);
     }
     if (::stat(QFile::encodeName(folder).constData(), &st) != 0)
-        return QStringLiteral("the folder %1 cannot be made: %2").arg(folder, errorText(errno));
+        return whyNoFolder(folder, errno);
 
     // The new version is written beside the old one first; try that with as
     // many bytes, which finds a full disk too.

@@ -11,4 +11,8 @@ inline constexpr const char *Text1 = "Text1";
 inline constexpr const char *LastFolder = "LastFolder";
 inline constexpr const char *LastFolderDot = "LastFolderDot";
 inline constexpr const char *Snapshot = "Snapshot";
+// "1" when every audio format counts as music, "0" (the default) for MP3 only.
+inline constexpr const char *AllAudio = "AllAudio";
+// "1" once the user was told that this session has no hot keys.
+inline constexpr const char *NoHotKeysTold = "NoHotKeysTold";
 }

@@ -1,50 +1,61 @@
 #pragma once
 
 #include "names/ProductName.h"
+#include <QHash>
 #include <QString>
 #include <functional>
 #include <memory>
 
+class QSettings;
+
 // The per-user settings: text values under group "Tessaloop" of
-// $XDG_CONFIG_HOME/Halvergate.ini, in the INI form QSettings reads and writes.
-// Values come back exactly as saved. The file is read once; the values stay
-// in memory and every write puts the whole file down at once, other groups
-// in it kept byte for byte.
+// $XDG_CONFIG_HOME/Halvergate.ini, kept by QSettings. Values come back
+// exactly as saved. Stores of one file in one process share its values.
 class SettingsStore
 {
 public:
     static constexpr const char *Group = ProductName;
     static constexpr const char *FileName = "Halvergate.ini";
 
-    // Opens the file and reads it whole. A file that cannot be read as
-    // settings is moved aside unchanged (see backupPath) and the store starts
-    // with the defaults, so no later write destroys what the user had.
+    // Reads the file whole. A file that cannot be read as settings is moved
+    // aside unchanged (see backupPath) and the store starts with the
+    // defaults, so no later write destroys what the user had. A file that can
+    // be neither read nor moved aside is never written: the values then live
+    // in this store only.
     explicit SettingsStore(const QString &filePath = defaultPath());
-    // The last store of a file writes what is not yet on disk.
+    // Writes what is not yet on disk.
     ~SettingsStore();
 
     static QString defaultPath();
 
     QString get(const QString &key, const QString &defaultValue = QString()) const;
+    bool contains(const QString &key) const;
     // Visible at once to every store of this file in the process; on disk
     // after the next sync.
     void save(const QString &key, const QString &value);
-    // Writes what is not yet on disk. False when that write failed;
-    // writeError() then says why.
+    void remove(const QString &key);
+    // Writes what is not yet on disk. A file or folder deleted meanwhile is
+    // made again with every value the store holds. False when that write failed; writeError() then says why.
     bool sync();
     QString writeError() const { return m_writeError; }
-    // Called after every save, so the owner can arrange the write.
+    // Called after every change, so the owner can arrange the write.
     void setSavedHandler(std::function<void()> handler) { m_saved = std::move(handler); }
 
     QString filePath() const { return m_path; }
     // Where an unreadable file was kept, or empty.
-    QString backupPath() const;
-
-    struct File;
+    QString backupPath() const { return m_backupPath; }
 
 private:
+    void keepWhatTheFileHeld();
+    void changed();
+
     QString m_path;
+    QString m_backupPath;
+    // Why the file as found may not be written; empty when it may.
+    QString m_refusal;
     QString m_writeError;
-    std::shared_ptr<File> m_file;
+    std::unique_ptr<QSettings> m_settings;
+    // The values while the file is refused.
+    QHash<QString, QString> m_inMemory;
     std::function<void()> m_saved;
 };

@@ -6,6 +6,8 @@
 #include "adding/WalkedPaths.h"
 #include "drop/DropEntry.h"
 #include "paths/CleanPath.h"
+#include "playfiles/PlayListAppend.h"
+#include "playfiles/PlayListFormat.h"
 #include "rebuild/CollectedErrors.h"
 #include "rebuild/PlayListRebuilder.h"
 #include "scan/FolderScan.h"
@@ -42,19 +44,23 @@ void AddCommands::PushButton5_Click()
     ErrorTrap trap(m_boxes, Form1Module, QStringLiteral("PushButton5_Click"));
     QStringList chosen;
     trap.step(100, [&] {
-        chosen = m_choosers.chooseFiles(QLatin1String(Choosers::OpenTitle), QLatin1String(Choosers::OpenFilter));
+        chosen = m_choosers.chooseFiles(QLatin1String(Choosers::OpenTitle),
+                                       m_rule.chooserFilter() + QStringLiteral(";;") + PlayListFiles::chooserFilter());
     });
     if (!chosen.isEmpty()) {
         if (chosen.size() == 1) {
+            // A chosen play list adds its files and rebuilds once they are read.
+            if (AppendExpandingPlayLists(chosen, m_fileList, m_boxes, m_runner, m_rebuilder, this))
+                return;
             trap.step(104, [&] { m_fileList.append(chosen.first()); });
         } else {
-            trap.step(106, [&] {
-                QStringList cleaned;
-                cleaned.reserve(chosen.size());
-                for (const QString &path : std::as_const(chosen))
-                    cleaned.append(CleanPath(path));
-                m_fileList.appendMany(cleaned);
-            });
+            QStringList cleaned;
+            cleaned.reserve(chosen.size());
+            for (const QString &path : std::as_const(chosen))
+                cleaned.append(CleanPath(path));
+            if (AppendExpandingPlayLists(cleaned, m_fileList, m_boxes, m_runner, m_rebuilder, this))
+                return;
+            trap.step(106, [&] { m_fileList.appendMany(cleaned); });
         }
     }
     trap.step(108, [&] { m_rebuilder.CorrelateListviewsWrapper(); });
@@ -74,25 +80,25 @@ QString AddCommands::browseRemembered(const char *key, int line, ErrorTrap &trap
 void AddCommands::PushButton2_Click()
 {
     ErrorTrap trap(m_boxes, Form1Module, QStringLiteral("PushButton2_Click"));
-    const QString pattern = QStringLiteral("*.") + QLatin1String(Extension);
+    const QStringList patterns = m_rule.patterns();
     const QString chosen = browseRemembered(SettingsKeys::LastFolder, 102, trap);
     if (chosen.isEmpty())
         return;
-    trap.step(110, [&] { AddFolderTreeFiles(chosen, pattern, QStringLiteral("PushButton2_Click"), true); });
+    trap.step(110, [&] { AddFolderTreeFiles(chosen, patterns, QStringLiteral("PushButton2_Click"), true); });
 }
 
-void AddCommands::AddFolderTreeFiles(const QString &folder, const QString &pattern, const QString &procedure,
+void AddCommands::AddFolderTreeFiles(const QString &folder, const QStringList &patterns, const QString &procedure,
                                      bool rebuild)
 {
     QPointer<AddCommands> self(this);
-    m_runner.enqueue([self, folder, pattern, procedure, rebuild]() -> ListJobRunner::Work {
+    m_runner.enqueue([self, folder, patterns, procedure, rebuild]() -> ListJobRunner::Work {
         if (!self)
             return {};
-        return [self, folder, pattern, procedure, rebuild]() -> ListJobRunner::Finish {
+        return [self, folder, patterns, procedure, rebuild]() -> ListJobRunner::Finish {
             CollectedErrors errors;
             ErrorTrap trap(errors, Form1Module, procedure);
             WalkedPaths walked;
-            walked.paths = FolderTreeFiles(folder, pattern, errors, &trap, 116);
+            walked.paths = FolderTreeFiles(folder, patterns, errors, &trap, 116);
             walked.keepErrors(errors);
             return [self, walked, procedure, rebuild] {
                 if (!self)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scan/MusicRule.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -21,26 +23,28 @@ class AddCommands : public QObject
     Q_OBJECT
 
 public:
-    // The one extension the folder walk of "Add All MP3 File(s) In Folder" takes.
-    static constexpr const char *Extension = "mp3";
-
     AddCommands(PathListModel &fileList, PathListModel &folderList, SettingsStore &settings, MessageBoxes &boxes,
                 Choosers &choosers, ListJobRunner &runner, PlayListRebuilder &rebuilder, QObject *parent = nullptr);
+
+    // What the file chooser offers and the folder walk of "Add All MP3
+    // File(s) In Folder" takes; MP3 only until set.
+    void setMusicRule(MusicRule rule) { m_rule = rule; }
 
     // "Add MP3 File(s)": one chosen file is appended as returned, several
     // are cleaned, in the dialog's order.
     void PushButton5_Click();
-    // "Add All MP3 File(s) In Folder": every accepted MP3 of the folder tree.
+    // "Add All MP3 File(s) In Folder": every accepted music file of the folder tree.
     void PushButton2_Click();
     // "Add Folder(s)": the folder as a folder-list entry.
     void PushButton15_Click();
     // "Add All Subfolders In Folder": the folder and every folder beneath it.
     void PushButton21_Click();
 
-    // Appends the accepted files of the folder tree that match the pattern
+    // Appends the accepted files of the folder tree that match the patterns
     // to the file list once the walk on the worker is over; reports under
     // the named procedure, and rebuilds afterwards when asked.
-    void AddFolderTreeFiles(const QString &folder, const QString &pattern, const QString &procedure, bool rebuild);
+    void AddFolderTreeFiles(const QString &folder, const QStringList &patterns, const QString &procedure,
+                            bool rebuild);
 
 private:
     QString browseRemembered(const char *key, int line, ErrorTrap &trap);
@@ -52,4 +56,5 @@ private:
     Choosers &m_choosers;
     ListJobRunner &m_runner;
     PlayListRebuilder &m_rebuilder;
+    MusicRule m_rule;
 };

@@ -10,14 +10,17 @@ class Choosers
 {
 public:
     static constexpr const char *OpenTitle = "Add File(s) - Hold Ctrl or Shift to select multiple files";
-    static constexpr const char *OpenFilter = "MP3 Files (*.mp3)";
     static constexpr const char *FolderPrompt = "Please select folder:";
 
     virtual ~Choosers() = default;
 
-    // Several files may be chosen. The full paths in the dialog's order;
+    // Several files may be chosen; filters are separated by ";;". The full paths in the dialog's order;
     // empty when the user cancels.
     virtual QStringList chooseFiles(const QString &title, const QString &filter) = 0;
+
+    // A file to write, named with the suffix when typed without one; the
+    // chooser asks before replacing a file. "" when the user cancels.
+    virtual QString chooseSaveFile(const QString &title, const QString &filter, const QString &suffix) = 0;
 
     // One folder, opened at startFolder when that is a folder. Its path, or
     // "" when the user cancels.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "playfiles/PlayListReport.h"
 #include "rebuild/CollectedErrors.h"
 #include "trap/MessageBoxes.h"
 
@@ -11,14 +12,20 @@ struct WalkedPaths
 {
     QStringList paths;
     QStringList errorBoxes;
+    // The play lists read on the way.
+    QList<PlayListRead> playLists;
 
     void keepErrors(const CollectedErrors &errors) { errorBoxes = errors.texts(); }
 
-    // The walk's boxes come before its paths join a list, as they would have
-    // on the window's thread.
+    // The walk's boxes, and the message about what its play lists did not
+    // add, come before its paths join a list, as they would have on the
+    // window's thread.
     void showErrors(MessageBoxes &boxes) const
     {
         for (const QString &box : errorBoxes)
             boxes.errorBox(box);
+        const QString skipped = PlayListReport(playLists);
+        if (!skipped.isEmpty())
+            boxes.message(skipped);
     }
 };

@@ -49,6 +49,13 @@ int FileListDrag::ListView1_MouseMove(int hoveredPosition, int screenY)
     return 0;
 }
 
+int FileListDrag::centredScreenY(const QRect &available, const QRect &frame, const QRect &client, int yInWindow)
+{
+    QRect placed = frame;
+    placed.moveCenter(available.center());
+    return placed.top() + (client.top() - frame.top()) + yInWindow;
+}
+
 void FileListDrag::ListView1_MouseUp()
 {
     m_dragging = false;

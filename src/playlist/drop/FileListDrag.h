@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPersistentModelIndex>
+#include <QRect>
 
 class PathListModel;
 
@@ -29,6 +30,14 @@ public:
     int ListView1_MouseMove(int hoveredPosition, int screenY);
     // A release, any button.
     void ListView1_MouseUp();
+
+    // The pointer's screen y where the platform keeps the window's place on
+    // the screen to itself (Wayland): the window is taken to stand where the
+    // program puts it elsewhere, centred on the screen's free area. frame is
+    // the window with its decoration, client the window's own area (both
+    // only for their sizes and the decoration's height), yInWindow the
+    // pointer's height in the window's own area.
+    static int centredScreenY(const QRect &available, const QRect &frame, const QRect &client, int yInWindow);
 
     // From a press until the next release.
     bool isDragging() const { return m_dragging; }

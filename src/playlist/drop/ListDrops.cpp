@@ -4,6 +4,8 @@
 #include "adding/FolderTreeFiles.h"
 #include "adding/WalkedPaths.h"
 #include "drop/DropEntry.h"
+#include "playfiles/PlayListAppend.h"
+#include "playfiles/PlayListExpansion.h"
 #include "rebuild/CollectedErrors.h"
 #include "rebuild/PlayListRebuilder.h"
 #include "trap/MessageBoxes.h"
@@ -37,10 +39,12 @@ void ListDrops::ListView1_OLEDragDrop(const QStringList &paths)
         anyFolder = anyFolder || kind == DropKind::Folder;
     }
     if (!anyFolder) {
-        // Nothing to walk: the files show at once, even while a rebuild runs.
         QStringList files;
         for (const auto &[path, kind] : std::as_const(dropped))
             files.append(path);
+        if (AppendExpandingPlayLists(files, m_fileList, m_boxes, m_runner, m_rebuilder, this))
+            return;
+        // Nothing to walk or read: the files show at once, even while a rebuild runs.
         m_fileList.appendMany(files);
         m_rebuilder.CorrelateListviewsWrapper();
         return;
@@ -53,12 +57,23 @@ void ListDrops::ListView1_OLEDragDrop(const QStringList &paths)
         return [self, dropped]() -> ListJobRunner::Finish {
             CollectedErrors errors;
             WalkedPaths walked;
+            QStringList files;
+            const auto flushFiles = [&] {
+                // Play lists among the files give their entries in their place.
+                PlayListExpansion expanded = ExpandPlayLists(files);
+                walked.paths.append(expanded.paths);
+                walked.playLists.append(expanded.reads);
+                files.clear();
+            };
             for (const auto &[path, kind] : dropped) {
-                if (kind == DropKind::Folder)
-                    walked.paths.append(FolderTreeFiles(path, QLatin1String(AllFiles), errors));
-                else
-                    walked.paths.append(path);
+                if (kind == DropKind::Folder) {
+                    flushFiles();
+                    walked.paths.append(FolderTreeFiles(path, {QLatin1String(AllFiles)}, errors));
+                } else {
+                    files.append(path);
+                }
             }
+            flushFiles();
             walked.keepErrors(errors);
             return [self, walked] {
                 if (!self)

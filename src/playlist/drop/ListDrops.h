@@ -19,9 +19,10 @@ public:
               PlayListRebuilder &rebuilder, QObject *parent = nullptr);
 
     // Drop on the file list: a dropped file is appended exactly as dropped,
-    // a dropped folder gives every accepted file beneath it, of any type; the
-    // drop's order is kept, and one rebuild follows. A path that cannot be
-    // looked at is skipped. Folders are walked on the worker.
+    // a play list gives the files it names, a dropped folder gives every
+    // accepted file beneath it, of any type; the drop's order is kept, and
+    // one rebuild follows. A path that cannot be looked at is skipped.
+    // Folders are walked and play lists read on the worker.
     void ListView1_OLEDragDrop(const QStringList &paths);
 
     // Drop on the folder list: a dropped folder becomes a folder-list entry,

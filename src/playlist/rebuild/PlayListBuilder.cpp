@@ -45,11 +45,7 @@ PlayListBuild PlayListBuilder::build(const QStringList &files, const QStringList
     if (!files.isEmpty())
         trap.step(LineCopyFiles, [&] { out = files; });
 
-    QStringList patterns;
-    for (const QString &extension : QString::fromLatin1(Extensions).split(QLatin1Char(';'))) {
-        if (!extension.trimmed().isEmpty())
-            patterns.append(QStringLiteral("*.") + extension.trimmed());
-    }
+    const QStringList patterns = m_rule.patterns();
 
     for (const QString &entry : folders) {
         if (QThread::currentThread()->isInterruptionRequested())

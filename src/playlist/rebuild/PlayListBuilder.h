@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scan/MusicRule.h"
+
 #include <QStringList>
 
 #include <functional>
@@ -13,8 +15,9 @@ struct PlayListBuild
 
 // Builds the play list from copies of the file list and the folder list:
 // every file-list item unchanged and in order, then for each folder-list
-// entry that is an existing folder the accepted MP3 files of it and of every
-// folder beneath it, breadth-first. Synchronous and self-contained, so it runs
+// entry that is an existing folder the accepted music files of it and of every
+// folder beneath it, breadth-first (each folder's files extension by extension,
+// in the rule's order). Synchronous and self-contained, so it runs
 // on a worker thread; it shows nothing itself.
 class PlayListBuilder
 {
@@ -22,13 +25,14 @@ public:
     // How a folder's files are listed: ListFiles, or a stand-in in tests.
     using FileLister = std::function<QStringList(const QString &folder, const QString &pattern)>;
 
-    // The extensions taken, separated by ";".
-    static constexpr const char *Extensions = "mp3";
-
     // Lists each folder's files during the scan, so every folder is read once.
     PlayListBuilder();
     // Lists each folder's files with the lister, after the scan.
     explicit PlayListBuilder(FileLister lister);
+
+    // Which files of the listed folders count; MP3 only until set.
+    void setMusicRule(MusicRule rule) { m_rule = rule; }
+    MusicRule musicRule() const { return m_rule; }
 
     PlayListBuild build(const QStringList &files, const QStringList &folders) const;
 
@@ -40,4 +44,5 @@ public:
 
 private:
     FileLister m_lister;
+    MusicRule m_rule;
 };

@@ -27,6 +27,9 @@ public:
 
     // Rebuilds from now on with this builder (tests hand in a stand-in lister).
     void setBuilder(PlayListBuilder builder);
+    // Which files of the listed folders the next rebuilds take.
+    void setMusicRule(MusicRule rule) { m_builder.setMusicRule(rule); }
+    MusicRule musicRule() const { return m_builder.musicRule(); }
 
     // A rebuild or another list job runs or waits.
     bool isBusy() const;

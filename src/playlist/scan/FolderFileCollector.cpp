@@ -9,7 +9,7 @@
 
 FolderFileCollector::FolderFileCollector(const QStringList &patterns)
 {
-    // One bit per pattern; the program has a single extension.
+    // One bit per pattern; a rule has a handful of extensions.
     for (qsizetype i = 0; i < patterns.size() && i < 32; ++i)
         m_patterns.emplace_back(patterns.at(i));
     m_current.resize(m_patterns.size());

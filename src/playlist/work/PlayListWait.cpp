@@ -13,20 +13,31 @@ PlayListWait::PlayListWait(const PlayList &playList, const ListJobRunner &runner
     connect(&runner, &ListJobRunner::jobFinished, this, &PlayListWait::runHeld, Qt::QueuedConnection);
 }
 
-bool PlayListWait::mustWait() const
+bool PlayListWait::mustWait(const Held &held) const
 {
-    return m_playList.isEmpty() && m_runner.isBusy();
+    return m_runner.isBusy() && (held.untilIdle || m_playList.isEmpty());
 }
 
 void PlayListWait::run(std::function<void()> command)
 {
+    Held held{std::move(command), false};
     // Behind held commands a new one waits its turn too, as it would behind
     // a window that was busy.
-    if (isHolding() || mustWait()) {
-        m_held.append(std::move(command));
+    if (isHolding() || mustWait(held)) {
+        m_held.append(std::move(held));
         return;
     }
-    command();
+    held.command();
+}
+
+void PlayListWait::runAfterListWork(std::function<void()> command)
+{
+    Held held{std::move(command), true};
+    if (isHolding() || mustWait(held)) {
+        m_held.append(std::move(held));
+        return;
+    }
+    held.command();
 }
 
 void PlayListWait::runHeld()
@@ -35,9 +46,9 @@ void PlayListWait::runHeld()
     if (m_runningHeld)
         return;
     m_runningHeld = true;
-    while (!m_held.isEmpty() && !mustWait()) {
-        const std::function<void()> command = m_held.takeFirst();
-        command();
+    while (!m_held.isEmpty() && !mustWait(m_held.constFirst())) {
+        const Held held = m_held.takeFirst();
+        held.command();
     }
     m_runningHeld = false;
 }

@@ -23,16 +23,25 @@ public:
 
     // Runs the command now, or holds it as above.
     void run(std::function<void()> command);
+    // Runs the command once no list work runs, whatever the play list holds,
+    // after any command held before it.
+    void runAfterListWork(std::function<void()> command);
 
     // Commands are held.
     bool isHolding() const { return !m_held.isEmpty(); }
 
 private:
-    bool mustWait() const;
+    struct Held
+    {
+        std::function<void()> command;
+        bool untilIdle = false;
+    };
+
+    bool mustWait(const Held &held) const;
     void runHeld();
 
     const PlayList &m_playList;
     const ListJobRunner &m_runner;
-    QList<std::function<void()>> m_held;
+    QList<Held> m_held;
     bool m_runningHeld = false;
 };

@@ -1,0 +1,39 @@
+#include "Form1.h"
+
+#include "SkimSession.h"
+#include "playfiles/PlayListSave.h"
+#include "scan/MusicRule.h"
+
+#include <QMenu>
+#include <QTreeView>
+
+namespace {
+
+// The one choice of what counts as music, checked for all audio.
+constexpr const char *AllAudioText = "All Audio Files, Not Only MP3";
+
+}
+
+// The two lists' context menu: what counts as music, and the file list as a
+// play list. A menu rather than a control, so the window keeps its layout.
+void Form1::connectCollections()
+{
+    for (QTreeView *list : {ListView1, ListView3}) {
+        list->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(list, &QWidget::customContextMenuRequested, this, [this, list](const QPoint &at) {
+            // Shown without a loop of its own; its actions run from the window's.
+            auto *menu = new QMenu(this);
+            menu->setObjectName(QStringLiteral("ListMenu"));
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            QAction *allAudio = menu->addAction(QLatin1String(AllAudioText));
+            allAudio->setCheckable(true);
+            allAudio->setChecked(m_session.musicRule().kind() == MusicRule::AllAudio);
+            connect(allAudio, &QAction::toggled, &m_session, [this](bool all) {
+                m_session.setMusicRule(all ? MusicRule::AllAudio : MusicRule::Mp3Only);
+            });
+            QAction *save = menu->addAction(QString::fromUtf8(PlayListSave::MenuText));
+            connect(save, &QAction::triggered, &m_session, &SkimSession::saveFileListAsPlayList);
+            menu->popup(list->viewport()->mapToGlobal(at));
+        });
+    }
+}

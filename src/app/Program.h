@@ -1,0 +1,43 @@
+#pragma once
+
+#include "SessionServices.h"
+
+#include <QStringList>
+#include <memory>
+
+class Form1;
+class ListStore;
+class MprisService;
+class RemoteService;
+class QDBusConnection;
+class QtChoosers;
+class SkimSession;
+
+// The program put together: the core, the window over it and the bus service
+// beside it. The executable and the tests build it here alike.
+class Program
+{
+public:
+    // Services left empty get the program's own: the list store in the
+    // user's data folder, Qt's choosers over the window, and "a dialog is
+    // open" read from Qt.
+    explicit Program(SessionServices services);
+    ~Program();
+
+    SkimSession &session() { return *m_session; }
+    Form1 &window() { return *m_window; }
+
+    // Serves the media-player interface and the commands to the running
+    // copy on the bus, where the window also asks for the hot keys when there
+    // is no X11; false without a bus.
+    bool startBusServices(const QDBusConnection &bus);
+    MprisService *mpris() { return m_mpris; }
+
+private:
+    std::unique_ptr<QtChoosers> m_choosers;
+    std::unique_ptr<ListStore> m_lists;
+    std::unique_ptr<SkimSession> m_session;
+    std::unique_ptr<Form1> m_window;
+    MprisService *m_mpris = nullptr;
+    RemoteService *m_remote = nullptr;
+};

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+class Choosers;
+class ListStore;
+class MessageBoxes;
+class Player;
+class RandomSource;
+class SettingsStore;
+
+// What the core needs from outside; the program and the tests hand in their own.
+struct SessionServices
+{
+    SettingsStore *settings = nullptr;
+    // The file list and the folder list between runs; opened by the core.
+    ListStore *lists = nullptr;
+    MessageBoxes *boxes = nullptr;
+    // The folder that holds the executable and the files beside it.
+    QString programFolder;
+    // Ends the process at once; the shutdown calls it last.
+    std::function<void()> endProcess;
+    // Makes the player at start-up.
+    std::function<std::unique_ptr<Player>()> makePlayer;
+    // Where the sequencer's chance comes from.
+    RandomSource *random = nullptr;
+    // Shows a folder in the user's file manager; left empty, nothing is opened.
+    std::function<void(const QString &)> openFolder;
+    // The file and folder choosers of the add commands.
+    Choosers *choosers = nullptr;
+    // A dialog of the window (a chooser) is open. Boxes are known to the core
+    // through MessageBoxes already.
+    std::function<bool()> dialogOpen;
+};

@@ -1,0 +1,27 @@
+#include "playfiles/PlayListWriter.h"
+
+#include "files/WriteCheck.h"
+
+#include <QSaveFile>
+
+PlayListWrite WriteM3u8(const QString &listPath, const QStringList &paths)
+{
+    PlayListWrite out;
+    QByteArray bytes("#EXTM3U\n");
+    for (const QString &path : paths) {
+        if (path.contains(QLatin1Char('\n')) || path.contains(QLatin1Char('\r'))) {
+            out.skipped.append(path);
+            continue;
+        }
+        bytes += path.toUtf8();
+        bytes += '\n';
+    }
+    QSaveFile file(listPath);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        // QSaveFile's own text often names only the temporary file.
+        out.failure = whyNotWritable(listPath, bytes.size());
+        if (out.failure.isEmpty())
+            out.failure = file.errorString();
+    }
+    return out;
+}

@@ -1,0 +1,161 @@
+// The lists' context menu (what counts as music, saving the file list as a
+// play list) and play lists dropped on the window.
+
+#include "rebuild/PlayListRebuilder.h"
+#include "settings/ListFormats.h"
+#include "support/Form1Fixture.h"
+#include "support/TouchFile.h"
+
+#include <QAction>
+#include <QDir>
+#include <QDropEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QTreeView>
+#include <QUrl>
+#include <QtTest>
+
+namespace {
+
+bool settled(Form1 &form)
+{
+    return QTest::qWaitFor([&] { return !form.session().rebuilder().isBusy(); }, 10000);
+}
+
+// The list's context menu as a right click opens it; null when none opened.
+QMenu *openMenu(Form1 &form, QTreeView *list)
+{
+    emit list->customContextMenuRequested(list->viewport()->rect().center());
+    const QList<QMenu *> menus = form.findChildren<QMenu *>();
+    return menus.isEmpty() ? nullptr : menus.last();
+}
+
+QAction *action(QMenu *menu, const QString &text)
+{
+    for (QAction *a : menu->actions()) {
+        if (a->text() == text)
+            return a;
+    }
+    return nullptr;
+}
+
+const QString AllAudio = QStringLiteral("All Audio Files, Not Only MP3");
+const QString SaveList = QStringLiteral("Save the file list as a play list\u2026");
+
+}
+
+class TestForm1Collections : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void theMenuChoosesWhatCountsAsMusic_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("allAudio");
+        QTest::newRow("never chosen") << "" << false;
+        QTest::newRow("MP3 only") << "0" << false;
+        QTest::newRow("all audio") << "1" << true;
+    }
+
+    void theMenuChoosesWhatCountsAsMusic()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, allAudio);
+        Form1Fixture fx;
+        const QString dir = fx.home.makeDir(QStringLiteral("music"));
+        const QString mp3 = touchFile(dir + QStringLiteral("/a.mp3"));
+        const QString flac = touchFile(dir + QStringLiteral("/b.FLAC"));
+        QMap<QString, QString> settings{{QStringLiteral("ListView3"), ListFormats::folderListText({dir + "/"})}};
+        if (!stored.isEmpty())
+            settings.insert(QStringLiteral("AllAudio"), stored);
+        fx.prepareSettings(settings);
+        Form1 &form = fx.load();
+        form.show();
+        QVERIFY(settled(form));
+        const QStringList mp3Only{mp3};
+        const QStringList all{mp3, flac};
+        QCOMPARE(form.session().playList().items(), allAudio ? all : mp3Only);
+
+        // Both lists offer the same menu; the choice rebuilds and is kept.
+        for (QTreeView *list : {control<QTreeView>(form, "ListView1"), control<QTreeView>(form, "ListView3")}) {
+            QMenu *menu = openMenu(form, list);
+            QVERIFY(menu);
+            QAction *choice = action(menu, AllAudio);
+            QVERIFY(choice);
+            QVERIFY(choice->isCheckable());
+            QCOMPARE(choice->isChecked(), allAudio);
+            QVERIFY(action(menu, SaveList));
+            choice->trigger();
+            menu->close();
+            allAudio = !allAudio;
+            QVERIFY(settled(form));
+            QCOMPARE(form.session().playList().items(), allAudio ? all : mp3Only);
+            QCOMPARE(fx.stored(QStringLiteral("AllAudio")), allAudio ? QStringLiteral("1") : QStringLiteral("0"));
+        }
+        QVERIFY(fx.boxes.shown.isEmpty());
+    }
+
+    void theFileListIsSavedAsAPlayList()
+    {
+        Form1Fixture fx;
+        const QString dir = fx.home.makeDir(QStringLiteral("music"));
+        const QStringList files{touchFile(dir + QStringLiteral("/a b.mp3")), touchFile(dir + QStringLiteral("/c.ogg"))};
+        fx.prepareSettings({{QStringLiteral("Files"), ListFormats::fileListText(files)}});
+        Form1 &form = fx.load();
+        form.show();
+        QVERIFY(settled(form));
+        const QString target = dir + QStringLiteral("/saved.m3u8");
+        fx.choosers.saveAnswers = {target};
+
+        QMenu *menu = openMenu(form, control<QTreeView>(form, "ListView3"));
+        QVERIFY(menu);
+        action(menu, SaveList)->trigger();
+        QCOMPARE(fx.choosers.savesAsked.size(), 1);
+        QCOMPARE(fx.choosers.savesAsked[0].filter, QStringLiteral("M3U8 Play Lists (*.m3u8)"));
+        QCOMPARE(fx.choosers.savesAsked[0].suffix, QStringLiteral("m3u8"));
+        QFile saved(target);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), QByteArray("#EXTM3U\n") + files.join(QLatin1Char('\n')).toUtf8() + "\n");
+        QVERIFY(fx.boxes.shown.isEmpty());
+
+        // Saved play lists come back in by a drop, in place of the list file.
+        const QString before = touchFile(dir + QStringLiteral("/before.wav"));
+        auto data = std::make_unique<QMimeData>();
+        data->setUrls({QUrl::fromLocalFile(before), QUrl::fromLocalFile(target)});
+        QTreeView *view = control<QTreeView>(form, "ListView1");
+        const QPoint at = view->viewport()->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view->viewport(), &enter);
+        QDropEvent dropped(QPointF(at), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view->viewport(), &dropped);
+        QVERIFY(settled(form));
+        QCOMPARE(form.session().fileList().items(), files + QStringList{before} + files);
+        QCOMPARE(form.session().playList().items(), form.session().fileList().items());
+    }
+
+    void aPlayListOnTheCommandLineNamesWhatItSkipped()
+    {
+        Form1Fixture fx;
+        const QString dir = fx.home.makeDir(QStringLiteral("music"));
+        const QString a = touchFile(dir + QStringLiteral("/a.flac"));
+        QFile list(dir + QStringLiteral("/mix.pls"));
+        QVERIFY(list.open(QIODevice::WriteOnly));
+        list.write("[playlist]\nFile1=a.flac\nFile2=gone.mp3\nFile3=http://radio.example/x\n");
+        list.close();
+        Form1 &form = fx.load();
+        QVERIFY(settled(form));
+        form.session().addCommandLinePaths({QStringLiteral("music/mix.pls")}, fx.home.path());
+        QVERIFY(settled(form));
+        QCOMPARE(form.session().fileList().items(), QStringList{a});
+        QCOMPARE(form.session().playList().items(), QStringList{a});
+        QCOMPARE(fx.boxes.messages(),
+                 QStringList{QStringLiteral("Not everything in the play list %1 was added.\n"
+                                            "1 entry does not exist:\n  %2\n"
+                                            "1 entry is not a local file:\n  http://radio.example/x")
+                                 .arg(list.fileName(), dir + QStringLiteral("/gone.mp3"))});
+    }
+};
+
+QTEST_MAIN(TestForm1Collections)
+#include "test_form1_collections.moc"

@@ -1,0 +1,191 @@
+// The formats beside MP3: the length each container states is the length a
+// full decode gives, and a section started inside a file starts on the
+// right sample, as for MP3.
+
+#include "OutputCapture.h"
+#include "clsMusic.h"
+#include "formats/AudioFileLength.h"
+#include "support/TestHome.h"
+#include "support/ToneFiles.h"
+
+#include <QFile>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+constexpr double FileSeconds = 40.0;
+// Stereo values compared from the start of the section.
+constexpr qsizetype Compared = 2 * 16384;
+
+struct Decoded
+{
+    std::vector<qint16> samples;
+    qint64 frames = 0;
+    int rate = 0;
+};
+
+// The whole file through the player from its start, as the output gets it.
+Decoded decodeWhole(const QString &path)
+{
+    // Outlives the player, which hands it buffers until it is gone.
+    const auto outputOwned = std::make_unique<OutputCapture>();
+    auto *output = outputOwned.get();
+    clsMusic player(output->element());
+    output->start(qsizetype(2 * 200000 * FileSeconds));
+    player.setFileName(path);
+    player.Play();
+    if (!QTest::qWaitFor([&] { return player.hasEnded(); }, 60000))
+        return {};
+    return {output->samples(), output->frames(), output->rate()};
+}
+
+}
+
+class TestFormats : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestHome> m_home;
+    QHash<QString, Decoded> m_whole;
+
+    QString file(const QString &name) const { return m_home->path() + QLatin1Char('/') + name; }
+
+    const Decoded &whole(const QString &name)
+    {
+        if (!m_whole.contains(name))
+            m_whole.insert(name, decodeWhole(file(name)));
+        return m_whole[name];
+    }
+
+    static void formats()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("lossless");
+        QTest::newRow("FLAC") << "sweep.flac" << true;
+        QTest::newRow("Ogg Vorbis") << "sweep.ogg" << false;
+        QTest::newRow("Opus") << "sweep.opus" << false;
+        QTest::newRow("AAC in MP4") << "sweep.m4a" << false;
+        QTest::newRow("WAV") << "sweep.wav" << true;
+        QTest::newRow("AIFF") << "sweep.aiff" << true;
+        QTest::newRow("WavPack") << "sweep.wv" << true;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_home = std::make_unique<TestHome>();
+        for (const char *name : {"sweep.flac", "sweep.ogg", "sweep.opus", "sweep.m4a", "sweep.wav", "sweep.aiff",
+                                 "sweep.wv"})
+            QVERIFY2(ToneFiles::makeSweep(file(QLatin1String(name)), FileSeconds), name);
+    }
+
+    void theStatedLengthIsTheDecodedLength_data() { formats(); }
+
+    void theStatedLengthIsTheDecodedLength()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, lossless);
+        const ExactLength length = AudioFileLength::probeFile(file(name));
+        QVERIFY(length.known());
+        const Decoded &decoded = whole(name);
+        QCOMPARE(length.sampleRate, decoded.rate);
+        QCOMPARE(length.samples, decoded.frames);
+        // The lossless formats keep every sample the source had.
+        if (lossless)
+            QCOMPARE(length.samples, qint64(FileSeconds * 44100));
+
+        clsMusic player(QStringLiteral("fakesink"));
+        player.setFileName(file(name));
+        QCOMPARE(player.duration(), length.seconds());
+    }
+
+    void otherFilesHaveNoStatedLength_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("text") << QByteArray("fLaC is not enough");
+        QTest::newRow("a RIFF that is no WAVE") << QByteArray("RIFF\x10\0\0\0AVI LIST\0\0\0\0", 20);
+        QTest::newRow("an Ogg page cut short") << QByteArray("OggS\0\x02", 6);
+        QTest::newRow("an MP4 without moov") << QByteArray("\0\0\0\x10" "ftypM4A \0\0\0\0", 16);
+        QTest::newRow("a WAV without data") << QByteArray("RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0\x02\0\x44\xAC\0\0"
+                                                          "\x10\xB1\x02\0\x04\0\x10\0", 36);
+    }
+
+    void otherFilesHaveNoStatedLength()
+    {
+        QFETCH(QByteArray, bytes);
+        const QString path = file(QStringLiteral("junk"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        QVERIFY(!AudioFileLength::probeFile(path).known());
+        QVERIFY(!AudioFileLength::probeFile(file(QStringLiteral("not there"))).known());
+    }
+
+    void sectionsStartOnTheTargetSample_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<double>("start");
+        // How long the decoder takes to settle after a start: Opus wants 80 ms
+        // decoded before the start and AAC the frame before it, which
+        // GStreamer's Ogg and MP4 readers do not hand over after a seek, so
+        // the first of their samples differ (AAC's first frame is silent);
+        // from there on the section is the file's, sample for sample.
+        QTest::addColumn<int>("settleMs");
+        // How far a value may lie from the whole decode's. The AAC encoder
+        // fills quiet bands with noise the decoder draws from its own
+        // generator, which starts afresh at a seek: a few steps of noise.
+        // A start one sample early or late differs by hundreds on the sweep.
+        QTest::addColumn<int>("tolerance");
+        const struct
+        {
+            const char *name;
+            int settleMs;
+            int tolerance;
+        } files[] = {{"sweep.flac", 0, 1}, {"sweep.ogg", 0, 1},  {"sweep.opus", 100, 1}, {"sweep.m4a", 100, 16},
+                     {"sweep.wav", 0, 1},  {"sweep.aiff", 0, 1}, {"sweep.wv", 0, 1}};
+        // Starts whose sample number is whole at 44.1 and 48 kHz.
+        for (const auto &f : files) {
+            QTest::newRow(qPrintable(QStringLiteral("%1 at 0.2 s").arg(QLatin1String(f.name))))
+                << f.name << 0.2 << f.settleMs << f.tolerance;
+            QTest::newRow(qPrintable(QStringLiteral("%1 at 33.3 s").arg(QLatin1String(f.name))))
+                << f.name << 33.3 << f.settleMs << f.tolerance;
+        }
+    }
+
+    void sectionsStartOnTheTargetSample()
+    {
+        QFETCH(QString, name);
+        QFETCH(double, start);
+        QFETCH(int, settleMs);
+        QFETCH(int, tolerance);
+        const Decoded &decoded = whole(name);
+        const qsizetype first = 2 * qsizetype(std::llround(start * decoded.rate));
+        QVERIFY(qsizetype(decoded.samples.size()) >= first + Compared);
+
+        // Outlives the player, which hands it buffers until it is gone.
+        const auto outputOwned = std::make_unique<OutputCapture>();
+        auto *output = outputOwned.get();
+        clsMusic player(output->element());
+        player.setFileName(file(name));
+        output->start(Compared);
+        player.setPosition(start);
+        player.Play();
+        QTRY_VERIFY_WITH_TIMEOUT(output->full(), 20000);
+
+        // A decoder may round a value one step apart from the whole decode.
+        const std::vector<qint16> section = output->samples();
+        for (qsizetype i = 2 * qsizetype(settleMs) * decoded.rate / 1000; i < Compared; ++i) {
+            if (qAbs(int(section[size_t(i)]) - int(decoded.samples[size_t(first + i)])) > tolerance)
+                QFAIL(qPrintable(QStringLiteral("sample %1 of the section is %2, the file holds %3 there")
+                                     .arg(i / 2)
+                                     .arg(section[size_t(i)])
+                                     .arg(decoded.samples[size_t(first + i)])));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFormats)
+#include "test_formats.moc"
