@@ -16,7 +16,7 @@ TransportCommands::TransportCommands(Player &player, SectionSequencer &sequencer
     , m_playTheFile([&sequencer](bool Backward, bool Navigate) { sequencer.PlayTheFile(Backward, Navigate); })
 {
     // A run that stops by itself shows the stopped state, as Stop would.
-    m_sequencer.setRunStoppedHandler([this] { setCaptions(StartCaption, PauseCaption); });
+    m_sequencer.setRunStoppedHandler([this] { setState(RunState::Stopped); });
 }
 
 TransportCommands::~TransportCommands()

@@ -3,6 +3,7 @@
 // right sample, as for MP3.
 
 #include "OutputCapture.h"
+#include "RaisedCosineFade.h"
 #include "clsMusic.h"
 #include "formats/AudioFileLength.h"
 #include "support/TestHome.h"
@@ -97,6 +98,8 @@ private slots:
 
         clsMusic player(QStringLiteral("fakesink"));
         player.setFileName(file(name));
+        // The file loads on a thread of its own.
+        QTRY_VERIFY(!player.isLoading());
         QCOMPARE(player.duration(), length.seconds());
     }
 
@@ -176,13 +179,17 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(output->full(), 20000);
 
         // A decoder may round a value one step apart from the whole decode.
+        // The section fades in over its first frames: there it holds the
+        // file's samples times the fade's gain.
         const std::vector<qint16> section = output->samples();
+        const qint64 fade = RaisedCosineFade::frames(decoded.rate);
         for (qsizetype i = 2 * qsizetype(settleMs) * decoded.rate / 1000; i < Compared; ++i) {
-            if (qAbs(int(section[size_t(i)]) - int(decoded.samples[size_t(first + i)])) > tolerance)
+            const double expected = decoded.samples[size_t(first + i)] * RaisedCosineFade::gain(i / 2, fade);
+            if (qAbs(section[size_t(i)] - expected) > tolerance + (i / 2 < fade ? 1 : 0))
                 QFAIL(qPrintable(QStringLiteral("sample %1 of the section is %2, the file holds %3 there")
                                      .arg(i / 2)
                                      .arg(section[size_t(i)])
-                                     .arg(decoded.samples[size_t(first + i)])));
+                                     .arg(expected)));
         }
     }
 };
