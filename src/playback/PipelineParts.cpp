@@ -1,6 +1,15 @@
 #include "PipelineParts.h"
 
+#include <QtGlobal>
+#include <cmath>
+
 namespace PipelineParts {
+
+qint64 frameAt(double seconds, int rate)
+{
+    return qint64(gst_util_uint64_scale(guint64(std::llround(qMax(0.0, seconds) * double(GST_SECOND))), guint64(rate),
+                                        GST_SECOND));
+}
 
 GstCaps *floatStereo(int rate)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtGlobal>
 #include <gst/gst.h>
 
 // What the player's pipelines share: the sample format between a section's
@@ -8,6 +9,9 @@ namespace PipelineParts {
 
 // 32-bit float, interleaved stereo.
 constexpr int Channels = 2;
+
+// The frame holding the moment `seconds`, as GStreamer's trim finds it.
+qint64 frameAt(double seconds, int rate);
 
 // The format at this rate (0: any rate); the caller owns the caps.
 GstCaps *floatStereo(int rate);

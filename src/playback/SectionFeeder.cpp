@@ -16,12 +16,7 @@ using Clock = std::chrono::steady_clock;
 constexpr auto StallAfter = std::chrono::milliseconds(30);
 constexpr int Channels = PipelineParts::Channels;
 
-// The frame holding the moment `seconds`, as GStreamer's trim finds it.
-qint64 frameAt(double seconds, int rate)
-{
-    return qint64(gst_util_uint64_scale(guint64(std::llround(qMax(0.0, seconds) * double(GST_SECOND))), guint64(rate),
-                                        GST_SECOND));
-}
+using PipelineParts::frameAt;
 
 }
 

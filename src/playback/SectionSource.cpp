@@ -60,6 +60,9 @@ struct SectionSource::Core
     std::atomic<Stage> stage{Stage::Opening};
     std::atomic<bool> usedFramePositions{false};
     std::atomic<bool> broken{false};
+    // Where the section starts when the decoder began before it (< 0: it
+    // began there); set before Positioned, read by the feeder after it.
+    double trimFrom = -1.0;
 
     // Set on the source's thread before Loaded is reported, read after it.
     Streams streams;
@@ -83,6 +86,7 @@ struct SectionSource::Core
     bool load();
     void seek(const Job &job);
     void teardown();
+    GstSample *trimmed(GstSample *sample);
     // Waits until asyncDone passes seen, an error, a close or the deadline.
     bool waitForPreroll(int seen, Clock::time_point deadline);
     bool advance(Stage from, Stage to);
@@ -190,7 +194,48 @@ GstSample *SectionSource::takeSample()
 {
     if (stage() != Stage::Positioned || !m_core->appsink)
         return nullptr;
-    return gst_app_sink_try_pull_sample(m_core->appsink, 0);
+    for (;;) {
+        GstSample *sample = gst_app_sink_try_pull_sample(m_core->appsink, 0);
+        if (!sample || m_core->trimFrom < 0.0)
+            return sample;
+        sample = m_core->trimmed(sample);
+        if (sample)
+            return sample;
+    }
+}
+
+// The part of sample from the start's frame on; none when it lies wholly
+// before it. The first sample that reaches the start ends the trim.
+GstSample *SectionSource::Core::trimmed(GstSample *sample)
+{
+    GstBuffer *buffer = gst_sample_get_buffer(sample);
+    GstCaps *caps = gst_sample_get_caps(sample);
+    int rate = 0;
+    if (caps && gst_caps_get_size(caps) > 0)
+        gst_structure_get_int(gst_caps_get_structure(caps, 0), "rate", &rate);
+    if (!buffer || rate <= 0 || !GST_BUFFER_PTS_IS_VALID(buffer)) {
+        trimFrom = -1.0;
+        return sample;
+    }
+    const qint64 first = qint64(gst_util_uint64_scale_round(GST_BUFFER_PTS(buffer), guint64(rate), GST_SECOND));
+    const qint64 frames = qint64(gst_buffer_get_size(buffer) / (PipelineParts::Channels * sizeof(float)));
+    const qint64 skip = PipelineParts::frameAt(trimFrom, rate) - first;
+    if (skip <= 0) {
+        trimFrom = -1.0;
+        return sample;
+    }
+    if (skip >= frames) {
+        gst_sample_unref(sample);
+        return nullptr;
+    }
+    trimFrom = -1.0;
+    const gsize bytes = gsize(skip) * PipelineParts::Channels * sizeof(float);
+    GstBuffer *rest = gst_buffer_copy_region(buffer, GST_BUFFER_COPY_ALL, bytes, gst_buffer_get_size(buffer) - bytes);
+    GST_BUFFER_PTS(rest) = GST_BUFFER_PTS(buffer) + gst_util_uint64_scale(guint64(skip), GST_SECOND, guint64(rate));
+    GstSample *out = gst_sample_new(rest, caps, gst_sample_get_segment(sample), nullptr);
+    gst_buffer_unref(rest);
+    gst_sample_unref(sample);
+    return out;
 }
 
 bool SectionSource::ended() const
@@ -300,6 +345,9 @@ void SectionSource::Core::seek(const Job &job)
     // start of the file; told where the frame lies, the decoder starts a few
     // frames before the target and GStreamer trims the samples before it.
     usedFramePositions = format && format->prepareSeek(job.start);
+    // The samples decoded before the start only settle the decoder.
+    const double preroll = format && job.start > 0.0 ? qMin(job.start, format->prerollSeconds()) : 0.0;
+    trimFrom = preroll > 0.0 ? job.start : -1.0;
     int seen = 0;
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -309,7 +357,7 @@ void SectionSource::Core::seek(const Job &job)
     const bool needsSeek = job.start > 0.0 || job.stop > job.start;
     const bool ok = !needsSeek
         || gst_element_seek(pipeline, 1.0, GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
-                            GST_SEEK_TYPE_SET, toNanoseconds(qMax(0.0, job.start)),
+                            GST_SEEK_TYPE_SET, toNanoseconds(qMax(0.0, job.start - preroll)),
                             job.stop > job.start ? GST_SEEK_TYPE_SET : GST_SEEK_TYPE_NONE,
                             job.stop > job.start ? toNanoseconds(job.stop + StopMarginSeconds)
                                                  : gint64(GST_CLOCK_TIME_NONE));

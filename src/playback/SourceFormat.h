@@ -29,4 +29,7 @@ public:
     // Before the accurate seek to start: true when the decoder will begin
     // close to start instead of at the start of the file.
     virtual bool prepareSeek(double start) = 0;
+    // How much the decoder must decode before a start for its first samples
+    // to be the file's; those samples are decoded and thrown away.
+    virtual double prerollSeconds() const { return 0.0; }
 };

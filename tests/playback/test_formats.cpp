@@ -131,11 +131,11 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<double>("start");
-        // How long the decoder takes to settle after a start: Opus wants 80 ms
-        // decoded before the start and AAC the frame before it, which
-        // GStreamer's Ogg and MP4 readers do not hand over after a seek, so
-        // the first of their samples differ (AAC's first frame is silent);
-        // from there on the section is the file's, sample for sample.
+        // Where the comparison begins. Opus and AAC decoders are run from a
+        // little before the start, so their sections are the file's from the
+        // first sample; but within the first 0.2 s of an Opus stream a
+        // section's first 100 ms still differ from the whole decode by a few
+        // steps, once the decoder's start-of-stream handling is over.
         QTest::addColumn<int>("settleMs");
         // How far a value may lie from the whole decode's. The AAC encoder
         // fills quiet bands with noise the decoder draws from its own
@@ -147,7 +147,7 @@ private slots:
             const char *name;
             int settleMs;
             int tolerance;
-        } files[] = {{"sweep.flac", 0, 1}, {"sweep.ogg", 0, 1},  {"sweep.opus", 100, 1}, {"sweep.m4a", 100, 16},
+        } files[] = {{"sweep.flac", 0, 1}, {"sweep.ogg", 0, 1},  {"sweep.opus", 100, 1}, {"sweep.m4a", 0, 16},
                      {"sweep.wav", 0, 1},  {"sweep.aiff", 0, 1}, {"sweep.wv", 0, 1}};
         // Starts whose sample number is whole at 44.1 and 48 kHz.
         for (const auto &f : files) {
