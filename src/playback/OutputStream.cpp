@@ -62,14 +62,13 @@ OutputStream::OutputStream(GstElement *sink, std::function<void()> wake)
     GstElement *convert = gst_element_factory_make("audioconvert", nullptr);
     GstElement *resample = gst_element_factory_make("audioresample", nullptr);
     m_volume = gst_element_factory_make("volume", nullptr);
-    m_panorama = gst_element_factory_make("audiopanorama", nullptr);
     if (!m_pipeline || !m_source || !convert || !resample || !m_volume || !sink) {
-        for (GstElement *e : {m_source, convert, resample, m_volume, m_panorama, sink})
+        for (GstElement *e : {m_source, convert, resample, m_volume, sink})
             if (e)
                 gst_object_unref(gst_object_ref_sink(e));
         if (m_pipeline)
             gst_object_unref(m_pipeline);
-        m_pipeline = m_source = m_volume = m_panorama = nullptr;
+        m_pipeline = m_source = m_volume = nullptr;
         m_failed = true;
         return;
     }
@@ -82,18 +81,9 @@ OutputStream::OutputStream(GstElement *sink, std::function<void()> wake)
     g_signal_connect(m_pipeline, "deep-element-added", G_CALLBACK(&OutputCallbacks::elementAdded), nullptr);
     gst_bin_add_many(GST_BIN(m_pipeline), m_source, convert, resample, m_volume, nullptr);
     gst_element_link_many(m_source, convert, resample, m_volume, nullptr);
-    GstElement *last = m_volume;
-    // The balance sits right before the output, so a change is heard at once.
-    if (m_panorama) {
-        // "simple": the far channel is attenuated, as a balance control does.
-        g_object_set(m_panorama, "method", 1, nullptr);
-        gst_bin_add(GST_BIN(m_pipeline), m_panorama);
-        gst_element_link(m_volume, m_panorama);
-        last = m_panorama;
-    }
     gst_bin_add(GST_BIN(m_pipeline), sink);
     gst_object_unref(sink);
-    gst_element_link(last, sink);
+    gst_element_link(m_volume, sink);
     PipelineParts::handleBus(m_pipeline, &OutputCallbacks::busMessage, this);
 }
 
@@ -198,10 +188,4 @@ void OutputStream::setAmplitude(double amplitude)
 {
     if (m_volume)
         g_object_set(m_volume, "volume", amplitude, nullptr);
-}
-
-void OutputStream::setBalance(double balance)
-{
-    if (m_panorama)
-        g_object_set(m_panorama, "panorama", gfloat(balance), nullptr);
 }

@@ -7,10 +7,10 @@
 typedef struct _GstElement GstElement;
 
 // The program's one output for the whole run: appsrc, audioconvert,
-// audioresample, volume, audiopanorama and the sink, so every section goes
+// audioresample, volume and the sink, so every section goes
 // down one stream to the sound server. The feeder's thread drives it (every
-// call that may wait on the sound server is there); the volume, the balance
-// and the heard position answer on any thread.
+// call that may wait on the sound server is there); the volume and the heard
+// position answer on any thread.
 //
 // Frames carry timestamps on a timeline that restart() sets back to 0; the
 // sink plays them in real time.
@@ -44,8 +44,6 @@ public:
     // Where in the timeline the output plays now; -1 when unknown.
     qint64 heardNanoseconds() const;
     void setAmplitude(double amplitude);
-    // -1 left only, 0 centred, 1 right only.
-    void setBalance(double balance);
 
 private:
     friend struct OutputCallbacks;
@@ -55,7 +53,6 @@ private:
     GstElement *m_pipeline = nullptr;
     GstElement *m_source = nullptr;
     GstElement *m_volume = nullptr;
-    GstElement *m_panorama = nullptr;
 
     int m_rate = 0;
     // The timeline at the last change of rate, and the frames since.

@@ -171,11 +171,6 @@ void SectionFeeder::setAmplitude(double amplitude)
     m_output->setAmplitude(amplitude);
 }
 
-void SectionFeeder::setBalance(double balance)
-{
-    m_output->setBalance(balance);
-}
-
 void SectionFeeder::run()
 {
     std::unique_lock<std::mutex> lock(m_shared->mutex);

@@ -64,7 +64,6 @@ public:
     std::optional<double> position(quint64 id) const;
 
     void setAmplitude(double amplitude);
-    void setBalance(double balance);
 
 private:
     struct Shared;

@@ -434,12 +434,6 @@ void SectionSource::Core::onPadAdded(GstElement *, GstPad *pad, gpointer self)
         linked = gst_pad_link(pad, convertInput) == GST_PAD_LINK_OK;
         std::lock_guard<std::mutex> lock(me->mutex);
         me->audioLinked = me->audioLinked || linked;
-    } else if (g_str_has_prefix(name, "video/")) {
-        // Video is reported, never decoded or shown.
-        std::lock_guard<std::mutex> lock(me->mutex);
-        me->streams.video = true;
-        gst_structure_get_int(s, "width", &me->streams.width);
-        gst_structure_get_int(s, "height", &me->streams.height);
     }
     gst_object_unref(convertInput);
     if (caps)
@@ -472,8 +466,7 @@ void SectionSource::Core::onNoMorePads(GstElement *, gpointer self)
         me->note(true, false);
 }
 
-// Stops video at its parser, where the caps tell its size, instead of
-// decoding frames nobody sees.
+// Stops video at its parser instead of decoding frames nobody sees.
 int SectionSource::Core::onAutoplugSelect(GstElement *, GstPad *, GstCaps *caps, GstElementFactory *factory,
                                           gpointer)
 {

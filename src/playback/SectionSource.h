@@ -27,9 +27,6 @@ public:
     struct Streams
     {
         bool audio = false;
-        bool video = false;
-        int width = 0;
-        int height = 0;
     };
 
     // wake runs on streaming threads when samples arrive or the stream ends.

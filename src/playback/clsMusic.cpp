@@ -96,16 +96,6 @@ void clsMusic::setFileName(const QString &path)
     m_state = Stopped;
 }
 
-int clsMusic::Width() const
-{
-    return m_current.streams.video ? m_current.streams.width : 0;
-}
-
-int clsMusic::Height() const
-{
-    return m_current.streams.video ? m_current.streams.height : 0;
-}
-
 double clsMusic::clamped(double seconds) const
 {
     if (!(seconds >= 0.0)) // negative or not a number
@@ -229,12 +219,6 @@ void clsMusic::setVolume(int hundredthsOfDecibel)
 {
     m_volume = qBound(-10000, hundredthsOfDecibel, 0);
     applyVolume();
-}
-
-void clsMusic::setBalance(int balance)
-{
-    m_balance = qBound(-10000, balance, 10000);
-    m_feeder->setBalance(m_balance / 10000.0);
 }
 
 double clsMusic::amplitudeFor(int hundredthsOfDecibel)

@@ -16,13 +16,12 @@ typedef struct _GstMessage GstMessage;
 // section joins the last frame of this one, every cut fades, and nothing the
 // window's thread calls here ever waits: loads, seeks and state changes run
 // on other threads and report back through a bus watched on the window's
-// thread. Audio only: a file with video reports its video stream but shows
-// nothing.
+// thread. Audio only: a file with video plays its sound.
 //
 // A new load leaves what plays sounding until the new section plays (or a
 // pause or stop), so a section change has no silence in it.
 // Stop is a pause that State reports as 0, so Play continues from it.
-// Volume and balance are kept for every file loaded later.
+// The volume is kept for every file loaded later.
 class clsMusic : public Player
 {
 public:
@@ -38,11 +37,6 @@ public:
     clsMusic(const clsMusic &) = delete;
     clsMusic &operator=(const clsMusic &) = delete;
 
-    int Width() const;
-    int Height() const;
-    void setWindow(qint32 handle) { m_window = handle; }
-    qint32 Window() const { return m_window; }
-
     QString fileName() const override { return m_current.path; }
     void setFileName(const QString &path) override;
 
@@ -56,11 +50,6 @@ public:
 
     int State() const override;
 
-    double Speed() const { return m_rate; }
-    // Values below 0.1 become 0.1. Kept, not applied: sections play at
-    // their own speed.
-    void setSpeed(double rate) { m_rate = rate >= 0.1 ? rate : 0.1; }
-
     // An MP3 whose frames were still being counted when it loaded has an
     // estimate until the count arrives.
     double duration() const override;
@@ -68,12 +57,7 @@ public:
     int Volume() const override { return m_volume; }
     void setVolume(int hundredthsOfDecibel) override;
 
-    int Balance() const { return m_balance; }
-    // -10000 left only, 0 centred, 10000 right only.
-    void setBalance(int balance);
-
     bool HasAudio() const { return m_current.streams.audio; }
-    bool HasVideo() const { return m_current.streams.video; }
 
     bool hasEnded() const override { return m_current.ended; }
     void setEndOfStreamHandler(std::function<void()> handler) override { m_endOfStream = std::move(handler); }
@@ -143,15 +127,12 @@ private:
     std::unique_ptr<SectionFeeder> m_feeder;
     quint64 m_nextId = 0;
 
-    qint32 m_window = 0;
     Slot m_current;
     Slot m_next;
     int m_state = Stopped;
     bool m_lastStartDirect = false;
 
     int m_volume = 0;
-    int m_balance = 0;
-    double m_rate = 1.0;
 
     std::function<void()> m_endOfStream;
     std::function<void()> m_loaded;

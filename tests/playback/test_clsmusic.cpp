@@ -215,9 +215,6 @@ private slots:
         QCOMPARE(player.fileName(), path);
         QCOMPARE(player.isUnplayable(), !hasAudio);
         QCOMPARE(player.HasAudio(), hasAudio);
-        QVERIFY(!player.HasVideo());
-        QCOMPARE(player.Width(), 0);
-        QCOMPARE(player.Height(), 0);
         QVERIFY2(qAbs(player.duration() - length) < 0.06, qPrintable(QString::number(player.duration())));
         QCOMPARE(player.Position(), 0.0);
         QCOMPARE(player.State(), int(Player::Stopped));
@@ -398,43 +395,27 @@ private slots:
         QVERIFY(player.Position() < 3.0);
     }
 
-    void settersClamp_data()
+    void volumeClamps_data()
     {
-        QTest::addColumn<QString>("member");
-        QTest::addColumn<double>("value");
-        QTest::addColumn<double>("stored");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<int>("stored");
 
-        QTest::newRow("Volume 5") << "Volume" << 5.0 << 0.0;
-        QTest::newRow("Volume -10001") << "Volume" << -10001.0 << -10000.0;
-        QTest::newRow("Volume -10000") << "Volume" << -10000.0 << -10000.0;
-        QTest::newRow("Volume -500") << "Volume" << -500.0 << -500.0;
-        QTest::newRow("Balance 10001") << "Balance" << 10001.0 << 10000.0;
-        QTest::newRow("Balance -10001") << "Balance" << -10001.0 << -10000.0;
-        QTest::newRow("Balance 0") << "Balance" << 0.0 << 0.0;
-        QTest::newRow("Speed 0") << "Speed" << 0.0 << 0.1;
-        QTest::newRow("Speed 0.05") << "Speed" << 0.05 << 0.1;
-        QTest::newRow("Speed 2") << "Speed" << 2.0 << 2.0;
+        QTest::newRow("5") << 5 << 0;
+        QTest::newRow("-10001") << -10001 << -10000;
+        QTest::newRow("-10000") << -10000 << -10000;
+        QTest::newRow("-500") << -500 << -500;
     }
 
-    void settersClamp()
+    void volumeClamps()
     {
-        QFETCH(QString, member);
-        QFETCH(double, value);
-        QFETCH(double, stored);
+        QFETCH(int, value);
+        QFETCH(int, stored);
 
         clsMusic player;
         QVERIFY(load(player, file("short6.mp3")));
         for (int round = 0; round < 2; ++round) {
-            if (member == QLatin1String("Volume")) {
-                player.setVolume(int(value));
-                QCOMPARE(player.Volume(), int(stored));
-            } else if (member == QLatin1String("Balance")) {
-                player.setBalance(int(value));
-                QCOMPARE(player.Balance(), int(stored));
-            } else {
-                player.setSpeed(value);
-                QCOMPARE(player.Speed(), stored);
-            }
+            player.setVolume(value);
+            QCOMPARE(player.Volume(), stored);
             // Kept for the next file.
             QVERIFY(load(player, file("cbr30.mp3")));
         }
@@ -458,7 +439,7 @@ private slots:
         QVERIFY(qAbs(clsMusic::amplitudeFor(volume) - amplitude) <= 1e-6 * amplitude);
     }
 
-    void volumeAndBalanceReachTheOutput()
+    void volumeReachesTheOutput()
     {
         SinkProbe probe;
         clsMusic player(probe.element());
@@ -470,25 +451,19 @@ private slots:
 
         // Given before any file, applied to the first and kept for the next.
         player.setVolume(-2000);
-        player.setBalance(-10000);
         for (const char *name : {"cbr30.mp3", "short6.mp3"}) {
             QVERIFY(load(player, file(name)));
             player.Play();
             QVERIFY(measure());
             QVERIFY2(qAbs(probe.left() - TonePeak * 0.1) < TonePeak * 0.02, qPrintable(QString::number(probe.left())));
-            QVERIFY(probe.right() < 1e-4);
+            QVERIFY2(qAbs(probe.right() - TonePeak * 0.1) < TonePeak * 0.02,
+                     qPrintable(QString::number(probe.right())));
         }
 
         player.setVolume(0);
-        player.setBalance(0);
         QVERIFY(measure());
         QVERIFY2(qAbs(probe.left() - TonePeak) < TonePeak * 0.1, qPrintable(QString::number(probe.left())));
         QVERIFY2(qAbs(probe.right() - TonePeak) < TonePeak * 0.1, qPrintable(QString::number(probe.right())));
-
-        player.setBalance(10000);
-        QVERIFY(measure());
-        QVERIFY(probe.left() < 1e-4);
-        QVERIFY(qAbs(probe.right() - TonePeak) < TonePeak * 0.1);
 
         player.setVolume(-10000);
         QVERIFY(measure());
@@ -533,7 +508,8 @@ private slots:
         }
     }
 
-    void videoIsReportedButNotShown()
+    // Audio only: a file with video plays its sound.
+    void aFileWithVideoPlaysItsSound()
     {
         const QString path = file("clip.ogg");
         QProcess launch;
@@ -550,9 +526,6 @@ private slots:
         clsMusic player;
         QVERIFY(load(player, path));
         QVERIFY(player.HasAudio());
-        QVERIFY(player.HasVideo());
-        QCOMPARE(player.Width(), 320);
-        QCOMPARE(player.Height(), 240);
         QVERIFY(qAbs(player.duration() - 2.0) < 0.1);
         player.Play();
         QVERIFY(playsPast(player, 0.2));
