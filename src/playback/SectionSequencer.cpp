@@ -394,7 +394,7 @@ bool SectionSequencer::takePrepared(ErrorTrap &trap, bool Backward)
     // In order, Previous moves the other way; every other call chooses as a
     // section end does.
     const bool backwardInOrder = Backward && m_host.playMode() == SequencerHost::PlayMode::InOrder;
-    if (backwardInOrder || !(m_prepared->basis == basis())) {
+    if (backwardInOrder || !preparedStillHolds()) {
         dropPrepared();
         return false;
     }
@@ -435,11 +435,16 @@ void SectionSequencer::dropPrepared()
         m_waiting = false;
 }
 
+bool SectionSequencer::preparedStillHolds() const
+{
+    return m_prepared->basis == basis() && m_playList.item(m_prepared->chosen) == m_prepared->path;
+}
+
 // Whatever the prepared choice rests on changed: it is made again, and a
 // move that waited for it is made afresh.
 void SectionSequencer::checkPrepared()
 {
-    if (!m_prepared || m_prepared->basis == basis())
+    if (!m_prepared || preparedStillHolds())
         return;
     const bool waited = m_prepared->startWhenReady;
     dropPrepared();

@@ -109,6 +109,8 @@ private:
     void startPrepared(ErrorTrap &trap);
     void dropPrepared();
     void checkPrepared();
+    // What the prepared choice rests on is as it was, and its item still names its file.
+    bool preparedStillHolds() const;
 
     Player &m_player;
     PlayList &m_playList;

@@ -105,6 +105,8 @@ private slots:
         QTest::newRow("play order") << "mode" << true;
         QTest::newRow("seconds") << "seconds" << true;
         QTest::newRow("play list rebuilt") << "rebuild" << true;
+        // Same count and current item, another file where the choice fell.
+        QTest::newRow("chosen item changed") << "swap" << true;
         // A click on an entry holds the item it names; the section end plays that.
         QTest::newRow("click on an entry") << "click" << false;
     }
@@ -127,6 +129,8 @@ private slots:
         } else if (change == QLatin1String("rebuild")) {
             // Another order, and item 1 current again, as after any rebuild.
             rig.playList.replace(QStringList{rig.path(3), rig.path(1), rig.path(2)});
+        } else if (change == QLatin1String("swap")) {
+            rig.playList.replace(QStringList{rig.path(1), rig.path(3), rig.path(2)});
         } else {
             rig.state().HoldCurrentItem = true;
             rig.state().PendingItem = 3;
