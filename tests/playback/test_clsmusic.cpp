@@ -182,6 +182,24 @@ private slots:
         QVERIFY(text.open(QIODevice::WriteOnly));
         text.write("These are notes about a song, not a song.\n");
         text.close();
+        // An ID3v2 tag and nothing after it; and a good file behind a tag
+        // header that claims 256 MB, more than the file holds.
+        const auto id3Header = [](quint32 size) {
+            QByteArray h("ID3\x03\x00\x00", 6);
+            for (int shift : {21, 14, 7, 0})
+                h += char((size >> shift) & 0x7F);
+            return h;
+        };
+        QFile tagOnly(file("tagonly.mp3"));
+        QVERIFY(tagOnly.open(QIODevice::WriteOnly));
+        tagOnly.write(id3Header(4096) + QByteArray(4096, '\0'));
+        tagOnly.close();
+        QFile cbr(file("cbr30.mp3"));
+        QVERIFY(cbr.open(QIODevice::ReadOnly));
+        QFile overlong(file("overlongtag.mp3"));
+        QVERIFY(overlong.open(QIODevice::WriteOnly));
+        overlong.write(id3Header(256 * 1024 * 1024 - 1) + cbr.readAll());
+        overlong.close();
     }
 
     void loadReportsTheStream_data()
@@ -198,6 +216,8 @@ private slots:
         QTest::newRow("empty") << "empty.mp3" << false << 0.0;
         QTest::newRow("text named .mp3") << "text.mp3" << false << 0.0;
         QTest::newRow("missing") << "missing.mp3" << false << 0.0;
+        QTest::newRow("ID3 tag and no audio") << "tagonly.mp3" << false << 0.0;
+        QTest::newRow("tag claiming 256 MB before a good file") << "overlongtag.mp3" << false << 0.0;
     }
 
     void loadReportsTheStream()
