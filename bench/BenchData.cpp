@@ -112,6 +112,20 @@ bool BenchData::prepare(const QString &where)
         std::fprintf(stderr, "could not strip the header of %s\n", qPrintable(vbr60));
         return false;
     }
+    tones.clear();
+    for (int hz : {440, 550, 660}) {
+        tones.append(folder + QStringLiteral("/tone-%1.mp3").arg(hz));
+        if (!QFile::exists(tones.last()) && !ToneFiles::makeMp3(tones.last(), 10.0, hz))
+            return false;
+    }
+    silence = folder + QStringLiteral("/silence.mp3");
+    if (!QFile::exists(silence)
+        && !shell(QStringLiteral("sox -n -r 44100 -c 2 -C 128 '%1' synth 10 sine 440 vol 0").arg(silence)))
+        return false;
+    toneWav = folder + QStringLiteral("/tone.wav");
+    if (!QFile::exists(toneWav)
+        && !shell(QStringLiteral("sox -n -r 44100 -c 2 '%1' synth 1 sine 880 vol 0.3").arg(toneWav)))
+        return false;
 
     const QString stamp = tree + QStringLiteral("/.complete");
     if (!QFile::exists(stamp)) {

@@ -15,6 +15,11 @@ struct BenchData
     QString vbr60;
     QString bare60;
     QString tree;
+    // Ten seconds each of pure tones (CBR, no header), a silent MP3 and a
+    // second of tone as WAV, for the figures taken at the sound server.
+    QStringList tones;
+    QString silence;
+    QString toneWav;
     int treeFiles = 0;
     int treeFolders = 0;
 

@@ -5,6 +5,8 @@
 #include "clsMusic.h"
 
 #include <QCoreApplication>
+#include <QProcess>
+#include <cstdio>
 #include <QFile>
 #include <QThread>
 #include <atomic>
@@ -35,6 +37,15 @@ public:
     }
     GstElement *element() const { return m_sink; }
     void arm() { m_hitNs = -1; }
+    // Waits until nothing has been handed for a while: the fade of a stop
+    // has played, and the next first buffer is the next section's.
+    void waitQuiet() const
+    {
+        const qint64 until = benchClock().nsecsElapsed() + 5000000000LL;
+        while (benchClock().nsecsElapsed() - m_lastNs.load() < 100000000LL && benchClock().nsecsElapsed() < until)
+            QThread::msleep(5);
+    }
+    qint64 hit() const { return m_hitNs.load(); }
     // Nanoseconds on the bench clock of the first buffer since arm(), or -1
     // when none came within five seconds.
     qint64 wait() const
@@ -50,11 +61,14 @@ private:
     {
         auto *me = static_cast<Output *>(self);
         qint64 none = -1;
-        me->m_hitNs.compare_exchange_strong(none, benchClock().nsecsElapsed());
+        const qint64 now = benchClock().nsecsElapsed();
+        me->m_hitNs.compare_exchange_strong(none, now);
+        me->m_lastNs = now;
     }
 
     GstElement *m_sink = nullptr;
     std::atomic<qint64> m_hitNs{-1};
+    std::atomic<qint64> m_lastNs{0};
 };
 
 void touch(const QString &file, int run)
@@ -110,6 +124,54 @@ private:
     GstElement *m_playbin = nullptr;
 };
 
+// The first buffer after arm(), letting the window thread's events run
+// meanwhile; -1 after five seconds without one.
+qint64 waitWithEvents(const Output &output)
+{
+    const qint64 until = benchClock().nsecsElapsed() + 5000000000LL;
+    while (output.hit() < 0 && benchClock().nsecsElapsed() < until)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    return output.hit();
+}
+
+// One section start at position: milliseconds from the load to the first
+// buffer at the output (< 0 when none came), where the player says the
+// section began, and the length it gave the file.
+struct Start
+{
+    double ms = -1.0;
+    double offset = 0.0;
+    double duration = 0.0;
+};
+
+Start startOnce(Output &output, clsMusic &player, const QString &file, double position)
+{
+    Start out;
+    output.waitQuiet();
+    output.arm();
+    const qint64 t0 = benchClock().nsecsElapsed();
+    player.setFileName(file);
+    player.setPosition(position);
+    player.setStopPosition(position + 10.0);
+    player.Play();
+    const qint64 hit = waitWithEvents(output);
+    if (hit >= 0) {
+        out.ms = (hit - t0) / 1e6;
+        out.offset = qAbs(player.Position() - position);
+        out.duration = player.duration();
+    }
+    player.StopPlaying();
+    return out;
+}
+
+// Lets the window thread's events run until the player has the file.
+void waitLoaded(const clsMusic &player)
+{
+    const qint64 until = benchClock().nsecsElapsed() + 10000000000LL;
+    while (player.isLoading() && benchClock().nsecsElapsed() < until)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+}
+
 }
 
 namespace PlaybackFigures {
@@ -134,15 +196,9 @@ double Starter::start(const QString &file, double position, bool cold)
 {
     if (cold && !dropCaches())
         return -1.0;
-    m_parts->output.arm();
-    const qint64 t0 = benchClock().nsecsElapsed();
-    m_parts->player.setFileName(file);
-    m_parts->player.setPosition(position);
-    m_parts->player.setStopPosition(position + 10.0);
-    m_parts->player.Play();
-    const qint64 hit = m_parts->output.wait();
-    m_parts->player.StopPlaying();
-    return hit >= 0 ? (hit - t0) / 1e6 : -1.0;
+    // The load and the seek report back through the window thread's bus
+    // watch, as in the program.
+    return startOnce(m_parts->output, m_parts->player, file, position).ms;
 }
 
 void prime(const QString &file)
@@ -171,26 +227,49 @@ Samples sectionStart(const QString &file, double position, int runs, bool cold)
     return out;
 }
 
-Samples firstSectionStart(const QString &file, double position, int runs)
+FirstStart firstSectionStart(const QString &file, double position, int runs)
 {
-    Samples out;
+    FirstStart out;
     Output output;
     clsMusic player(output.element());
     for (int i = 0; i < runs; ++i) {
         touch(file, i + 1);
-        output.arm();
-        const qint64 t0 = benchClock().nsecsElapsed();
-        player.setFileName(file);
-        player.setPosition(position);
-        player.setStopPosition(position + 10.0);
-        player.Play();
-        const qint64 hit = output.wait();
-        if (hit >= 0)
-            out.add((hit - t0) / 1e6);
-        player.StopPlaying();
+        const Start start = startOnce(output, player, file, position);
+        if (start.ms >= 0) {
+            out.times.add(start.ms);
+            out.worstOffset = qMax(out.worstOffset, start.offset);
+            out.duration = start.duration;
+        }
         prime(file);
     }
     return out;
+}
+
+FirstStart firstStartInNewProcess(const QString &program, const QString &file, double position)
+{
+    FirstStart out;
+    QProcess child;
+    child.start(program, {QStringLiteral("--first-start"), file, QString::number(position)});
+    if (!child.waitForFinished(60000))
+        return out;
+    const QStringList fields = QString::fromLatin1(child.readAllStandardOutput()).simplified().split(QLatin1Char(' '));
+    if (fields.size() != 3)
+        return out;
+    out.times.add(fields[0].toDouble());
+    out.worstOffset = fields[1].toDouble();
+    out.duration = fields[2].toDouble();
+    return out;
+}
+
+int runFirstStart(const QString &file, double position)
+{
+    Output output;
+    clsMusic player(output.element());
+    const Start start = startOnce(output, player, file, position);
+    if (start.ms < 0)
+        return 1;
+    std::printf("%.1f %.3f %.3f\n", start.ms, start.offset, start.duration);
+    return 0;
 }
 
 Samples bareStart(const QString &file, double position, int runs, bool accurate, bool cold)
@@ -221,6 +300,7 @@ Samples load(const QString &file, int runs, bool cold)
             return Samples();
         const qint64 t0 = benchClock().nsecsElapsed();
         player.setFileName(file);
+        waitLoaded(player);
         volatile double d = player.duration();
         (void)d;
         out.add((benchClock().nsecsElapsed() - t0) / 1e6);

@@ -27,8 +27,21 @@ private:
 
 // The player: load, start at position, play.
 Samples sectionStart(const QString &file, double position, int runs, bool cold);
+struct FirstStart
+{
+    Samples times;
+    // How far the section began from where it was asked to, at worst, and
+    // the length the player gave the file.
+    double worstOffset = 0.0;
+    double duration = 0.0;
+};
 // The first start in a file whose frame positions are not known yet.
-Samples firstSectionStart(const QString &file, double position, int runs);
+FirstStart firstSectionStart(const QString &file, double position, int runs);
+// The same in a new process (program: this benchmark), where only the frame
+// table kept on disk by an earlier run can help.
+FirstStart firstStartInNewProcess(const QString &program, const QString &file, double position);
+// The child's side: prints "ms offset duration"; the exit code.
+int runFirstStart(const QString &file, double position);
 // A bare playbin: load, one seek (accurate or not), play.
 Samples bareStart(const QString &file, double position, int runs, bool accurate, bool cold);
 

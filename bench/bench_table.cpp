@@ -4,12 +4,17 @@
 //
 // Usage: bench_table DATA_FOLDER [TESSALOOP_EXECUTABLE]
 // TESSALOOP_BENCH_RUNS sets the runs of each warm figure (default 7);
-// TESSALOOP_BENCH_ONLY=starts, =formats, =lists or =store measures one part.
+// TESSALOOP_BENCH_ONLY=starts, =formats, =sound, =memory, =lists or =store
+// measures one part.
 
 #include "AppFigures.h"
 #include "BenchData.h"
 #include "ListFigures.h"
 #include "PlaybackFigures.h"
+#include "SeamFigures.h"
+#include "SoundServer.h"
+#include "StallFigures.h"
+#include "support/SectionSoak.h"
 #include "StoreFigures.h"
 
 #include <QCoreApplication>
@@ -89,10 +94,21 @@ void addStoreRows(std::vector<Row> &rows, int runs)
 
 }
 
+void soundRows(std::vector<Row> &rows, const BenchData &data, int runs);
+void memoryRows(std::vector<Row> &rows, const BenchData &data);
+
+QString db(const Samples &s)
+{
+    return QStringLiteral("%1 dB (median %2 dB)").arg(s.worst(), 0, 'f', 1).arg(s.median(), 0, 'f', 1);
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     gst_init(&argc, &argv);
+    // A child run for the first start in a new process.
+    if (argc == 4 && qstrcmp(argv[1], "--first-start") == 0)
+        return PlaybackFigures::runFirstStart(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]).toDouble());
     if (argc < 2) {
         std::fprintf(stderr, "usage: bench_table DATA_FOLDER [TESSALOOP_EXECUTABLE]\n");
         return 0;
@@ -159,8 +175,9 @@ int main(int argc, char **argv)
         return 0;
     }
     // TESSALOOP_BENCH_ONLY=lists: the list figures alone (rebuild, saving,
-    // start-ups, adding), for quick looks.
-    if (qEnvironmentVariable("TESSALOOP_BENCH_ONLY") != QLatin1String("lists")) {
+    // start-ups, adding), for quick looks; =sound and =memory likewise.
+    const QString only = qEnvironmentVariable("TESSALOOP_BENCH_ONLY");
+    if (only.isEmpty() || only == QLatin1String("starts")) {
         // Section starts.
         progress("section starts");
         const QStringList longFiles{data.cbr60, data.vbr60, data.bare60};
@@ -216,9 +233,24 @@ int main(int argc, char **argv)
                                     + ms(PlaybackFigures::bareStart(longFiles[i], Minute50, coldRuns, false, true))});
         }
         addFormatRows();
-        rows.push_back({QStringLiteral("First start at minute 50 of a VBR file not seen before"),
-                        QStringLiteral("- (frames being walked)"),
-                        ms(PlaybackFigures::firstSectionStart(data.vbr60, Minute50, 3)), QString()});
+        // The length of a file without a header is counted before the start
+        // is drawn; a table kept on disk by an earlier run gives it at once.
+        const auto firstStart = [](const PlaybackFigures::FirstStart &f) {
+            return f.times.empty() ? QStringLiteral("n/a")
+                                   : ms(f.times)
+                    + QStringLiteral("; began %1 s from 50:00, length %2 s").arg(f.worstOffset, 0, 'f', 3).arg(f.duration, 0, 'f', 1);
+        };
+        rows.push_back({QStringLiteral("First start at minute 50 of a VBR file not seen before, Xing"),
+                        QStringLiteral("starts at 50:00"),
+                        firstStart(PlaybackFigures::firstSectionStart(data.vbr60, Minute50, 3)), QString()});
+        rows.push_back({QStringLiteral("First start at minute 50 of a VBR file not seen before, no header"),
+                        QStringLiteral("starts at 50:00"),
+                        firstStart(PlaybackFigures::firstSectionStart(data.bare60, Minute50, 3)), QString()});
+        rows.push_back({QStringLiteral("First start at minute 50, VBR no header, new process, table on disk"),
+                        QStringLiteral("starts at 50:00"),
+                        firstStart(PlaybackFigures::firstStartInNewProcess(QCoreApplication::applicationFilePath(),
+                                                                          data.bare60, Minute50)),
+                        QString()});
         rows.push_back({QStringLiteral("Section start, 60-min file / 4-min file"), QStringLiteral("<= 1.5x"),
                         four.median() > 0
                             ? QStringLiteral("%1x (slowest kind)").arg(worstLongMedian / four.median(), 0, 'f', 2)
@@ -243,6 +275,19 @@ int main(int argc, char **argv)
                      ms(PlaybackFigures::load(longFiles[i], coldRuns, true)),
                      QStringLiteral("playbin load ") + ms(PlaybackFigures::bareLoad(longFiles[i], coldRuns, true))});
         }
+    }
+
+    if (only.isEmpty() || only == QLatin1String("sound")) {
+        progress("seams and commands at the sound server");
+        soundRows(rows, data, runs);
+    }
+    if (only.isEmpty() || only == QLatin1String("memory")) {
+        progress("memory over many sections");
+        memoryRows(rows, data);
+    }
+    if (only == QLatin1String("sound") || only == QLatin1String("memory")) {
+        print(rows);
+        return 0;
     }
 
     progress("folder rebuilds");
@@ -332,4 +377,68 @@ int main(int argc, char **argv)
                      : "no cold runs (dropping the page cache needs root)");
     print(rows);
     return 0;
+}
+
+void soundRows(std::vector<Row> &rows, const BenchData &data, int runs)
+{
+    SoundServer server;
+    if (!server.ok()) {
+        rows.push_back({QStringLiteral("Seams, commands at the sound server"), QStringLiteral("-"),
+                        QStringLiteral("not measured: no private PulseAudio daemon"), QString()});
+    } else {
+        const SeamFigures::Seams seams = SeamFigures::seams(server, data.tones, 50);
+        rows.push_back({QStringLiteral("Digital silence at a seam (%1 seams of 1-s pure-tone sections)").arg(seams.seams),
+                        QStringLiteral("<= 5 ms"), seams.seams ? ms(seams.silenceMs) : QStringLiteral("n/a"), QString()});
+        rows.push_back({QStringLiteral("Click at a cut: energy above 6 kHz over the steady tone's, worst cut"),
+                        QStringLiteral("<= 12 dB"),
+                        seams.clickDb.empty() ? QStringLiteral("n/a") : db(seams.clickDb),
+                        QStringLiteral("%1 cuts in and out").arg(seams.clickDb.ms.size())});
+        const SeamFigures::Commands c =
+            SeamFigures::commands(server, data.silence, data.tones.first(), data.toneWav, qMax(5, runs));
+        const double anchor = c.paplay.median();
+        const auto versus = [&](const Samples &s) {
+            return s.empty() ? QStringLiteral("n/a")
+                             : ms(s) + QStringLiteral(" = paplay %1%2 ms")
+                                           .arg(s.median() >= anchor ? QStringLiteral("+") : QString())
+                                           .arg(s.median() - anchor, 0, 'f', 1);
+        };
+        const QString paplay = QStringLiteral("paplay of a WAV ") + ms(c.paplay);
+        rows.push_back({QStringLiteral("Next until the new section is heard (prepared section)"),
+                        QStringLiteral("<= paplay + 20 ms"), versus(c.next), paplay});
+        rows.push_back({QStringLiteral("Previous in list order until heard (file loaded then)"),
+                        QStringLiteral("<= paplay + 20 ms"), versus(c.previous), paplay});
+        rows.push_back({QStringLiteral("Start until heard (file loaded then)"), QStringLiteral("<= paplay + 20 ms"),
+                        versus(c.start), paplay});
+    }
+    qputenv("TESSALOOP_TEST_BINARY_DIR", QByteArrayLiteral(TESSALOOP_BUILD_DIR));
+    const StallFigures::Answers answers = StallFigures::answers(data.tones.first(), 8);
+    rows.push_back({QStringLiteral("Window's answer while a file's reads hang (10-ms timer, lateness)"),
+                    QStringLiteral("<= 50 ms"),
+                    answers.whileHung.empty() ? QStringLiteral("n/a: FUSE cannot be mounted here")
+                                              : ms(answers.whileHung),
+                    QStringLiteral("idle ") + ms(answers.idle)});
+}
+
+void memoryRows(std::vector<Row> &rows, const BenchData &data)
+{
+    constexpr int Sections = 5000;
+    const SectionSoak::Figures f = SectionSoak::run(data.tones, 500, Sections);
+    const auto perThousand = [&](double from, double to, int sections) {
+        return (to - from) / 1024.0 * 1000.0 / sections;
+    };
+    rows.push_back(
+        {QStringLiteral("Heap growth per 1,000 sections (%1 one-second sections as fast as they go)").arg(f.sections),
+         QStringLiteral("0 within noise"),
+         f.sections < Sections
+             ? QStringLiteral("n/a: the run stalled after %1 sections").arg(f.sections)
+             : QStringLiteral("%1 KB (heap %2 -> %3 MB; threads %4 -> %5; %6 s)")
+                   .arg(perThousand(f.heapBefore, f.heapAfter, Sections), 0, 'f', 1)
+                   .arg(f.heapBefore / 1048576.0, 0, 'f', 2)
+                   .arg(f.heapAfter / 1048576.0, 0, 'f', 2)
+                   .arg(f.threadsBefore)
+                   .arg(f.threadsAfter)
+                   .arg(f.seconds, 0, 'f', 0),
+         QStringLiteral("first half %1 KB, second half %2 KB")
+             .arg(perThousand(f.heapBefore, f.heapHalfway, Sections / 2), 0, 'f', 1)
+             .arg(perThousand(f.heapHalfway, f.heapAfter, Sections / 2), 0, 'f', 1)});
 }

@@ -7,15 +7,22 @@
 // player. Positions and durations are seconds; Volume is hundredths of a
 // decibel from -10000 (silence) to 0 (full). No member throws or shows
 // anything: a failure leaves a neutral value behind.
+//
+// A player may load in the background (isLoading) and may prepare the next
+// section while one plays, so that it follows without a gap
+// (canPrepareNext); the members for that have defaults for a player that
+// does neither.
 class Player
 {
 public:
     enum StateValue { Stopped = 0, Playing = 1, Paused = 2 };
+    enum class Prepared { None, Loading, Loaded, Unplayable };
 
     virtual ~Player() = default;
 
     virtual QString fileName() const = 0;
-    // Loads the file at once; afterwards duration, Position and State answer.
+    // Loads the file; afterwards (once isLoading is false) duration,
+    // Position and State answer for it.
     virtual void setFileName(const QString &path) = 0;
 
     virtual void Play() = 0;
@@ -44,4 +51,37 @@ public:
     virtual bool hasEnded() const = 0;
     // Called on the UI thread when the stream ends.
     virtual void setEndOfStreamHandler(std::function<void()> handler) = 0;
+
+    // The file given to setFileName is still being loaded.
+    virtual bool isLoading() const { return false; }
+    // The file loaded last cannot be played: unreadable, no sound in it, or
+    // not ready in time.
+    virtual bool isUnplayable() const { return false; }
+    // Called on the UI thread when a load that was in progress has ended,
+    // loaded or unplayable.
+    virtual void setLoadedHandler(std::function<void()> handler) { (void)handler; }
+
+    virtual bool canPrepareNext() const { return false; }
+    // Loads the file of the next section in the background; the prepared
+    // handler runs on the UI thread once it is loaded or unplayable. Replaces
+    // whatever was prepared.
+    virtual void prepareNext(const QString &path) { (void)path; }
+    virtual Prepared preparedStatus() const { return Prepared::None; }
+    virtual QString preparedFileName() const { return QString(); }
+    virtual double preparedDuration() const { return 0.0; }
+    // Where the prepared section starts and stops (as setPosition and
+    // setStopPosition); from then on it follows the current section without
+    // a gap when the current one ends.
+    virtual void setPreparedSection(double start, double stop)
+    {
+        (void)start;
+        (void)stop;
+    }
+    // The prepared section becomes the current one and plays: fileName,
+    // duration, Position and State answer for it. What plays is faded out
+    // unless the prepared section already follows it. False when nothing
+    // loaded is prepared.
+    virtual bool playPrepared() { return false; }
+    virtual void dropPrepared() {}
+    virtual void setPreparedHandler(std::function<void()> handler) { (void)handler; }
 };

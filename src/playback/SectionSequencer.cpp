@@ -3,12 +3,11 @@
 #include "PlayList.h"
 #include "Player.h"
 #include "RandomSource.h"
+#include "SectionPlan.h"
 #include "files/FileChecks.h"
 #include "settings/NumberConversion.h"
 #include "trap/ErrorTrap.h"
 #include "trap/MessageBoxes.h"
-
-#include <cmath>
 
 namespace {
 
@@ -32,6 +31,12 @@ private:
 
 }
 
+bool SectionSequencer::Basis::operator==(const Basis &o) const
+{
+    return count == o.count && current == o.current && currentPath == o.currentPath && mode == o.mode
+        && seconds == o.seconds && hold == o.hold && pending == o.pending;
+}
+
 SectionSequencer::SectionSequencer(Player &player, PlayList &playList, RandomSource &random, MessageBoxes &boxes,
                                    SequencerHost &host)
     : m_player(player)
@@ -43,62 +48,60 @@ SectionSequencer::SectionSequencer(Player &player, PlayList &playList, RandomSou
     // The end of the stream ends the section at once, also when the section
     // end was rounded past the end of the file.
     m_player.setEndOfStreamHandler([this] { tmrTimer_Timer(); });
+    m_player.setLoadedHandler([this] { onLoaded(); });
+    m_player.setPreparedHandler([this] { onPrepared(); });
 }
 
 SectionSequencer::~SectionSequencer()
 {
     m_player.setEndOfStreamHandler({});
+    m_player.setLoadedHandler({});
+    m_player.setPreparedHandler({});
 }
 
 void SectionSequencer::PlayTheFile(bool Backward, bool Navigate)
 {
     Reentry reentry(m_inPlayTheFile);
-    ErrorTrap trap(m_boxes, Module, QStringLiteral("PlayTheFile"));
+    // Each file that cannot be played counts as a section that ended at
+    // once: the next choice follows, as at the end of a section.
+    for (Outcome outcome = Outcome::TryNext; outcome == Outcome::TryNext; Backward = Navigate = false) {
+        ErrorTrap trap(m_boxes, Module, QStringLiteral("PlayTheFile"));
 
-    if (trap.test(100, [&] { return m_playList.isEmpty(); })) {
-        trap.step(102, [&] { m_boxes.message(QLatin1String(NoFilesAdded)); });
-        return;
-    }
-    int seconds = 0;
-    if (!readSeconds(trap, seconds))
-        return;
-    if (trap.test(104, [&] { return Navigate; }))
-        trap.step(106, [&] { m_state.HoldCurrentItem = false; });
+        if (trap.test(100, [&] { return m_playList.isEmpty(); })) {
+            trap.step(102, [&] { m_boxes.message(QLatin1String(NoFilesAdded)); });
+            return;
+        }
+        int seconds = 0;
+        if (!readSeconds(trap, seconds))
+            return;
+        if (trap.test(104, [&] { return Navigate; }))
+            trap.step(106, [&] { m_state.HoldCurrentItem = false; });
+        if (takePrepared(trap, Backward))
+            return;
 
-    chooseItem(trap, Backward);
+        chooseItem(trap, Backward);
 
-    trap.step(132, [&] { m_state.HoldCurrentItem = false; });
-    QString path;
-    trap.step(134, [&] { path = m_playList.item(m_playList.current()); });
-    if (trap.test(136, [&] { return path.isEmpty(); })) {
-        trap.step(138, [&] { m_boxes.message(QLatin1String(NoFileSelected)); });
-        return;
+        trap.step(132, [&] { m_state.HoldCurrentItem = false; });
+        QString path;
+        trap.step(134, [&] { path = m_playList.item(m_playList.current()); });
+        if (trap.test(136, [&] { return path.isEmpty(); })) {
+            trap.step(138, [&] { m_boxes.message(QLatin1String(NoFileSelected)); });
+            return;
+        }
+        if (trap.test(140, [&] { return !isNormalFile(path); })) {
+            trap.step(142, [&] { m_boxes.message(QLatin1String(FileMissing)); });
+            return;
+        }
+        trap.step(144, [&] { m_state.IsPlaying = true; });
+        trap.step(146, [&] { m_player.setFileName(path); });
+        if (m_player.isLoading()) {
+            // The section starts once the file is loaded (onLoaded).
+            m_waiting = true;
+            m_waitingSeconds = seconds;
+            return;
+        }
+        outcome = startSection(trap, path, seconds);
     }
-    if (trap.test(140, [&] { return !isNormalFile(path); })) {
-        trap.step(142, [&] { m_boxes.message(QLatin1String(FileMissing)); });
-        return;
-    }
-    trap.step(144, [&] { m_state.IsPlaying = true; });
-    trap.step(146, [&] { m_player.setFileName(path); });
-
-    double d = 0.0;
-    trap.step(148, [&] {
-        const double u = m_random.uniform();
-        d = m_player.duration();
-        m_player.setPosition(std::floor(d + 1.0) * u);
-    });
-    if (trap.test(SecondsFirstUsedAt, [&] { return d - m_player.Position() < seconds; })) {
-        trap.step(152, [&] { m_player.setPosition(d - seconds); });
-        if (trap.test(154, [&] { return m_player.Position() < 0.0; }))
-            trap.step(156, [&] { m_player.setPosition(0.0); });
-    }
-    trap.step(158, [&] { m_state.SectionEnd = NumberConversion::toInt32(m_player.Position() + seconds); });
-    if (trap.test(160, [&] { return m_state.SectionEnd > d; }))
-        trap.step(162, [&] { m_state.SectionEnd = NumberConversion::toInt32(d); });
-    trap.step(164, [&] { m_player.setStopPosition(m_state.SectionEnd); });
-    trap.step(166, [&] { m_player.Play(); });
-    trap.step(168, [&] { m_host.enableSectionTimer(); });
-    trap.step(170, [&] { m_host.GoToItem(path); });
 }
 
 // Checked before anything changes, so a bad text starts no section and the
@@ -144,6 +147,95 @@ void SectionSequencer::chooseItem(ErrorTrap &trap, bool Backward)
     }
 }
 
+SectionSequencer::Outcome SectionSequencer::startSection(ErrorTrap &trap, const QString &path, int seconds)
+{
+    if (m_player.isUnplayable()) {
+        if (!everyFileFailed(path) && !choiceStaysOn())
+            return Outcome::TryNext;
+        stopRun();
+        return Outcome::Stopped;
+    }
+    m_failedInARow.clear();
+
+    double d = 0.0;
+    trap.step(148, [&] {
+        const double u = m_random.uniform();
+        d = m_player.duration();
+        m_player.setPosition(SectionPlan::drawnStart(d, u));
+    });
+    if (trap.test(SecondsFirstUsedAt, [&] { return SectionPlan::runsPastEnd(d, m_player.Position(), seconds); })) {
+        trap.step(152, [&] { m_player.setPosition(SectionPlan::fittedStart(d, seconds)); });
+        if (trap.test(154, [&] { return m_player.Position() < 0.0; }))
+            trap.step(156, [&] { m_player.setPosition(0.0); });
+    }
+    trap.step(158, [&] { m_state.SectionEnd = SectionPlan::sectionEnd(m_player.Position(), seconds); });
+    if (trap.test(160, [&] { return SectionPlan::endsPastFile(m_state.SectionEnd, d); }))
+        trap.step(162, [&] { m_state.SectionEnd = SectionPlan::endOfFile(d); });
+    trap.step(164, [&] { m_player.setStopPosition(m_state.SectionEnd); });
+    // A pause given while the file loaded holds, as it would after the start.
+    trap.step(166, [&] {
+        if (m_player.State() != Player::Paused)
+            m_player.Play();
+    });
+    trap.step(168, [&] { m_host.enableSectionTimer(); });
+    trap.step(170, [&] { m_host.GoToItem(path); });
+    prepareNext();
+    return Outcome::Started;
+}
+
+void SectionSequencer::onLoaded()
+{
+    if (!m_waiting || m_inPlayTheFile || (m_prepared && m_prepared->startWhenReady))
+        return;
+    m_waiting = false;
+    // Stopped while the file loaded: the section is not started.
+    if (!m_state.IsPlaying)
+        return;
+    Outcome outcome = Outcome::Started;
+    {
+        Reentry reentry(m_inPlayTheFile);
+        ErrorTrap trap(m_boxes, Module, QStringLiteral("PlayTheFile"));
+        outcome = startSection(trap, m_player.fileName(), m_waitingSeconds);
+    }
+    if (outcome == Outcome::TryNext)
+        PlayTheFile(false, false);
+}
+
+bool SectionSequencer::everyFileFailed(const QString &path)
+{
+    m_failedInARow.insert(path);
+    if (m_failedInARow.size() < m_playList.count()) {
+        // Quick answer for a list without duplicates; the full look below
+        // only once as many files failed as the list holds entries.
+        const QStringList &items = m_playList.items();
+        if (QSet<QString>(items.begin(), items.end()).size() > m_failedInARow.size())
+            return false;
+    }
+    for (const QString &item : m_playList.items())
+        if (!m_failedInARow.contains(item))
+            return false;
+    return true;
+}
+
+// With neither option the choice never moves off the file that failed: no
+// other file of the play list can come.
+bool SectionSequencer::choiceStaysOn() const
+{
+    return m_host.playMode() == SequencerHost::PlayMode::Neither;
+}
+
+void SectionSequencer::stopRun()
+{
+    m_failedInARow.clear();
+    m_waiting = false;
+    dropPrepared();
+    m_state.IsPlaying = false;
+    m_player.StopPlaying();
+    if (m_runStopped)
+        m_runStopped();
+    m_boxes.message(QLatin1String(NothingPlayable));
+}
+
 int SectionSequencer::GenerateRandomNumber(int n)
 {
     ErrorTrap trap(m_boxes, QStringLiteral("Main"), QStringLiteral("GenerateRandomNumber"));
@@ -158,8 +250,12 @@ int SectionSequencer::GenerateRandomNumber(int n)
 
 void SectionSequencer::tmrTimer_Timer()
 {
-    // No section starts inside another, nor behind an open box.
+    // No section starts inside another, nor behind an open box, nor while
+    // the next one's file loads.
     if (m_inPlayTheFile || m_boxes.isShowing())
+        return;
+    checkPrepared();
+    if (m_waiting)
         return;
     // A play list emptied while a section played would say "No files added."
     // at every tick; once is enough, and sections go on by themselves when a
@@ -174,4 +270,186 @@ void SectionSequencer::tmrTimer_Timer()
         m_emptyPlayListReported = m_playList.isEmpty();
         PlayTheFile(false, false);
     }
+}
+
+void SectionSequencer::secondsTextChanged()
+{
+    m_secondsErrorShown = false;
+    checkPrepared();
+}
+
+void SectionSequencer::transportCommandGiven()
+{
+    m_secondsErrorShown = false;
+    m_emptyPlayListReported = false;
+}
+
+SectionSequencer::Basis SectionSequencer::basis() const
+{
+    Basis b;
+    b.count = m_playList.count();
+    b.current = m_playList.current();
+    b.currentPath = m_playList.item(b.current);
+    b.mode = m_host.playMode();
+    b.seconds = m_host.secondsText();
+    b.hold = m_state.HoldCurrentItem;
+    b.pending = m_state.PendingItem;
+    return b;
+}
+
+// The item a section end moves to from `from`, by the same rules as
+// chooseItem with nothing pending or held.
+int SectionSequencer::followingItem(int from)
+{
+    const int count = m_playList.count();
+    switch (m_host.playMode()) {
+    case SequencerHost::PlayMode::Random: {
+        int r = GenerateRandomNumber(count);
+        while (count > 1 && r == from)
+            r = GenerateRandomNumber(count);
+        return r;
+    }
+    case SequencerHost::PlayMode::InOrder:
+        return from < count ? from + 1 : 1;
+    case SequencerHost::PlayMode::Neither:
+        break;
+    }
+    return from;
+}
+
+void SectionSequencer::prepareNext()
+{
+    dropPrepared();
+    if (!m_player.canPrepareNext() || !m_state.IsPlaying || m_state.PendingItem != 0 || m_state.HoldCurrentItem
+        || m_playList.isEmpty())
+        return;
+    m_prepared = Prepared();
+    m_prepared->basis = basis();
+    prepareFrom(m_playList.current());
+}
+
+void SectionSequencer::prepareFrom(int from)
+{
+    m_prepared->chosen = followingItem(from);
+    m_prepared->path = m_playList.item(m_prepared->chosen);
+    // A gone file is left to the section end, which says so as ever.
+    if (m_prepared->path.isEmpty() || !isNormalFile(m_prepared->path)) {
+        dropPrepared();
+        return;
+    }
+    m_player.prepareNext(m_prepared->path);
+}
+
+void SectionSequencer::onPrepared()
+{
+    if (!m_prepared)
+        return;
+    if (m_player.preparedStatus() == Player::Prepared::Unplayable) {
+        // Counts as a section that ended at once: the choice after it follows.
+        const bool waited = m_prepared->startWhenReady;
+        if (everyFileFailed(m_prepared->path) || choiceStaysOn()) {
+            // While a section plays, its end finds the same.
+            if (waited)
+                stopRun();
+            else
+                dropPrepared();
+            return;
+        }
+        prepareFrom(m_prepared->chosen);
+        if (!m_prepared && waited && !m_inPlayTheFile)
+            PlayTheFile(false, false);
+        return;
+    }
+    if (m_player.preparedStatus() != Player::Prepared::Loaded)
+        return;
+    try {
+        const int seconds = NumberConversion::toInt16(m_prepared->basis.seconds);
+        const SectionPlan::Plan plan = SectionPlan::make(m_player.preparedDuration(), m_random.uniform(), seconds);
+        m_player.setPreparedSection(plan.start, plan.end);
+        m_prepared->sectionEnd = plan.end;
+        m_prepared->planned = true;
+    } catch (const std::exception &) {
+        // The section end shows the box, at its time.
+        dropPrepared();
+        return;
+    }
+    if (m_prepared->startWhenReady && !m_inPlayTheFile) {
+        Reentry reentry(m_inPlayTheFile);
+        ErrorTrap trap(m_boxes, Module, QStringLiteral("PlayTheFile"));
+        startPrepared(trap);
+    }
+}
+
+bool SectionSequencer::takePrepared(ErrorTrap &trap, bool Backward)
+{
+    if (!m_prepared)
+        return false;
+    // A move still waiting for its file counts as made: this call moves on
+    // from there, as it would have after it.
+    if (m_prepared->startWhenReady) {
+        m_playList.setCurrent(m_prepared->chosen);
+        dropPrepared();
+        return false;
+    }
+    // In order, Previous moves the other way; every other call chooses as a
+    // section end does.
+    const bool backwardInOrder = Backward && m_host.playMode() == SequencerHost::PlayMode::InOrder;
+    if (backwardInOrder || !preparedStillHolds()) {
+        dropPrepared();
+        return false;
+    }
+    if (!m_prepared->planned) {
+        m_prepared->startWhenReady = true;
+        m_waiting = true;
+        return true;
+    }
+    startPrepared(trap);
+    return true;
+}
+
+void SectionSequencer::startPrepared(ErrorTrap &trap)
+{
+    const Prepared prepared = *m_prepared;
+    m_prepared.reset();
+    m_waiting = false;
+    m_failedInARow.clear();
+    const int step = m_host.playMode() == SequencerHost::PlayMode::Random ? 122 : 130;
+    trap.step(step, [&] { m_playList.setCurrent(prepared.chosen); });
+    trap.step(132, [&] { m_state.HoldCurrentItem = false; });
+    trap.step(144, [&] { m_state.IsPlaying = true; });
+    trap.step(146, [&] { m_player.playPrepared(); });
+    trap.step(158, [&] { m_state.SectionEnd = prepared.sectionEnd; });
+    trap.step(168, [&] { m_host.enableSectionTimer(); });
+    trap.step(170, [&] { m_host.GoToItem(prepared.path); });
+    prepareNext();
+}
+
+void SectionSequencer::dropPrepared()
+{
+    if (!m_prepared)
+        return;
+    const bool waited = m_prepared->startWhenReady;
+    m_prepared.reset();
+    m_player.dropPrepared();
+    if (waited)
+        m_waiting = false;
+}
+
+bool SectionSequencer::preparedStillHolds() const
+{
+    return m_prepared->basis == basis() && m_playList.item(m_prepared->chosen) == m_prepared->path;
+}
+
+// Whatever the prepared choice rests on changed: it is made again, and a
+// move that waited for it is made afresh.
+void SectionSequencer::checkPrepared()
+{
+    if (!m_prepared || preparedStillHolds())
+        return;
+    const bool waited = m_prepared->startWhenReady;
+    dropPrepared();
+    if (waited && !m_inPlayTheFile)
+        PlayTheFile(false, false);
+    else
+        prepareNext();
 }

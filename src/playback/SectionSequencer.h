@@ -3,6 +3,11 @@
 #include "PlaybackState.h"
 #include "SequencerHost.h"
 
+#include <QSet>
+#include <QString>
+#include <functional>
+#include <optional>
+
 class ErrorTrap;
 class MessageBoxes;
 class Player;
@@ -12,13 +17,22 @@ class RandomSource;
 // Picks the next file of the play list, loads it and plays one section of it
 // from a random start; the section timer's tick moves on when it is over.
 // Runs on the UI thread and never lets pending events run in the middle.
-// While it lives it is the one owner of the player's end-of-stream handler.
+// While it lives it is the one owner of the player's end-of-stream, loaded
+// and prepared handlers.
+//
+// With a player that loads in the background, the section starts once its
+// file is loaded; with one that prepares, the next section is chosen and
+// made ready while this one plays, and follows it without a gap. A file the
+// player cannot play counts as a section that ended at once: the next choice
+// follows, and when every file of the play list failed in a row the run
+// stops with one message.
 class SectionSequencer
 {
 public:
     static constexpr const char *NoFilesAdded = "No files added.";
     static constexpr const char *NoFileSelected = "You must open or select a file first.";
     static constexpr const char *FileMissing = "File selected does not exists.";
+    static constexpr const char *NothingPlayable = "None of the files in the play list can be played.";
 
     // Line at which a seconds text that is no 16-bit whole number is
     // reported: the first statement that uses the seconds.
@@ -41,16 +55,62 @@ public:
     void tmrTimer_Timer();
 
     // A bad seconds text is reported once, and again only after one of these.
-    void secondsTextChanged() { m_secondsErrorShown = false; }
-    void transportCommandGiven()
-    {
-        m_secondsErrorShown = false;
-        m_emptyPlayListReported = false;
-    }
+    void secondsTextChanged();
+    void transportCommandGiven();
+
+    // Called when the run stops by itself (every file failed), before the
+    // message says so.
+    void setRunStoppedHandler(std::function<void()> handler) { m_runStopped = std::move(handler); }
 
 private:
+    enum class Outcome { Started, TryNext, Stopped };
+
+    // What a prepared choice rests on: once any of it changes, the prepared
+    // section is dropped and prepared again.
+    struct Basis
+    {
+        int count = 0;
+        int current = 0;
+        QString currentPath;
+        SequencerHost::PlayMode mode = SequencerHost::PlayMode::Neither;
+        QString seconds;
+        bool hold = false;
+        qint32 pending = 0;
+        bool operator==(const Basis &o) const;
+    };
+    struct Prepared
+    {
+        Basis basis;
+        int chosen = 0; // the item the choice ended on, past files that failed
+        QString path;
+        bool planned = false;
+        qint32 sectionEnd = 0;
+        bool startWhenReady = false;
+    };
+
     bool readSeconds(ErrorTrap &trap, int &seconds);
     void chooseItem(ErrorTrap &trap, bool Backward);
+    Outcome startSection(ErrorTrap &trap, const QString &path, int seconds);
+    void onLoaded();
+    // Notes a file that cannot be played; true when every file of the play
+    // list has now failed in a row.
+    bool everyFileFailed(const QString &path);
+    bool choiceStaysOn() const;
+    void stopRun();
+
+    Basis basis() const;
+    int followingItem(int from);
+    void prepareNext();
+    void prepareFrom(int from);
+    void onPrepared();
+    // Starts the prepared section for this call when it is the one the call
+    // would choose; false when the call has to choose and load itself.
+    bool takePrepared(ErrorTrap &trap, bool Backward);
+    void startPrepared(ErrorTrap &trap);
+    void dropPrepared();
+    void checkPrepared();
+    // What the prepared choice rests on is as it was, and its item still names its file.
+    bool preparedStillHolds() const;
 
     Player &m_player;
     PlayList &m_playList;
@@ -61,4 +121,11 @@ private:
     bool m_secondsErrorShown = false;
     bool m_emptyPlayListReported = false;
     bool m_inPlayTheFile = false;
+    // A section waits for its file to load (or for the prepared one).
+    bool m_waiting = false;
+    int m_waitingSeconds = 0;
+    // Paths that failed since the last section that started.
+    QSet<QString> m_failedInARow;
+    std::optional<Prepared> m_prepared;
+    std::function<void()> m_runStopped;
 };

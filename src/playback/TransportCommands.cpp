@@ -15,6 +15,13 @@ TransportCommands::TransportCommands(Player &player, SectionSequencer &sequencer
     , m_boxes(boxes)
     , m_playTheFile([&sequencer](bool Backward, bool Navigate) { sequencer.PlayTheFile(Backward, Navigate); })
 {
+    // A run that stops by itself shows the stopped state, as Stop would.
+    m_sequencer.setRunStoppedHandler([this] { setState(RunState::Stopped); });
+}
+
+TransportCommands::~TransportCommands()
+{
+    m_sequencer.setRunStoppedHandler({});
 }
 
 void TransportCommands::PushButton1_Click()

@@ -29,6 +29,9 @@ public:
     // Starts sections through the sequencer's PlayTheFile unless
     // setPlayTheFile says otherwise.
     TransportCommands(Player &player, SectionSequencer &sequencer, MessageBoxes &boxes);
+    ~TransportCommands();
+    TransportCommands(const TransportCommands &) = delete;
+    TransportCommands &operator=(const TransportCommands &) = delete;
 
     void setPlayTheFile(PlayTheFileCall call) { m_playTheFile = std::move(call); }
     // Called whenever the state changes, before any box the command shows.

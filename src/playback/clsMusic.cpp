@@ -1,27 +1,12 @@
 #include "clsMusic.h"
 
-#include "FrameTableCache.h"
-#include "Mp3FrameScanner.h"
-#include "formats/AudioFileLength.h"
+#include "SectionSource.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <cmath>
-#include <cstring>
-#include <gst/base/gstbaseparse.h>
 #include <gst/gst.h>
 
 namespace {
-
-// playbin's GstPlayFlags: decode and play audio only, with its own volume.
-constexpr guint PlayFlagAudio = 1u << 1;
-constexpr guint PlayFlagSoftVolume = 1u << 4;
-
-// A local file prerolls in tens of milliseconds; one that takes longer than
-// this counts as not rendered rather than freezing the window.
-constexpr GstClockTime PrerollTimeout = 3 * GST_SECOND;
-// A seek in a loaded local file prerolls in milliseconds.
-constexpr GstClockTime SeekTimeout = 1 * GST_SECOND;
 
 void ensureGstreamer()
 {
@@ -43,19 +28,14 @@ GstElement *makeAudioSink(const QString &description)
     return sink ? sink : gst_element_factory_make("fakesink", nullptr);
 }
 
-// Frames decoded before the target and thrown away: the bit reservoir lets a
-// frame borrow up to 511 bytes from the frames before it, and the decoder's
-// overlap needs the frame before the target; twelve cover both at any bitrate.
-constexpr qint64 LeadInFrames = 12;
-// A file without a frame count up to this size is counted at once (about a
-// millisecond warm); a larger one on the worker.
-constexpr qint64 CountAtOnceBytes = 4 * 1024 * 1024;
-// As long as a seek may take; past it the start is left to GStreamer's walk.
-constexpr int TableWaitMs = 1000;
-
-gint64 toNanoseconds(double seconds)
+// Runs a handler the window gave, after the player's own state is settled:
+// the handler may load another file at once.
+void call(const std::function<void()> &handler)
 {
-    return gint64(std::llround(seconds * double(GST_SECOND)));
+    if (handler) {
+        const std::function<void()> copy = handler;
+        copy();
+    }
 }
 
 }
@@ -77,389 +57,168 @@ clsMusic::clsMusic(GstElement *audioSink)
 
 clsMusic::~clsMusic()
 {
-    if (!m_playbin)
-        return;
-    GstBus *bus = gst_element_get_bus(m_playbin);
-    if (m_busWatch)
-        gst_bus_remove_watch(bus);
-    gst_object_unref(bus);
-    gst_element_set_state(m_playbin, GST_STATE_NULL);
-    if (GstElement *parser = takeParser())
-        gst_object_unref(parser);
-    gst_object_unref(m_playbin);
+    m_current = Slot();
+    m_next = Slot();
+    m_feeder.reset();
+    gst_bus_remove_watch(m_inbox);
+    gst_object_unref(m_inbox);
 }
 
 void clsMusic::build(GstElement *audioSink)
 {
     ensureGstreamer();
-    if (audioSink)
-        gst_object_ref_sink(audioSink);
-    m_playbin = gst_element_factory_make("playbin", nullptr);
-    if (!m_playbin) {
-        if (audioSink)
-            gst_object_unref(audioSink);
-        return;
-    }
-    g_object_set(m_playbin, "flags", PlayFlagAudio | PlayFlagSoftVolume, nullptr);
-    g_signal_connect(m_playbin, "deep-element-added", G_CALLBACK(&clsMusic::onElementAdded), this);
-    if (audioSink)
-        useOutput(audioSink);
-    GstBus *bus = gst_element_get_bus(m_playbin);
-    m_busWatch = gst_bus_add_watch(bus, reinterpret_cast<GstBusFunc>(&clsMusic::onBusMessageThunk), this);
-    gst_object_unref(bus);
+    m_inbox = gst_bus_new();
+    m_busWatch = gst_bus_add_watch(m_inbox, reinterpret_cast<GstBusFunc>(&clsMusic::onBusMessageThunk), this);
+    m_feeder = std::make_unique<SectionFeeder>(audioSink, m_inbox);
     applyVolume();
-    applyBalance();
 }
 
-// The balance sits right before the output: playbin's own filter slot lies
-// before a queue of about a second, so a change there would be heard late.
-void clsMusic::useOutput(GstElement *audioSink)
+clsMusic::Slot clsMusic::load(const QString &path)
 {
-    m_panorama = gst_element_factory_make("audiopanorama", nullptr);
-    GstElement *output = audioSink;
-    if (m_panorama) {
-        // "simple": the far channel is attenuated, as a balance control does.
-        g_object_set(m_panorama, "method", 1, nullptr);
-        output = gst_bin_new(nullptr);
-        gst_bin_add_many(GST_BIN(output), m_panorama, audioSink, nullptr);
-        gst_element_link(m_panorama, audioSink);
-        GstPad *input = gst_element_get_static_pad(m_panorama, "sink");
-        gst_element_add_pad(output, gst_ghost_pad_new("sink", input));
-        gst_object_unref(input);
+    Slot slot;
+    slot.path = path;
+    if (path.isEmpty())
+        return slot;
+    if (!QFileInfo(path).isFile()) {
+        slot.unplayable = true;
+        return slot;
     }
-    g_object_set(m_playbin, "audio-sink", output, nullptr);
-    gst_object_unref(audioSink);
-}
-
-void clsMusic::unload()
-{
-    // NULL before every new URI: a playbin left in READY after a failed load
-    // keeps its old URI and fails every later file.
-    if (m_playbin)
-        gst_element_set_state(m_playbin, GST_STATE_NULL);
-    if (GstElement *parser = takeParser())
-        gst_object_unref(parser);
-    m_pendingCountKey.clear();
-    m_tableKey.clear();
-    m_probe = Mp3FrameScanner::Probe();
-    m_lastStartDirect = false;
-    m_loaded = false;
-    m_stopped = false;
-    m_ended = false;
-    m_hasAudio = false;
-    m_hasVideo = false;
-    m_width = 0;
-    m_height = 0;
-    m_duration = 0.0;
-    m_pendingStart.reset();
-    m_stop.reset();
+    slot.loading = true;
+    slot.source = SectionSource::open(path, ++m_nextId, m_inbox, m_feeder->waker());
+    m_feeder->watch(slot.source, SectionSource::Stage::Loaded);
+    return slot;
 }
 
 void clsMusic::setFileName(const QString &path)
 {
-    m_fileName = path;
-    unload();
-    if (!m_playbin || path.isEmpty())
-        return;
-    const QFileInfo info(path);
-    if (!info.isFile())
-        return;
-    gchar *uri = gst_filename_to_uri(QFile::encodeName(info.absoluteFilePath()).constData(), nullptr);
-    if (!uri)
-        return;
-    g_object_set(m_playbin, "uri", uri, nullptr);
-    g_free(uri);
-
-    if (gst_element_set_state(m_playbin, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
-        unload();
-        return;
-    }
-    const GstStateChangeReturn preroll = gst_element_get_state(m_playbin, nullptr, nullptr, PrerollTimeout);
-    if (preroll != GST_STATE_CHANGE_SUCCESS && preroll != GST_STATE_CHANGE_NO_PREROLL) {
-        unload();
-        return;
-    }
-    readStreams();
-    if (!m_hasAudio) {
-        const bool video = m_hasVideo;
-        const int width = m_width;
-        const int height = m_height;
-        unload();
-        m_hasVideo = video;
-        m_width = width;
-        m_height = height;
-        return;
-    }
-    readDuration();
-    m_loaded = true;
-    m_stopped = true; // a new file stands stopped at its start
-    applyVolume();
-    applyBalance();
-    if (m_rate != 1.0)
-        m_pendingStart = 0.0; // the rate travels with the first seek
+    // What plays goes on until the new file's section plays.
+    m_current = load(path);
+    m_state = Stopped;
 }
 
-void clsMusic::readStreams()
+double clsMusic::clamped(double seconds) const
 {
-    gint audioStreams = 0;
-    gint videoStreams = 0;
-    g_object_get(m_playbin, "n-audio", &audioStreams, "n-video", &videoStreams, nullptr);
-    m_hasAudio = audioStreams > 0;
-    m_hasVideo = videoStreams > 0;
-    if (!m_hasVideo)
-        return;
-    GstPad *pad = nullptr;
-    g_signal_emit_by_name(m_playbin, "get-video-pad", 0, &pad);
-    if (!pad)
-        return;
-    if (GstCaps *caps = gst_pad_get_current_caps(pad)) {
-        if (gst_caps_get_size(caps) > 0) {
-            const GstStructure *s = gst_caps_get_structure(caps, 0);
-            gst_structure_get_int(s, "width", &m_width);
-            gst_structure_get_int(s, "height", &m_height);
-        }
-        gst_caps_unref(caps);
-    }
-    gst_object_unref(pad);
-}
-
-void clsMusic::readDuration()
-{
-    gint64 nanoseconds = 0;
-    const double reported = gst_element_query_duration(m_playbin, GST_FORMAT_TIME, &nanoseconds) && nanoseconds > 0
-        ? double(nanoseconds) / double(GST_SECOND)
-        : 0.0;
-    // The header's count or a constant bitrate gives the length from a few
-    // reads at the start and the end; only other MP3s need all their frames
-    // counted, which a table of their frame positions does on the way.
-    m_probe = Mp3FrameScanner::probeFile(m_fileName);
-    if (!m_probe.counts.isMp3) {
-        // The other formats state their length in their headers.
-        const ExactLength stated = AudioFileLength::probeFile(m_fileName);
-        m_duration = stated.known() ? stated.seconds() : reported;
-        return;
-    }
-    m_tableKey = FrameTableCache::keyFor(m_fileName);
-    FrameTableCache &cache = FrameTableCache::instance();
-    if (m_probe.lengthKnown) {
-        m_duration = m_probe.counts.hasFrameCountHeader && reported > 0.0 ? reported : m_probe.counts.seconds();
-        // Where the frames lie follows from the bitrate alone, or needs them
-        // walked once.
-        if (!m_probe.constantBitrate)
-            cache.request(m_tableKey, m_fileName);
-        return;
-    }
-    FrameTableCache::Table table = cache.find(m_tableKey);
-    if (!table && QFileInfo(m_fileName).size() <= CountAtOnceBytes)
-        table = cache.make(m_tableKey, m_fileName);
-    if (table && table->counts.isMp3) {
-        m_duration = table->counts.seconds();
-        return;
-    }
-    if (table) {
-        m_duration = reported;
-        return;
-    }
-    // Until the count arrives the start is drawn over an estimate from the
-    // size and the bitrate of the first frames (GStreamer has none yet).
-    m_duration = reported > 0.0 ? reported : m_probe.estimatedSeconds;
-    m_pendingCountKey = m_tableKey;
-    cache.request(m_tableKey, m_fileName);
-}
-
-void clsMusic::refreshDuration() const
-{
-    if (m_pendingCountKey.isEmpty())
-        return;
-    const FrameTableCache::Table table = FrameTableCache::instance().find(m_pendingCountKey);
-    if (!table)
-        return;
-    m_pendingCountKey.clear();
-    if (table->counts.isMp3)
-        m_duration = table->counts.seconds();
-}
-
-double clsMusic::duration() const
-{
-    refreshDuration();
-    return m_duration;
-}
-
-void clsMusic::onElementAdded(GstElement *, GstElement *, GstElement *element, void *self)
-{
-    GstElementFactory *factory = gst_element_get_factory(element);
-    if (!factory || std::strcmp(GST_OBJECT_NAME(factory), "mpegaudioparse") != 0 || !GST_IS_BASE_PARSE(element))
-        return;
-    auto *me = static_cast<clsMusic *>(self);
-    std::lock_guard<std::mutex> lock(me->m_parserMutex);
-    if (me->m_parser)
-        gst_object_unref(me->m_parser);
-    me->m_parser = GST_ELEMENT(gst_object_ref(element));
-}
-
-GstElement *clsMusic::takeParser()
-{
-    std::lock_guard<std::mutex> lock(m_parserMutex);
-    GstElement *parser = m_parser;
-    m_parser = nullptr;
-    return parser;
-}
-
-bool clsMusic::pointParserAt(double start)
-{
-    const Mp3FrameScanner::Result &counts = m_probe.counts;
-    if (!counts.isMp3 || counts.sampleRate <= 0 || counts.samplesPerFrame <= 0 || !(start > 0.0))
-        return false;
-    const qint64 targetFrame = std::llround(start * counts.sampleRate) / counts.samplesPerFrame;
-    const qint64 leadFrame = targetFrame - LeadInFrames;
-    if (leadFrame <= 0)
-        return false; // the parser is there at once
-    qint64 offset = -1;
-    qint64 streamBase = m_probe.streamBase;
-    if (m_probe.constantBitrate)
-        offset = Mp3FrameScanner::frameOffset(m_fileName, m_probe, leadFrame);
-    if (offset < 0) {
-        // A table still being made is waited for: the worker walks only the
-        // frame headers, several times faster than the walk GStreamer's
-        // accurate seek would make through the same frames.
-        const FrameTableCache::Table table = FrameTableCache::instance().waitFor(m_tableKey, TableWaitMs);
-        if (!table || table->counts.sampleRate != counts.sampleRate
-            || table->counts.samplesPerFrame != counts.samplesPerFrame)
-            return false;
-        offset = Mp3FrameScanner::frameOffset(m_fileName, *table, leadFrame);
-        streamBase = table->streamBase;
-    }
-    if (offset < streamBase)
-        return false;
-    std::lock_guard<std::mutex> lock(m_parserMutex);
-    if (!m_parser)
-        return false;
-    // The parser's own timestamps are the frame count times the frame's
-    // length, so the entry's time is the lead frame's exact start.
-    const GstClockTime time = gst_util_uint64_scale(guint64(leadFrame) * guint64(counts.samplesPerFrame), GST_SECOND,
-                                                    guint64(counts.sampleRate));
-    return gst_base_parse_add_index_entry(GST_BASE_PARSE(m_parser), guint64(offset - streamBase), time, TRUE, TRUE);
-}
-
-int clsMusic::Width() const
-{
-    return m_hasVideo ? m_width : 0;
-}
-
-int clsMusic::Height() const
-{
-    return m_hasVideo ? m_height : 0;
+    if (!(seconds >= 0.0)) // negative or not a number
+        return 0.0;
+    const double d = duration();
+    return seconds > d ? d : seconds;
 }
 
 void clsMusic::Play()
 {
-    if (m_fileName.isEmpty() || !m_loaded)
+    Slot &s = m_current;
+    if (s.path.isEmpty() || s.unplayable)
         return;
-    if (!m_pendingStart && atEndOfFile())
-        m_pendingStart = 0.0;
-    if (m_pendingStart) {
-        const double start = *m_pendingStart;
-        m_pendingStart.reset();
-        seekTo(start);
+    m_state = Playing;
+    if (s.loading)
+        return; // it starts once loaded
+    if (!s.start && s.sectionId == 0)
+        s.start = 0.0;
+    // Played to the end of the file: again from the start.
+    if (!s.start && ((s.ended && !s.stop) || Position() >= duration()))
+        s.start = 0.0;
+    if (s.start) {
+        startSection();
+        return;
     }
-    m_stopped = false;
-    gst_element_set_state(m_playbin, GST_STATE_PLAYING);
+    if (s.ended)
+        return; // stopped at the section's end: nothing more to play
+    s.playWhenPositioned = true;
+    const bool positioned = s.source && s.source->id() == s.sectionId
+        && s.source->stage() == SectionSource::Stage::Positioned;
+    if (s.fed || (positioned && !s.ended)) {
+        m_feeder->play(section(s));
+        s.fed = true;
+    }
 }
 
 void clsMusic::Pause()
 {
-    if (!m_loaded)
+    if (m_current.path.isEmpty() || m_current.unplayable)
         return;
-    m_stopped = false;
-    gst_element_set_state(m_playbin, GST_STATE_PAUSED);
+    m_state = Paused;
+    m_current.playWhenPositioned = false;
+    m_feeder->pause();
 }
 
 void clsMusic::StopPlaying()
 {
-    if (!m_loaded)
-        return;
-    gst_element_set_state(m_playbin, GST_STATE_PAUSED);
-    m_stopped = true;
+    m_state = Stopped;
+    m_current.playWhenPositioned = false;
+    m_feeder->pause();
 }
 
 double clsMusic::Position() const
 {
-    if (!m_loaded)
+    const Slot &s = m_current;
+    if (s.path.isEmpty() || s.unplayable)
         return 0.0;
-    if (m_pendingStart)
-        return *m_pendingStart;
-    return queryPosition();
+    if (s.start)
+        return *s.start;
+    if (s.sectionId == 0)
+        return 0.0;
+    if (s.fed) {
+        if (const std::optional<double> heard = m_feeder->position(s.sectionId))
+            return *heard;
+    }
+    return s.sectionStart;
 }
 
 void clsMusic::setPosition(double seconds)
 {
-    if (!m_loaded)
+    Slot &s = m_current;
+    if (s.path.isEmpty() || s.unplayable)
         return;
-    double target = seconds;
-    if (!(target >= 0.0)) // negative or not a number
-        target = 0.0;
-    else if (target > duration())
-        target = m_duration;
-    m_ended = false;
-    if (State() == Playing) {
-        m_pendingStart.reset();
-        seekTo(target);
-    } else {
-        m_pendingStart = target;
-    }
+    s.start = s.loading ? seconds : clamped(seconds);
+    s.ended = false;
+    if (!s.loading && m_state == Playing)
+        startSection();
 }
 
 void clsMusic::setStopPosition(double seconds)
 {
-    if (!m_loaded)
+    Slot &s = m_current;
+    if (s.path.isEmpty() || s.unplayable)
         return;
+    if (s.loading) {
+        s.stop = seconds; // the rule is applied once the length is known
+        return;
+    }
     if (seconds > 0.0 && seconds < duration())
-        m_stop = seconds;
+        s.stop = seconds;
     else
-        m_stop.reset();
-    if (State() == Playing)
-        seekTo(queryPosition());
-    else if (!m_pendingStart)
-        m_pendingStart = queryPosition();
+        s.stop.reset();
+    // A new stop for a section that plays: the section goes on from here.
+    if (m_state == Playing && !s.start && s.sectionId != 0) {
+        s.start = Position();
+        startSection();
+    }
 }
 
 int clsMusic::State() const
 {
-    if (!m_loaded)
+    if (m_current.path.isEmpty() || m_current.unplayable)
         return Stopped;
-    GstState current = GST_STATE_NULL;
-    GstState pending = GST_STATE_VOID_PENDING;
-    if (gst_element_get_state(m_playbin, &current, &pending, 0) == GST_STATE_CHANGE_FAILURE)
-        return Stopped;
-    const GstState target = pending != GST_STATE_VOID_PENDING ? pending : current;
-    if (target == GST_STATE_PLAYING)
-        return Playing;
-    if (target == GST_STATE_PAUSED)
-        return m_stopped ? Stopped : Paused;
-    return Stopped;
+    return m_state;
 }
 
-void clsMusic::setSpeed(double rate)
+double clsMusic::duration() const
 {
-    m_rate = rate >= 0.1 ? rate : 0.1;
-    if (!m_loaded)
-        return;
-    if (State() == Playing)
-        seekTo(queryPosition());
-    else if (!m_pendingStart)
-        m_pendingStart = queryPosition();
+    const Slot &s = m_current;
+    if (s.loading || s.unplayable)
+        return 0.0;
+    if (s.source && s.source->stage() != SectionSource::Stage::Opening) {
+        const double exact = s.source->seconds();
+        if (exact > 0.0)
+            return exact;
+    }
+    return s.seconds;
 }
 
 void clsMusic::setVolume(int hundredthsOfDecibel)
 {
     m_volume = qBound(-10000, hundredthsOfDecibel, 0);
     applyVolume();
-}
-
-void clsMusic::setBalance(int balance)
-{
-    m_balance = qBound(-10000, balance, 10000);
-    applyBalance();
 }
 
 double clsMusic::amplitudeFor(int hundredthsOfDecibel)
@@ -471,60 +230,123 @@ double clsMusic::amplitudeFor(int hundredthsOfDecibel)
 
 void clsMusic::applyVolume()
 {
-    if (m_playbin)
-        g_object_set(m_playbin, "volume", amplitudeFor(m_volume), nullptr);
+    m_feeder->setAmplitude(amplitudeFor(m_volume));
 }
 
-void clsMusic::applyBalance()
+void clsMusic::prepareNext(const QString &path)
 {
-    if (m_panorama)
-        g_object_set(m_panorama, "panorama", gfloat(m_balance / 10000.0), nullptr);
+    m_feeder->dropFollowing();
+    m_next = load(path);
 }
 
-void clsMusic::setEndOfStreamHandler(std::function<void()> handler)
+Player::Prepared clsMusic::preparedStatus() const
 {
-    m_endOfStream = std::move(handler);
+    if (m_next.path.isEmpty())
+        return Prepared::None;
+    if (m_next.unplayable)
+        return Prepared::Unplayable;
+    return m_next.loading ? Prepared::Loading : Prepared::Loaded;
 }
 
-bool clsMusic::seekTo(double start)
+double clsMusic::preparedDuration() const
 {
-    // An accurate seek without a known position walks every frame from the
-    // start of the file; told where the frame lies, it decodes a few frames
-    // before the target and trims the samples before it.
-    m_lastStartDirect = pointParserAt(start);
-    gint64 stop = -1;
-    if (m_stop && *m_stop > start)
-        stop = toNanoseconds(*m_stop);
-    const bool ok =
-        gst_element_seek(m_playbin, m_rate, GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
-                         GST_SEEK_TYPE_SET, toNanoseconds(start), GST_SEEK_TYPE_SET, stop);
-    // The flush is done when the seek returns: an end of stream still queued
-    // on the bus belongs to what was played before.
-    m_ended = false;
-    // Wait for the preroll at the target, so the position reads the target
-    // at once and playing starts there without a further wait.
-    if (ok)
-        gst_element_get_state(m_playbin, nullptr, nullptr, SeekTimeout);
-    GstBus *bus = gst_element_get_bus(m_playbin);
-    while (GstMessage *stale = gst_bus_pop_filtered(bus, GST_MESSAGE_EOS))
-        gst_message_unref(stale);
-    gst_object_unref(bus);
-    return ok;
+    return preparedStatus() == Prepared::Loaded ? m_next.seconds : 0.0;
 }
 
-double clsMusic::queryPosition() const
+void clsMusic::setPreparedSection(double start, double stop)
 {
-    gint64 nanoseconds = 0;
-    if (!gst_element_query_position(m_playbin, GST_FORMAT_TIME, &nanoseconds) || nanoseconds < 0)
-        return 0.0;
-    return double(nanoseconds) / double(GST_SECOND);
+    Slot &n = m_next;
+    if (preparedStatus() != Prepared::Loaded)
+        return;
+    n.start = !(start >= 0.0) ? 0.0 : qMin(start, n.seconds);
+    if (stop > 0.0 && stop < n.seconds)
+        n.stop = stop;
+    else
+        n.stop.reset();
+    n.sectionStart = *n.start;
+    n.start.reset();
+    n.sectionId = n.source->id();
+    n.playWhenPositioned = false;
+    position(n);
 }
 
-bool clsMusic::atEndOfFile() const
+bool clsMusic::playPrepared()
 {
-    if (duration() <= 0.0)
+    if (preparedStatus() != Prepared::Loaded)
         return false;
-    return (m_ended && !m_stop) || queryPosition() >= m_duration;
+    m_current = std::move(m_next);
+    m_next = Slot();
+    Slot &s = m_current;
+    m_state = Playing;
+    s.playWhenPositioned = true;
+    if (s.sectionId == 0) {
+        startSection();
+        return true;
+    }
+    // Already following (or even playing, past the seam): the feeder knows
+    // the section and only makes sure it plays.
+    const bool positioned = s.source && s.source->stage() == SectionSource::Stage::Positioned;
+    if (s.fed || positioned) {
+        m_feeder->play(section(s));
+        s.fed = true;
+    }
+    if (s.source)
+        m_lastStartDirect = s.source->usedFramePositions();
+    return true;
+}
+
+void clsMusic::dropPrepared()
+{
+    m_feeder->dropFollowing();
+    m_next = Slot();
+}
+
+void clsMusic::startSection()
+{
+    Slot &s = m_current;
+    s.sectionStart = s.start.value_or(0.0);
+    s.start.reset();
+    s.ended = false;
+    s.fed = false;
+    s.playWhenPositioned = m_state == Playing;
+    // Each source serves one section: a file played again, or moved in while
+    // it plays, is opened anew (it is in the page cache by then).
+    if (!s.source || s.source->stage() != SectionSource::Stage::Loaded) {
+        s.source = SectionSource::open(s.path, ++m_nextId, m_inbox, m_feeder->waker());
+        m_feeder->watch(s.source, SectionSource::Stage::Loaded);
+        s.sectionId = s.source->id();
+        return; // positioned once loaded
+    }
+    s.sectionId = s.source->id();
+    position(s);
+}
+
+void clsMusic::position(Slot &slot)
+{
+    slot.source->position(slot.sectionStart, slot.stop.value_or(0.0));
+    m_feeder->watch(slot.source, SectionSource::Stage::Positioned);
+}
+
+SectionFeeder::Section clsMusic::section(const Slot &slot) const
+{
+    SectionFeeder::Section s;
+    s.source = slot.source;
+    s.id = slot.sectionId;
+    s.start = slot.sectionStart;
+    s.stop = slot.stop.value_or(0.0);
+    s.fileSeconds = slot.seconds;
+    return s;
+}
+
+void clsMusic::sourceLoaded(Slot &slot)
+{
+    slot.loading = false;
+    slot.streams = slot.source->streams();
+    slot.seconds = slot.source->seconds();
+    if (slot.start)
+        slot.start = !(*slot.start >= 0.0) ? 0.0 : qMin(*slot.start, slot.seconds);
+    if (slot.stop && !(*slot.stop > 0.0 && *slot.stop < slot.seconds))
+        slot.stop.reset();
 }
 
 int clsMusic::onBusMessageThunk(GstBus *, GstMessage *message, void *self)
@@ -533,16 +355,86 @@ int clsMusic::onBusMessageThunk(GstBus *, GstMessage *message, void *self)
     return TRUE;
 }
 
-void clsMusic::onBusMessage(GstMessage *message)
+bool clsMusic::onBusMessage(GstMessage *message)
 {
-    const GstMessageType type = GST_MESSAGE_TYPE(message);
-    // A stream that breaks off while playing is over just as one that ends.
-    if (type != GST_MESSAGE_EOS && type != GST_MESSAGE_ERROR)
+    if (GST_MESSAGE_TYPE(message) != GST_MESSAGE_APPLICATION)
+        return false;
+    const GstStructure *s = gst_message_get_structure(message);
+    guint64 id = 0;
+    if (!s || !gst_structure_get_uint64(s, "id", &id))
+        return false;
+    if (gst_structure_has_name(s, SectionSource::ReportName)) {
+        int stage = 0;
+        gst_structure_get_int(s, "stage", &stage);
+        onSourceReport(id, stage);
+    } else if (gst_structure_has_name(s, SectionFeeder::ReportName)) {
+        onSectionEnded(id);
+    }
+    return true;
+}
+
+void clsMusic::onSourceReport(quint64 id, int stage)
+{
+    const bool current = m_current.source && m_current.source->id() == id;
+    const bool next = !current && m_next.source && m_next.source->id() == id;
+    if (!current && !next)
+        return; // a source given up since
+    Slot &slot = current ? m_current : m_next;
+    switch (SectionSource::Stage(stage)) {
+    case SectionSource::Stage::Loaded:
+        if (slot.loading) {
+            sourceLoaded(slot);
+            if (current && m_state == Playing)
+                startSection();
+            call(current ? m_loaded : m_prepared);
+        } else {
+            position(slot); // opened anew for another section
+        }
         return;
-    if (!m_loaded || m_ended)
+    case SectionSource::Stage::Positioned:
+        if (slot.sectionId != id)
+            return;
+        if (current) {
+            m_lastStartDirect = slot.source->usedFramePositions();
+            if (slot.playWhenPositioned && !slot.fed) {
+                m_feeder->play(section(slot));
+                slot.fed = true;
+            }
+        } else {
+            m_feeder->follow(section(slot));
+            slot.fed = true;
+        }
         return;
-    m_ended = true;
-    const std::function<void()> handler = m_endOfStream;
-    if (handler)
-        handler();
+    case SectionSource::Stage::Failed:
+        if (slot.loading) {
+            slot.loading = false;
+            slot.unplayable = true;
+            slot.streams = slot.source->streams();
+            slot.streams.audio = false;
+            slot.source.reset();
+            call(current ? m_loaded : m_prepared);
+        } else if (current) {
+            // Loaded once, yet the section cannot start: it ends at once.
+            slot.source.reset();
+            slot.ended = true;
+            call(m_endOfStream);
+        } else {
+            slot.unplayable = true;
+            slot.source.reset();
+            call(m_prepared);
+        }
+        return;
+    default:
+        return;
+    }
+}
+
+void clsMusic::onSectionEnded(quint64 id)
+{
+    if (m_current.sectionId == id && m_current.fed) {
+        m_current.ended = true;
+        call(m_endOfStream);
+    } else if (m_next.sectionId == id) {
+        m_next.ended = true;
+    }
 }

@@ -1,23 +1,27 @@
 #pragma once
 
-#include "Mp3FrameScanner.h"
 #include "Player.h"
+#include "SectionFeeder.h"
 
 #include <QtGlobal>
-#include <mutex>
+#include <memory>
 #include <optional>
 
 typedef struct _GstElement GstElement;
 typedef struct _GstBus GstBus;
 typedef struct _GstMessage GstMessage;
 
-// The program's media player on GStreamer's playbin, one file at a time,
-// audio only: a file with video reports its video stream but shows nothing.
+// The program's media player. Each section is decoded by a SectionSource of
+// its own and written by the SectionFeeder into one OutputStream, so the next
+// section joins the last frame of this one, every cut fades, and nothing the
+// window's thread calls here ever waits: loads, seeks and state changes run
+// on other threads and report back through a bus watched on the window's
+// thread. Audio only: a file with video plays its sound.
 //
-// Stop is a pause that State reports as 0, so the position stays and Play
-// continues from it. A seek asked for while not playing is kept and done by
-// Play, so a section start costs one seek however often the start is moved.
-// Volume, balance and speed are kept and applied to every file loaded later.
+// A new load leaves what plays sounding until the new section plays (or a
+// pause or stop), so a section change has no silence in it.
+// Stop is a pause that State reports as 0, so Play continues from it.
+// The volume is kept for every file loaded later.
 class clsMusic : public Player
 {
 public:
@@ -33,12 +37,7 @@ public:
     clsMusic(const clsMusic &) = delete;
     clsMusic &operator=(const clsMusic &) = delete;
 
-    int Width() const;
-    int Height() const;
-    void setWindow(qint32 handle) { m_window = handle; }
-    qint32 Window() const { return m_window; }
-
-    QString fileName() const override { return m_fileName; }
+    QString fileName() const override { return m_current.path; }
     void setFileName(const QString &path) override;
 
     void Play() override;
@@ -51,26 +50,31 @@ public:
 
     int State() const override;
 
-    double Speed() const { return m_rate; }
-    // Values below 0.1 become 0.1.
-    void setSpeed(double rate);
-
-    // An MP3 without a frame count whose frames are still being counted has
-    // GStreamer's estimate until the count arrives.
+    // An MP3 whose frames were still being counted when it loaded has an
+    // estimate until the count arrives.
     double duration() const override;
 
     int Volume() const override { return m_volume; }
     void setVolume(int hundredthsOfDecibel) override;
 
-    int Balance() const { return m_balance; }
-    // -10000 left only, 0 centred, 10000 right only.
-    void setBalance(int balance);
+    bool HasAudio() const { return m_current.streams.audio; }
 
-    bool HasAudio() const { return m_hasAudio; }
-    bool HasVideo() const { return m_hasVideo; }
+    bool hasEnded() const override { return m_current.ended; }
+    void setEndOfStreamHandler(std::function<void()> handler) override { m_endOfStream = std::move(handler); }
 
-    bool hasEnded() const override { return m_ended; }
-    void setEndOfStreamHandler(std::function<void()> handler) override;
+    bool isLoading() const override { return m_current.loading; }
+    bool isUnplayable() const override { return m_current.unplayable; }
+    void setLoadedHandler(std::function<void()> handler) override { m_loaded = std::move(handler); }
+
+    bool canPrepareNext() const override { return true; }
+    void prepareNext(const QString &path) override;
+    Prepared preparedStatus() const override;
+    QString preparedFileName() const override { return m_next.path; }
+    double preparedDuration() const override;
+    void setPreparedSection(double start, double stop) override;
+    bool playPrepared() override;
+    void dropPrepared() override;
+    void setPreparedHandler(std::function<void()> handler) override { m_prepared = std::move(handler); }
 
     // Linear amplitude for a volume in hundredths of a decibel.
     static double amplitudeFor(int hundredthsOfDecibel);
@@ -80,57 +84,57 @@ public:
     bool lastStartUsedFramePositions() const { return m_lastStartDirect; }
 
 private:
+    // A file as the window's thread knows it: the one fileName names, or the
+    // one prepared to follow.
+    struct Slot
+    {
+        QString path;
+        // The source of the section to come, or of the one that plays.
+        std::shared_ptr<SectionSource> source;
+        bool loading = false;
+        bool unplayable = false;
+        SectionSource::Streams streams;
+        double seconds = 0.0;
+        // Where the next section of the file starts, and where it stops.
+        std::optional<double> start;
+        std::optional<double> stop;
+        // The section handed to the feeder (0: none yet) and where it began.
+        quint64 sectionId = 0;
+        double sectionStart = 0.0;
+        // Play once the source stands at the start.
+        bool playWhenPositioned = false;
+        // The section was handed to the feeder, to play or to follow.
+        bool fed = false;
+        bool ended = false;
+    };
+
     void build(GstElement *audioSink);
-    // Takes over the reference to the sink.
-    void useOutput(GstElement *audioSink);
-    void unload();
-    void readStreams();
-    void readDuration();
-    void refreshDuration() const;
-    // Tells the parser where the frame a little before start lies, so the
-    // accurate seek begins there.
-    bool pointParserAt(double start);
-    GstElement *takeParser();
-    static void onElementAdded(GstElement *bin, GstElement *subBin, GstElement *element, void *self);
+    Slot load(const QString &path);
+    double clamped(double seconds) const;
+    // A new section of the current file from its pending start.
+    void startSection();
+    void position(Slot &slot);
+    SectionFeeder::Section section(const Slot &slot) const;
     void applyVolume();
-    void applyBalance();
-    // Flushing, accurate seek to start with the kept stop and rate.
-    bool seekTo(double start);
-    double queryPosition() const;
-    bool atEndOfFile() const;
-    void onBusMessage(GstMessage *message);
+    bool onBusMessage(GstMessage *message);
+    void onSourceReport(quint64 id, int stage);
+    void onSectionEnded(quint64 id);
+    void sourceLoaded(Slot &slot);
     static int onBusMessageThunk(GstBus *bus, GstMessage *message, void *self);
 
-    GstElement *m_playbin = nullptr;
-    GstElement *m_panorama = nullptr;
+    GstBus *m_inbox = nullptr;
     unsigned m_busWatch = 0;
+    std::unique_ptr<SectionFeeder> m_feeder;
+    quint64 m_nextId = 0;
 
-    qint32 m_window = 0;
-    QString m_fileName;
-    bool m_hasAudio = false;
-    bool m_hasVideo = false;
-    int m_width = 0;
-    int m_height = 0;
-
-    // A file is loaded and prerolled; everything below acts on it.
-    bool m_loaded = false;
-    bool m_stopped = false;
-    bool m_ended = false;
-    mutable double m_duration = 0.0;
-    // The frame count is being made on the worker; its key in the cache.
-    mutable QString m_pendingCountKey;
-    QString m_tableKey;
-    Mp3FrameScanner::Probe m_probe;
+    Slot m_current;
+    Slot m_next;
+    int m_state = Stopped;
     bool m_lastStartDirect = false;
-    // The MP3 parser of the loaded file, set from a streaming thread.
-    std::mutex m_parserMutex;
-    GstElement *m_parser = nullptr;
-    std::optional<double> m_pendingStart;
-    std::optional<double> m_stop;
 
     int m_volume = 0;
-    int m_balance = 0;
-    double m_rate = 1.0;
 
     std::function<void()> m_endOfStream;
+    std::function<void()> m_loaded;
+    std::function<void()> m_prepared;
 };

@@ -63,7 +63,8 @@ private slots:
         control<QPushButton>(form, "PushButton1")->click();
         Player *player = form.session().player();
         QCOMPARE(player->fileName(), files[0]);
-        QCOMPARE(player->State(), 1);
+        // The file loads in the background; the section starts once it is in.
+        QTRY_COMPARE(player->State(), 1);
         const double start = player->Position();
         const int sectionEnd = form.session().sequencer()->state().SectionEnd;
         QVERIFY2(sectionEnd - start > 0.4 && sectionEnd - start <= 1.5,

@@ -116,6 +116,27 @@ private:
     {
         return QTest::qWaitFor([&] { return player.Position() > seconds; }, 5000);
     }
+    // Loads run in the background: gives the file and waits until it is in.
+    static bool load(clsMusic &player, const QString &path)
+    {
+        player.setFileName(path);
+        return QTest::qWaitFor([&] { return !player.isLoading(); }, 10000);
+    }
+    // A pause or stop fades out what is queued in front of the output; the
+    // position then rests.
+    static double restingPosition(const clsMusic &player)
+    {
+        double last = -1.0;
+        (void)QTest::qWaitFor(
+            [&] {
+                const double now = player.Position();
+                const bool still = qAbs(now - last) < 1e-9;
+                last = now;
+                return still;
+            },
+            5000);
+        return last;
+    }
 
     std::unique_ptr<TestHome> m_home;
     double m_bareExact = 0.0;
@@ -161,6 +182,24 @@ private slots:
         QVERIFY(text.open(QIODevice::WriteOnly));
         text.write("These are notes about a song, not a song.\n");
         text.close();
+        // An ID3v2 tag and nothing after it; and a good file behind a tag
+        // header that claims 256 MB, more than the file holds.
+        const auto id3Header = [](quint32 size) {
+            QByteArray h("ID3\x03\x00\x00", 6);
+            for (int shift : {21, 14, 7, 0})
+                h += char((size >> shift) & 0x7F);
+            return h;
+        };
+        QFile tagOnly(file("tagonly.mp3"));
+        QVERIFY(tagOnly.open(QIODevice::WriteOnly));
+        tagOnly.write(id3Header(4096) + QByteArray(4096, '\0'));
+        tagOnly.close();
+        QFile cbr(file("cbr30.mp3"));
+        QVERIFY(cbr.open(QIODevice::ReadOnly));
+        QFile overlong(file("overlongtag.mp3"));
+        QVERIFY(overlong.open(QIODevice::WriteOnly));
+        overlong.write(id3Header(256 * 1024 * 1024 - 1) + cbr.readAll());
+        overlong.close();
     }
 
     void loadReportsTheStream_data()
@@ -177,6 +216,8 @@ private slots:
         QTest::newRow("empty") << "empty.mp3" << false << 0.0;
         QTest::newRow("text named .mp3") << "text.mp3" << false << 0.0;
         QTest::newRow("missing") << "missing.mp3" << false << 0.0;
+        QTest::newRow("ID3 tag and no audio") << "tagonly.mp3" << false << 0.0;
+        QTest::newRow("tag claiming 256 MB before a good file") << "overlongtag.mp3" << false << 0.0;
     }
 
     void loadReportsTheStream()
@@ -188,12 +229,12 @@ private slots:
         clsMusic player;
         const QString path = file(name.toLatin1().constData());
         player.setFileName(path);
+        QCOMPARE(player.fileName(), path);
+        QVERIFY(QTest::qWaitFor([&] { return !player.isLoading(); }, 10000));
 
         QCOMPARE(player.fileName(), path);
+        QCOMPARE(player.isUnplayable(), !hasAudio);
         QCOMPARE(player.HasAudio(), hasAudio);
-        QVERIFY(!player.HasVideo());
-        QCOMPARE(player.Width(), 0);
-        QCOMPARE(player.Height(), 0);
         QVERIFY2(qAbs(player.duration() - length) < 0.06, qPrintable(QString::number(player.duration())));
         QCOMPARE(player.Position(), 0.0);
         QCOMPARE(player.State(), int(Player::Stopped));
@@ -203,7 +244,7 @@ private slots:
     void durationOfAFileWithoutHeaderIsExact()
     {
         clsMusic player;
-        player.setFileName(file("bare30.mp3"));
+        QVERIFY(load(player, file("bare30.mp3")));
         QVERIFY(qAbs(player.duration() - m_bareExact) < 1e-6);
         // And stays so while it plays, when GStreamer's own estimate moves.
         player.setPosition(20.0);
@@ -213,8 +254,8 @@ private slots:
     }
 
     // A long file without a header is counted away from the window's
-    // thread; its duration is GStreamer's estimate until the count arrives,
-    // then exact, and the next load of it has the count at once.
+    // thread, and the load waits for the count; the next load of it has the
+    // count at once.
     void durationOfALongFileWithoutHeaderArrivesExact()
     {
         QFile bare(file("bare30.mp3"));
@@ -232,10 +273,11 @@ private slots:
 
         clsMusic player;
         player.setFileName(file("bare-long.mp3"));
+        QCOMPARE(player.duration(), 0.0); // not loaded yet: the window never waits
+        QVERIFY(QTest::qWaitFor([&] { return !player.isLoading(); }, 10000));
         QVERIFY(player.HasAudio());
-        QVERIFY(player.duration() > 0.0);
-        QTRY_VERIFY(qAbs(player.duration() - exact) < 1e-6);
-        player.setFileName(file("bare-long.mp3"));
+        QVERIFY2(qAbs(player.duration() - exact) < 1e-6, qPrintable(QString::number(player.duration())));
+        QVERIFY(load(player, file("bare-long.mp3")));
         QVERIFY(qAbs(player.duration() - exact) < 1e-6);
     }
 
@@ -265,7 +307,7 @@ private slots:
         QFETCH(double, expected);
 
         clsMusic player;
-        player.setFileName(file(name.toLatin1().constData()));
+        QVERIFY(load(player, file(name.toLatin1().constData())));
         if (expected < 0)
             expected = player.duration();
         if (playing) {
@@ -289,6 +331,8 @@ private slots:
         QCOMPARE(player.State(), int(Player::Stopped));
         player.setFileName(file("cbr30.mp3"));
         QCOMPARE(player.State(), int(Player::Stopped));
+        QVERIFY(QTest::qWaitFor([&] { return !player.isLoading(); }, 10000));
+        QCOMPARE(player.State(), int(Player::Stopped));
         player.Play();
         QCOMPARE(player.State(), int(Player::Playing));
         player.Pause();
@@ -302,12 +346,13 @@ private slots:
     void resumeContinuesFromThePause()
     {
         clsMusic player;
-        player.setFileName(file("cbr30.mp3"));
+        QVERIFY(load(player, file("cbr30.mp3")));
         player.setPosition(8.0);
         player.Play();
         QVERIFY(playsPast(player, 8.3));
         player.Pause();
-        const double paused = player.Position();
+        const double paused = restingPosition(player);
+        QVERIFY(paused > 8.3);
         QTest::qWait(300);
         QVERIFY(qAbs(player.Position() - paused) < 0.01);
         player.Play();
@@ -318,13 +363,13 @@ private slots:
     void stopKeepsThePosition()
     {
         clsMusic player;
-        player.setFileName(file("bare30.mp3"));
+        QVERIFY(load(player, file("bare30.mp3")));
         player.setPosition(10.0);
         player.Play();
         QVERIFY(playsPast(player, 10.2));
         player.StopPlaying();
         QCOMPARE(player.State(), int(Player::Stopped));
-        const double stopped = player.Position();
+        const double stopped = restingPosition(player);
         QVERIFY(stopped > 10.2);
         QTest::qWait(300);
         QVERIFY(qAbs(player.Position() - stopped) < 0.01);
@@ -339,7 +384,7 @@ private slots:
         clsMusic player;
         int ends = 0;
         player.setEndOfStreamHandler([&] { ++ends; });
-        player.setFileName(file("vbr30.mp3"));
+        QVERIFY(load(player, file("vbr30.mp3")));
         player.setPosition(5.0);
         player.setStopPosition(5.6);
         player.Play();
@@ -359,7 +404,7 @@ private slots:
         clsMusic player;
         int ends = 0;
         player.setEndOfStreamHandler([&] { ++ends; });
-        player.setFileName(file("short6.mp3"));
+        QVERIFY(load(player, file("short6.mp3")));
         player.setPosition(5.7);
         player.Play();
         QTRY_COMPARE_WITH_TIMEOUT(ends, 1, 5000);
@@ -370,45 +415,29 @@ private slots:
         QVERIFY(player.Position() < 3.0);
     }
 
-    void settersClamp_data()
+    void volumeClamps_data()
     {
-        QTest::addColumn<QString>("member");
-        QTest::addColumn<double>("value");
-        QTest::addColumn<double>("stored");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<int>("stored");
 
-        QTest::newRow("Volume 5") << "Volume" << 5.0 << 0.0;
-        QTest::newRow("Volume -10001") << "Volume" << -10001.0 << -10000.0;
-        QTest::newRow("Volume -10000") << "Volume" << -10000.0 << -10000.0;
-        QTest::newRow("Volume -500") << "Volume" << -500.0 << -500.0;
-        QTest::newRow("Balance 10001") << "Balance" << 10001.0 << 10000.0;
-        QTest::newRow("Balance -10001") << "Balance" << -10001.0 << -10000.0;
-        QTest::newRow("Balance 0") << "Balance" << 0.0 << 0.0;
-        QTest::newRow("Speed 0") << "Speed" << 0.0 << 0.1;
-        QTest::newRow("Speed 0.05") << "Speed" << 0.05 << 0.1;
-        QTest::newRow("Speed 2") << "Speed" << 2.0 << 2.0;
+        QTest::newRow("5") << 5 << 0;
+        QTest::newRow("-10001") << -10001 << -10000;
+        QTest::newRow("-10000") << -10000 << -10000;
+        QTest::newRow("-500") << -500 << -500;
     }
 
-    void settersClamp()
+    void volumeClamps()
     {
-        QFETCH(QString, member);
-        QFETCH(double, value);
-        QFETCH(double, stored);
+        QFETCH(int, value);
+        QFETCH(int, stored);
 
         clsMusic player;
-        player.setFileName(file("short6.mp3"));
+        QVERIFY(load(player, file("short6.mp3")));
         for (int round = 0; round < 2; ++round) {
-            if (member == QLatin1String("Volume")) {
-                player.setVolume(int(value));
-                QCOMPARE(player.Volume(), int(stored));
-            } else if (member == QLatin1String("Balance")) {
-                player.setBalance(int(value));
-                QCOMPARE(player.Balance(), int(stored));
-            } else {
-                player.setSpeed(value);
-                QCOMPARE(player.Speed(), stored);
-            }
+            player.setVolume(value);
+            QCOMPARE(player.Volume(), stored);
             // Kept for the next file.
-            player.setFileName(file("cbr30.mp3"));
+            QVERIFY(load(player, file("cbr30.mp3")));
         }
     }
 
@@ -430,7 +459,7 @@ private slots:
         QVERIFY(qAbs(clsMusic::amplitudeFor(volume) - amplitude) <= 1e-6 * amplitude);
     }
 
-    void volumeAndBalanceReachTheOutput()
+    void volumeReachesTheOutput()
     {
         SinkProbe probe;
         clsMusic player(probe.element());
@@ -442,25 +471,19 @@ private slots:
 
         // Given before any file, applied to the first and kept for the next.
         player.setVolume(-2000);
-        player.setBalance(-10000);
         for (const char *name : {"cbr30.mp3", "short6.mp3"}) {
-            player.setFileName(file(name));
+            QVERIFY(load(player, file(name)));
             player.Play();
             QVERIFY(measure());
             QVERIFY2(qAbs(probe.left() - TonePeak * 0.1) < TonePeak * 0.02, qPrintable(QString::number(probe.left())));
-            QVERIFY(probe.right() < 1e-4);
+            QVERIFY2(qAbs(probe.right() - TonePeak * 0.1) < TonePeak * 0.02,
+                     qPrintable(QString::number(probe.right())));
         }
 
         player.setVolume(0);
-        player.setBalance(0);
         QVERIFY(measure());
         QVERIFY2(qAbs(probe.left() - TonePeak) < TonePeak * 0.1, qPrintable(QString::number(probe.left())));
         QVERIFY2(qAbs(probe.right() - TonePeak) < TonePeak * 0.1, qPrintable(QString::number(probe.right())));
-
-        player.setBalance(10000);
-        QVERIFY(measure());
-        QVERIFY(probe.left() < 1e-4);
-        QVERIFY(qAbs(probe.right() - TonePeak) < TonePeak * 0.1);
 
         player.setVolume(-10000);
         QVERIFY(measure());
@@ -485,17 +508,18 @@ private slots:
     void loadAfterAFailedLoadWorks()
     {
         clsMusic player;
-        player.setFileName(file("cbr30.mp3"));
+        QVERIFY(load(player, file("cbr30.mp3")));
         player.Play();
         QVERIFY(playsPast(player, 0.1));
         for (const char *bad : {"corrupt.mp3", "text.mp3", "missing.mp3"}) {
-            player.setFileName(file(bad));
+            QVERIFY(load(player, file(bad)));
             QVERIFY(!player.HasAudio());
+            QVERIFY(player.isUnplayable());
             player.Play();
             QCOMPARE(player.State(), int(Player::Stopped));
             QCOMPARE(player.Position(), 0.0);
 
-            player.setFileName(file("short6.mp3"));
+            QVERIFY(load(player, file("short6.mp3")));
             QVERIFY(player.HasAudio());
             QVERIFY(qAbs(player.duration() - 6.0) < 0.06);
             player.setPosition(2.0);
@@ -504,7 +528,8 @@ private slots:
         }
     }
 
-    void videoIsReportedButNotShown()
+    // Audio only: a file with video plays its sound.
+    void aFileWithVideoPlaysItsSound()
     {
         const QString path = file("clip.ogg");
         QProcess launch;
@@ -519,11 +544,8 @@ private slots:
             QSKIP("gst-launch-1.0 could not make a video file here");
 
         clsMusic player;
-        player.setFileName(path);
+        QVERIFY(load(player, path));
         QVERIFY(player.HasAudio());
-        QVERIFY(player.HasVideo());
-        QCOMPARE(player.Width(), 320);
-        QCOMPARE(player.Height(), 240);
         QVERIFY(qAbs(player.duration() - 2.0) < 0.1);
         player.Play();
         QVERIFY(playsPast(player, 0.2));

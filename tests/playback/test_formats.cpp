@@ -3,6 +3,7 @@
 // right sample, as for MP3.
 
 #include "OutputCapture.h"
+#include "RaisedCosineFade.h"
 #include "clsMusic.h"
 #include "formats/AudioFileLength.h"
 #include "support/TestHome.h"
@@ -97,6 +98,8 @@ private slots:
 
         clsMusic player(QStringLiteral("fakesink"));
         player.setFileName(file(name));
+        // The file loads on a thread of its own.
+        QTRY_VERIFY(!player.isLoading());
         QCOMPARE(player.duration(), length.seconds());
     }
 
@@ -128,11 +131,11 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<double>("start");
-        // How long the decoder takes to settle after a start: Opus wants 80 ms
-        // decoded before the start and AAC the frame before it, which
-        // GStreamer's Ogg and MP4 readers do not hand over after a seek, so
-        // the first of their samples differ (AAC's first frame is silent);
-        // from there on the section is the file's, sample for sample.
+        // Where the comparison begins. Opus and AAC decoders are run from a
+        // little before the start, so their sections are the file's from the
+        // first sample; but within the first 0.2 s of an Opus stream a
+        // section's first 100 ms still differ from the whole decode by a few
+        // steps, once the decoder's start-of-stream handling is over.
         QTest::addColumn<int>("settleMs");
         // How far a value may lie from the whole decode's. The AAC encoder
         // fills quiet bands with noise the decoder draws from its own
@@ -144,7 +147,7 @@ private slots:
             const char *name;
             int settleMs;
             int tolerance;
-        } files[] = {{"sweep.flac", 0, 1}, {"sweep.ogg", 0, 1},  {"sweep.opus", 100, 1}, {"sweep.m4a", 100, 16},
+        } files[] = {{"sweep.flac", 0, 1}, {"sweep.ogg", 0, 1},  {"sweep.opus", 100, 1}, {"sweep.m4a", 0, 16},
                      {"sweep.wav", 0, 1},  {"sweep.aiff", 0, 1}, {"sweep.wv", 0, 1}};
         // Starts whose sample number is whole at 44.1 and 48 kHz.
         for (const auto &f : files) {
@@ -176,13 +179,17 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(output->full(), 20000);
 
         // A decoder may round a value one step apart from the whole decode.
+        // The section fades in over its first frames: there it holds the
+        // file's samples times the fade's gain.
         const std::vector<qint16> section = output->samples();
+        const qint64 fade = RaisedCosineFade::frames(decoded.rate);
         for (qsizetype i = 2 * qsizetype(settleMs) * decoded.rate / 1000; i < Compared; ++i) {
-            if (qAbs(int(section[size_t(i)]) - int(decoded.samples[size_t(first + i)])) > tolerance)
+            const double expected = decoded.samples[size_t(first + i)] * RaisedCosineFade::gain(i / 2, fade);
+            if (qAbs(section[size_t(i)] - expected) > tolerance + (i / 2 < fade ? 1 : 0))
                 QFAIL(qPrintable(QStringLiteral("sample %1 of the section is %2, the file holds %3 there")
                                      .arg(i / 2)
                                      .arg(section[size_t(i)])
-                                     .arg(decoded.samples[size_t(first + i)])));
+                                     .arg(expected)));
         }
     }
 };

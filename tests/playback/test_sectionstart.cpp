@@ -4,6 +4,7 @@
 
 #include "FrameTableCache.h"
 #include "OutputCapture.h"
+#include "RaisedCosineFade.h"
 #include "clsMusic.h"
 #include "support/TestHome.h"
 #include "support/ToneFiles.h"
@@ -102,7 +103,7 @@ private slots:
         const QString path = file(name.toLatin1().constData());
 
         // The whole file, decoded from its beginning.
-        // Outlives the player, which hands it buffers until it is gone.
+        // Each output outlives its player, which hands it buffers until it is gone.
         const auto wholeOutputOwned = std::make_unique<OutputCapture>();
         auto *wholeOutput = wholeOutputOwned.get();
         std::vector<qint16> whole;
@@ -118,7 +119,6 @@ private slots:
         const qsizetype first = 2 * qsizetype(std::llround(start * rate));
         QVERIFY(qsizetype(whole.size()) >= first + Compared);
 
-        // Outlives the player, which hands it buffers until it is gone.
         const auto sectionOutputOwned = std::make_unique<OutputCapture>();
         auto *sectionOutput = sectionOutputOwned.get();
         clsMusic player(sectionOutput->element());
@@ -138,14 +138,17 @@ private slots:
 
         // The decoder may round a sample of the first frames one step apart
         // from the whole decode; a start one sample early or late differs by
-        // hundreds of steps on the sweep.
+        // hundreds of steps on the sweep. The section fades in over its first
+        // frames: there it holds the file's samples times the fade's gain.
         const std::vector<qint16> section = sectionOutput->samples();
+        const qint64 fade = RaisedCosineFade::frames(rate);
         for (qsizetype i = 0; i < Compared; ++i) {
-            if (qAbs(int(section[size_t(i)]) - int(whole[size_t(first + i)])) > 1)
+            const double expected = whole[size_t(first + i)] * RaisedCosineFade::gain(i / 2, fade);
+            if (qAbs(section[size_t(i)] - expected) > (i / 2 < fade ? 2.0 : 1.0))
                 QFAIL(qPrintable(QStringLiteral("sample %1 of the section is %2, the file holds %3 there")
                                      .arg(i / 2)
                                      .arg(section[size_t(i)])
-                                     .arg(whole[size_t(first + i)])));
+                                     .arg(expected)));
         }
     }
 };

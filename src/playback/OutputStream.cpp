@@ -1,0 +1,191 @@
+#include "OutputStream.h"
+
+#include "PipelineParts.h"
+
+#include <gst/app/gstappsrc.h>
+#include <gst/audio/gstaudiobasesink.h>
+#include <gst/gst.h>
+
+namespace {
+
+// What the sink keeps queued, and the size of its writes. A command is heard
+// only after what waits in front of it, so this is small; measured at the
+// sound server on a two-core machine under load, 40 ms ran dry now and then
+// (a drop-out clicks, fades or not) and 100 ms put Next 50 ms behind paplay.
+constexpr gint64 SinkBufferMicroseconds = 60000;
+constexpr gint64 SinkWriteMicroseconds = 10000;
+// What waits in the appsrc before the sink takes it.
+constexpr int QueueMilliseconds = 10;
+
+}
+
+struct OutputCallbacks
+{
+    static void elementAdded(GstBin *, GstBin *, GstElement *element, gpointer)
+    {
+        // The sound server's stream (or the device) gets the small buffer;
+        // a fake sink has none.
+        if (GST_IS_AUDIO_BASE_SINK(element))
+            g_object_set(element, "buffer-time", SinkBufferMicroseconds, "latency-time", SinkWriteMicroseconds,
+                         nullptr);
+    }
+    static void needData(GstAppSrc *, guint, gpointer self) { static_cast<OutputStream *>(self)->m_wake(); }
+    static gboolean seekData(GstAppSrc *, guint64, gpointer) { return TRUE; }
+    static GstBusSyncReply busMessage(GstBus *, GstMessage *message, gpointer self)
+    {
+        auto *me = static_cast<OutputStream *>(self);
+        switch (GST_MESSAGE_TYPE(message)) {
+        case GST_MESSAGE_EOS:
+            me->m_drained = true;
+            me->m_wake();
+            break;
+        case GST_MESSAGE_ERROR:
+            me->m_failed = true;
+            me->m_wake();
+            break;
+        default:
+            break;
+        }
+        // A dropped message is the handler's to release.
+        gst_message_unref(message);
+        return GST_BUS_DROP;
+    }
+};
+
+OutputStream::OutputStream(GstElement *sink, std::function<void()> wake)
+    : m_wake(std::move(wake))
+{
+    if (sink)
+        gst_object_ref_sink(sink);
+    m_pipeline = gst_pipeline_new(nullptr);
+    m_source = gst_element_factory_make("appsrc", nullptr);
+    GstElement *convert = gst_element_factory_make("audioconvert", nullptr);
+    GstElement *resample = gst_element_factory_make("audioresample", nullptr);
+    m_volume = gst_element_factory_make("volume", nullptr);
+    if (!m_pipeline || !m_source || !convert || !resample || !m_volume || !sink) {
+        for (GstElement *e : {m_source, convert, resample, m_volume, sink})
+            if (e)
+                gst_object_unref(gst_object_ref_sink(e));
+        if (m_pipeline)
+            gst_object_unref(m_pipeline);
+        m_pipeline = m_source = m_volume = nullptr;
+        m_failed = true;
+        return;
+    }
+    g_object_set(m_source, "format", GST_FORMAT_TIME, "stream-type", GST_APP_STREAM_TYPE_SEEKABLE, "is-live", FALSE,
+                 "block", FALSE, "min-percent", 50u, nullptr);
+    GstAppSrcCallbacks callbacks{};
+    callbacks.need_data = &OutputCallbacks::needData;
+    callbacks.seek_data = &OutputCallbacks::seekData;
+    gst_app_src_set_callbacks(GST_APP_SRC(m_source), &callbacks, this, nullptr);
+    g_signal_connect(m_pipeline, "deep-element-added", G_CALLBACK(&OutputCallbacks::elementAdded), nullptr);
+    gst_bin_add_many(GST_BIN(m_pipeline), m_source, convert, resample, m_volume, nullptr);
+    gst_element_link_many(m_source, convert, resample, m_volume, nullptr);
+    gst_bin_add(GST_BIN(m_pipeline), sink);
+    gst_object_unref(sink);
+    gst_element_link(m_volume, sink);
+    PipelineParts::handleBus(m_pipeline, &OutputCallbacks::busMessage, this);
+}
+
+OutputStream::~OutputStream()
+{
+    if (m_pipeline)
+        PipelineParts::end(m_pipeline);
+}
+
+bool OutputStream::restart()
+{
+    if (!m_pipeline)
+        return false;
+    if (m_failed) {
+        // A sound server that went away is asked again.
+        gst_element_set_state(m_pipeline, GST_STATE_NULL);
+        m_failed = false;
+        m_started = false;
+    }
+    if (!m_started) {
+        if (gst_element_set_state(m_pipeline, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
+            gst_element_set_state(m_pipeline, GST_STATE_NULL);
+            return false;
+        }
+        m_started = true;
+    }
+    // Drops what waits in the queue and the sink; the new segment starts
+    // the timeline and the running time at 0.
+    gst_element_seek_simple(m_pipeline, GST_FORMAT_TIME, GST_SEEK_FLAG_FLUSH, 0);
+    m_drained = false;
+    m_rateBaseNs = 0;
+    m_framesAtRate = 0;
+    m_timelineNs = 0;
+    m_running = gst_element_set_state(m_pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
+    return m_running;
+}
+
+void OutputStream::setRate(int rate)
+{
+    m_rateBaseNs = m_timelineNs;
+    m_framesAtRate = 0;
+    m_rate = rate;
+    GstCaps *caps = PipelineParts::floatStereo(rate);
+    gst_app_src_set_caps(GST_APP_SRC(m_source), caps);
+    gst_caps_unref(caps);
+    g_object_set(m_source, "max-bytes", guint64(rate) * PipelineParts::Channels * sizeof(float) * QueueMilliseconds / 1000,
+                 nullptr);
+}
+
+void OutputStream::push(const float *samples, qint64 frames, int rate)
+{
+    if (!m_pipeline || frames <= 0 || rate <= 0)
+        return;
+    if (rate != m_rate)
+        setRate(rate);
+    const gsize bytes = gsize(frames) * PipelineParts::Channels * sizeof(float);
+    GstBuffer *buffer = gst_buffer_new_allocate(nullptr, bytes, nullptr);
+    gst_buffer_fill(buffer, 0, samples, bytes);
+    GST_BUFFER_PTS(buffer) = GstClockTime(m_timelineNs);
+    m_framesAtRate += frames;
+    m_timelineNs = m_rateBaseNs + qint64(gst_util_uint64_scale(guint64(m_framesAtRate), GST_SECOND, guint64(rate)));
+    GST_BUFFER_DURATION(buffer) = GstClockTime(m_timelineNs) - GST_BUFFER_PTS(buffer);
+    gst_app_src_push_buffer(GST_APP_SRC(m_source), buffer);
+}
+
+bool OutputStream::wantsData() const
+{
+    if (!m_source || !m_running)
+        return false;
+    if (m_rate == 0)
+        return true;
+    guint64 level = 0;
+    guint64 limit = 0;
+    g_object_get(m_source, "current-level-bytes", &level, "max-bytes", &limit, nullptr);
+    return level < limit;
+}
+
+void OutputStream::drain()
+{
+    if (m_source && m_running)
+        gst_app_src_end_of_stream(GST_APP_SRC(m_source));
+    else
+        m_drained = true;
+}
+
+void OutputStream::rest()
+{
+    if (m_pipeline && m_started)
+        gst_element_set_state(m_pipeline, GST_STATE_PAUSED);
+    m_running = false;
+}
+
+qint64 OutputStream::heardNanoseconds() const
+{
+    gint64 position = -1;
+    if (!m_pipeline || !gst_element_query_position(m_pipeline, GST_FORMAT_TIME, &position))
+        return -1;
+    return position;
+}
+
+void OutputStream::setAmplitude(double amplitude)
+{
+    if (m_volume)
+        g_object_set(m_volume, "volume", amplitude, nullptr);
+}

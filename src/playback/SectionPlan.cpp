@@ -1,0 +1,62 @@
+#include "SectionPlan.h"
+
+#include "settings/NumberConversion.h"
+
+#include <cmath>
+
+namespace SectionPlan {
+
+namespace {
+
+double clampToFile(double seconds, double d)
+{
+    if (!(seconds >= 0.0)) // negative or not a number
+        return 0.0;
+    return seconds > d ? d : seconds;
+}
+
+}
+
+double drawnStart(double d, double u)
+{
+    return clampToFile(std::floor(d + 1.0) * u, d);
+}
+
+bool runsPastEnd(double d, double start, int s)
+{
+    return d - start < s;
+}
+
+double fittedStart(double d, int s)
+{
+    return clampToFile(d - s, d);
+}
+
+qint32 sectionEnd(double start, int s)
+{
+    return NumberConversion::toInt32(start + s);
+}
+
+bool endsPastFile(qint32 end, double d)
+{
+    return end > d;
+}
+
+qint32 endOfFile(double d)
+{
+    return NumberConversion::toInt32(d);
+}
+
+Plan make(double d, double u, int s)
+{
+    Plan plan;
+    plan.start = drawnStart(d, u);
+    if (runsPastEnd(d, plan.start, s))
+        plan.start = fittedStart(d, s);
+    plan.end = sectionEnd(plan.start, s);
+    if (endsPastFile(plan.end, d))
+        plan.end = endOfFile(d);
+    return plan;
+}
+
+}

@@ -1,0 +1,148 @@
+// Files on a share that stops answering (a FUSE file system whose reads
+// hang): the window's thread goes on answering, a file that never gets ready
+// is passed over once its readiness bound runs out, and a read that hangs in
+// the middle of a section ends that section at its time.
+
+#include "PlayList.h"
+#include "SectionSource.h"
+#include "PlayerRig.h"
+#include "support/StalledShare.h"
+#include "support/TestHome.h"
+#include "support/ToneFiles.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+// How late the window's thread came to a 10 ms timer, at worst.
+class AnswerWatch
+{
+public:
+    AnswerWatch()
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            m_worst = qMax(m_worst, m_clock.restart());
+        });
+        m_clock.start();
+        m_timer.start();
+    }
+    qint64 worstMs() const { return m_worst; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_worst = 0;
+};
+
+// Far more than a loaded machine ever keeps a timer waiting, far less than
+// a read that hangs would hold the thread.
+constexpr qint64 AnswersWithinMs = 2000;
+
+}
+
+class TestStalledFiles : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestHome> m_home;
+    std::unique_ptr<StalledShare> m_share;
+    QString m_good;
+    qint64 m_size = 0;
+
+    // A copy of the tone behind the share, hanging reads of from..to.
+    QString stalled(qint64 from, qint64 to, const QString &name)
+    {
+        const QString file = StalledShare::stalledName(from, to, name);
+        QFile::copy(m_home->path() + QStringLiteral("/served/tone.mp3"),
+                    m_home->path() + QStringLiteral("/served/") + file);
+        return m_share->path(file);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_home = std::make_unique<TestHome>();
+        const QString served = m_home->makeDir(QStringLiteral("served"));
+        QVERIFY(ToneFiles::makeMp3(served + QStringLiteral("/tone.mp3"), 30.0, 440));
+        m_size = QFileInfo(served + QStringLiteral("/tone.mp3")).size();
+        m_good = m_home->path() + QStringLiteral("/good.mp3");
+        QVERIFY(ToneFiles::makeMp3(m_good, 30.0, 660));
+        m_share = std::make_unique<StalledShare>(served, m_home->path() + QStringLiteral("/share"));
+        if (!m_share->isMounted())
+            QSKIP("FUSE cannot be mounted here");
+    }
+
+    void cleanupTestCase()
+    {
+        // Ends the share: the reads still hanging fail and their threads end.
+        m_share.reset();
+    }
+
+    void aFileThatNeverGetsReadyIsPassedOver_data()
+    {
+        QTest::addColumn<qint64>("from");
+        QTest::addColumn<bool>("loads");
+        // Nothing can be read: the load itself never ends.
+        QTest::newRow("reads hang from the first byte") << qint64(0) << false;
+        // The first eight seconds and the end read, so it loads (finding its
+        // type and length reads some tens of kilobytes); the seek to the
+        // section's start, at 15 s, never ends.
+        QTest::newRow("reads hang past the first seconds") << qint64(131072) << true;
+    }
+
+    void aFileThatNeverGetsReadyIsPassedOver()
+    {
+        QFETCH(qint64, from);
+        QFETCH(bool, loads);
+        const QString hung = stalled(from, from > 0 ? m_size - 8192 : -1, QStringLiteral("never%1.mp3").arg(from));
+
+        PlayerRig rig({hung, m_good}, {0.5}, QStringLiteral("2"));
+        AnswerWatch watch;
+
+        QElapsedTimer clock;
+        clock.start();
+        rig.sequencer.PlayTheFile(false, false);
+        QVERIFY(clock.elapsed() < AnswersWithinMs);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.host.marked.size(), loads ? 2 : 1, 3 * SectionSource::ReadyWithinMs);
+        // A file that loaded was marked when its section began.
+        const QStringList expected = loads ? QStringList{hung, m_good} : QStringList{m_good};
+        QCOMPARE(rig.host.marked, expected);
+        QCOMPARE(rig.list.current(), 2);
+        QVERIFY(rig.boxes.shown.isEmpty());
+        QVERIFY2(watch.worstMs() < AnswersWithinMs, qPrintable(QString::number(watch.worstMs())));
+    }
+
+    void aReadThatHangsMidSectionEndsItAtItsTime()
+    {
+        // Five seconds of sound read (at 16,000 bytes a second); then every
+        // read hangs.
+        const QString hung = stalled(80000, m_size - 8192, QStringLiteral("midway.mp3"));
+
+        PlayerRig rig({hung, m_good}, {0.0}, QStringLiteral("6"));
+        QElapsedTimer sectionClock;
+        rig.host.onGoToItem = [&] {
+            if (rig.host.marked.size() == 1)
+                sectionClock.start();
+        };
+        AnswerWatch watch;
+
+        rig.sequencer.PlayTheFile(false, false);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.host.marked.size(), 1, SectionSource::ReadyWithinMs);
+        QCOMPARE(rig.host.marked[0], hung);
+        QCOMPARE(rig.player->State(), int(Player::Playing));
+        // The section from 0 to 6 s ends when its time is up, not before and
+        // not never.
+        QTRY_COMPARE_WITH_TIMEOUT(rig.host.marked.size(), 2, 20000);
+        QVERIFY2(sectionClock.elapsed() >= 5500, qPrintable(QString::number(sectionClock.elapsed())));
+        QCOMPARE(rig.host.marked[1], m_good);
+        QVERIFY(rig.boxes.shown.isEmpty());
+        QVERIFY2(watch.worstMs() < AnswersWithinMs, qPrintable(QString::number(watch.worstMs())));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStalledFiles)
+#include "test_stalledfiles.moc"

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+#include <mutex>
+#include <vector>
+
+typedef struct _GstElement GstElement;
+
+// An output for the player that keeps what it is handed, as 32-bit float
+// stereo: in real time, as a sound card takes it, or as fast as it comes.
+class CaptureSink
+{
+public:
+    explicit CaptureSink(bool realTime);
+
+    // For the player, which takes it over; keep the CaptureSink alive as
+    // long as the player.
+    GstElement *element() const { return m_bin; }
+
+    // Interleaved frames, in the order handed.
+    std::vector<float> samples() const;
+    qsizetype frames() const;
+    int rate() const;
+    // Buffers whose timestamp did not follow on from the one before: the
+    // output started a new stream there (after a rest).
+    int restarts() const;
+    void clear();
+
+private:
+    static void onHandoff(GstElement *, void *buffer, void *pad, void *self);
+
+    GstElement *m_bin = nullptr;
+    mutable std::mutex m_mutex;
+    std::vector<float> m_samples;
+    int m_rate = 0;
+    int m_restarts = 0;
+    qint64 m_expectedPts = -1;
+};
+
+// The whole file decoded by a plain GStreamer pipeline, as 32-bit float
+// stereo; empty when it could not be decoded.
+std::vector<float> decodeWhole(const QString &path, int *rate = nullptr);
+
+// The longest run of frames in which both channels are exactly 0.
+qsizetype longestSilence(const std::vector<float> &samples);
