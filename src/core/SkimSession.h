@@ -171,8 +171,6 @@ private:
     void addPaths(const CommandLinePaths &paths);
     void addPathsNow(const CommandLinePaths &paths);
     void openAndPlayNow(const QString &path);
-    void trashCurrentFileNow();
-    void loadSampleFilesNow();
     void runTransport(void (TransportCommands::*command)());
     void runTransportWithin(void (TransportCommands::*command)());
     void updateSectionTimer();
@@ -181,6 +179,10 @@ private:
     void putListsInPlace(RestoredLists &restored);
     // Runs a list command now, or once the restored lists are in place.
     void afterListsRead(std::function<void()> command);
+    // A command that adds to the lists, takes from them or saves them. The
+    // clear and remove commands need none: until the lists are in place the
+    // window is busy, and they do nothing then.
+    void runListCommand(std::function<void()> command);
     void runWaitingForLists();
     void saveLists(ErrorTrap &trap);
     void tellListWrite(bool written, const QString &reason);

@@ -95,6 +95,11 @@ void SkimSession::afterListsRead(std::function<void()> command)
     m_waitingForLists.append(std::move(command));
 }
 
+void SkimSession::runListCommand(std::function<void()> command)
+{
+    afterListsRead([this, command = std::move(command)] { runCommand(command); });
+}
+
 void SkimSession::runWaitingForLists()
 {
     // A command's box lets events run; the loop below carries on afterwards.

@@ -17,28 +17,24 @@
 #include "trap/MessageBoxes.h"
 #include "work/PlayListWait.h"
 
-// The commands that add to the lists, take from them or save them wait for
-// the restored lists; the clear and remove commands need not: the window is
-// busy until the lists are in place, and they do nothing then.
-
 void SkimSession::addFiles()
 {
-    afterListsRead([this] { runCommand([this] { m_addCommands->PushButton5_Click(); }); });
+    runListCommand([this] { m_addCommands->PushButton5_Click(); });
 }
 
 void SkimSession::addFolderTreeFiles()
 {
-    afterListsRead([this] { runCommand([this] { m_addCommands->PushButton2_Click(); }); });
+    runListCommand([this] { m_addCommands->PushButton2_Click(); });
 }
 
 void SkimSession::addFolders()
 {
-    afterListsRead([this] { runCommand([this] { m_addCommands->PushButton15_Click(); }); });
+    runListCommand([this] { m_addCommands->PushButton15_Click(); });
 }
 
 void SkimSession::addSubfolders()
 {
-    afterListsRead([this] { runCommand([this] { m_addCommands->PushButton21_Click(); }); });
+    runListCommand([this] { m_addCommands->PushButton21_Click(); });
 }
 
 void SkimSession::clearFileList()
@@ -63,12 +59,12 @@ void SkimSession::folderListKey(int key)
 
 void SkimSession::dropOnFileList(const QStringList &paths)
 {
-    afterListsRead([this, paths] { runCommand([&] { m_listDrops->ListView1_OLEDragDrop(paths); }); });
+    runListCommand([this, paths] { m_listDrops->ListView1_OLEDragDrop(paths); });
 }
 
 void SkimSession::dropOnFolderList(const QStringList &paths)
 {
-    afterListsRead([this, paths] { runCommand([&] { m_listDrops->ListView3_OLEDragDrop(paths); }); });
+    runListCommand([this, paths] { m_listDrops->ListView3_OLEDragDrop(paths); });
 }
 
 void SkimSession::addCommandLinePaths(const QStringList &arguments, const QString &workingFolder)
@@ -126,55 +122,49 @@ void SkimSession::openAndPlayNow(const QString &path)
 
 void SkimSession::trashCurrentFile()
 {
-    afterListsRead([this] { runCommand([this] { trashCurrentFileNow(); }); });
-}
-
-void SkimSession::trashCurrentFileNow()
-{
-    ErrorTrap trap(m_boxes, QStringLiteral("Form1"), QStringLiteral("PushButton8_Click"));
-    int position = 0;
-    QString path;
-    trap.step(100, [&] {
-        position = m_fileList.selectedPosition();
-        if (position < 1)
-            throw TrapError(TrapErrors::IndexOutOfBounds);
-        path = m_fileList.item(position);
+    runListCommand([this] {
+        ErrorTrap trap(m_boxes, QStringLiteral("Form1"), QStringLiteral("PushButton8_Click"));
+        int position = 0;
+        QString path;
+        trap.step(100, [&] {
+            position = m_fileList.selectedPosition();
+            if (position < 1)
+                throw TrapError(TrapErrors::IndexOutOfBounds);
+            path = m_fileList.item(position);
+        });
+        bool moved = false;
+        trap.step(102, [&] {
+            if (position == 0)
+                return; // nothing selected: nothing to move
+            const RecycleBin::Result result = SendToRecycleBin(path, RecycleBin::ToTrash);
+            moved = result.moved;
+            if (!moved)
+                m_boxes.message(RecycleBin::failureText(path, result.reason));
+        });
+        // The entry read at 100 goes, even if a box above let the selection move.
+        trap.step(104, [&] {
+            if (position == 0 || position > m_fileList.count())
+                throw TrapError(TrapErrors::IndexOutOfBounds);
+            m_fileList.removeAt(position);
+        });
+        // The program moved the file away itself, so the play list must not
+        // offer it again before the next rebuild.
+        if (moved)
+            m_playList.removeAll(path);
+        // On as after "Next": the next section, "Stop Playing" and "Pause" (106 to 110).
+        trap.step(106, [&] { runTransportWithin(&TransportCommands::PushButton7_Click); });
     });
-    bool moved = false;
-    trap.step(102, [&] {
-        if (position == 0)
-            return; // nothing selected: nothing to move
-        const RecycleBin::Result result = SendToRecycleBin(path, RecycleBin::ToTrash);
-        moved = result.moved;
-        if (!moved)
-            m_boxes.message(RecycleBin::failureText(path, result.reason));
-    });
-    // The entry read at 100 goes, even if a box above let the selection move.
-    trap.step(104, [&] {
-        if (position == 0 || position > m_fileList.count())
-            throw TrapError(TrapErrors::IndexOutOfBounds);
-        m_fileList.removeAt(position);
-    });
-    // The program moved the file away itself, so the play list must not
-    // offer it again before the next rebuild.
-    if (moved)
-        m_playList.removeAll(path);
-    // On as after "Next": the next section, "Stop Playing" and "Pause" (106 to 110).
-    trap.step(106, [&] { runTransportWithin(&TransportCommands::PushButton7_Click); });
 }
 
 void SkimSession::loadSampleFiles()
 {
-    afterListsRead([this] { runCommand([this] { loadSampleFilesNow(); }); });
-}
-
-void SkimSession::loadSampleFilesNow()
-{
-    ErrorTrap trap(m_boxes, QStringLiteral("Form1"), QStringLiteral("PushButton3_Click"));
-    trap.step(100, [&] {
-        LoadSampleFiles(m_fileList, m_settings, m_boxes, m_services.programFolder, m_services.openFolder);
+    runListCommand([this] {
+        ErrorTrap trap(m_boxes, QStringLiteral("Form1"), QStringLiteral("PushButton3_Click"));
+        trap.step(100, [&] {
+            LoadSampleFiles(m_fileList, m_settings, m_boxes, m_services.programFolder, m_services.openFolder);
+        });
+        trap.step(110, [&] { m_rebuilder->CorrelateListviewsWrapper(); });
     });
-    trap.step(110, [&] { m_rebuilder->CorrelateListviewsWrapper(); });
 }
 
 MusicRule SkimSession::musicRule() const
@@ -192,6 +182,5 @@ void SkimSession::setMusicRule(MusicRule rule)
 
 void SkimSession::saveFileListAsPlayList()
 {
-    afterListsRead(
-        [this] { runCommand([this] { PlayListSave::run(m_fileList.items(), *m_services.choosers, m_boxes); }); });
+    runListCommand([this] { PlayListSave::run(m_fileList.items(), *m_services.choosers, m_boxes); });
 }
