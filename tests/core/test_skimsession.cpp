@@ -8,6 +8,7 @@
 #include "support/FixedRandomSource.h"
 #include "support/RecordingMessageBoxes.h"
 #include "support/ScriptedChoosers.h"
+#include "support/SessionRig.h"
 #include "support/TestHome.h"
 #include "support/TouchFile.h"
 
@@ -19,41 +20,19 @@ Q_DECLARE_METATYPE(RunState)
 
 namespace {
 
-// The core alone, with three files in its file list and the play list built.
-struct Core
+struct InTestHome
 {
     TestHome home;
-    RecordingMessageBoxes boxes;
-    FixedRandomSource random;
-    ScriptedChoosers choosers;
-    std::unique_ptr<SettingsStore> settings = std::make_unique<SettingsStore>();
-    ListStore lists;
-    FakePlayer *player = nullptr;
-    bool dialogOpen = false;
-    int processEnds = 0;
-    std::unique_ptr<SkimSession> session;
+};
+
+// The core alone, with three files in its file list and the play list built.
+struct Core : InTestHome, SessionRig
+{
     QStringList files;
 
     Core()
     {
-        SessionServices services;
-        services.settings = settings.get();
-        services.lists = &lists;
-        services.boxes = &boxes;
-        services.random = &random;
-        services.choosers = &choosers;
-        services.endProcess = [this] { ++processEnds; };
-        services.dialogOpen = [this] { return dialogOpen; };
-        services.makePlayer = [this] {
-            auto p = std::make_unique<FakePlayer>();
-            player = p.get();
-            return std::unique_ptr<Player>(std::move(p));
-        };
-        session = std::make_unique<SkimSession>(services);
-        session->createPlayer();
-        ErrorTrap trap(boxes, QStringLiteral("Form1"), QStringLiteral("Form_Load"));
-        session->restoreLists(trap);
-        if (!QTest::qWaitFor([this] { return session->listsInPlace(); }))
+        if (!restored())
             QTest::qFail("the restored lists never came", __FILE__, __LINE__);
         const QString dir = home.makeDir(QStringLiteral("music"));
         for (const char *name : {"one.mp3", "two.mp3", "three.mp3"}) {

@@ -1,13 +1,8 @@
 #include "ListStore.h"
 #include "RestoredLists.h"
-#include "SkimSession.h"
 #include "settings/ListFormats.h"
 #include "settings/SettingsStore.h"
-#include "trap/ErrorTrap.h"
-#include "support/FakePlayer.h"
-#include "support/FixedRandomSource.h"
-#include "support/RecordingMessageBoxes.h"
-#include "support/ScriptedChoosers.h"
+#include "support/SessionRig.h"
 #include "support/SmallDisk.h"
 #include "support/StoredLists.h"
 #include "support/TestHome.h"
@@ -20,40 +15,6 @@
 using Which = ListStore::Which;
 
 namespace {
-
-// The core with its player, before its start-up restores the lists.
-struct Session
-{
-    RecordingMessageBoxes boxes;
-    FixedRandomSource random;
-    ScriptedChoosers choosers;
-    std::unique_ptr<SettingsStore> settings = std::make_unique<SettingsStore>();
-    ListStore lists;
-    int processEnds = 0;
-    std::unique_ptr<SkimSession> session;
-
-    explicit Session(const QString &listsPath = ListStore::defaultPath())
-        : lists(listsPath)
-    {
-        SessionServices services;
-        services.settings = settings.get();
-        services.lists = &lists;
-        services.boxes = &boxes;
-        services.random = &random;
-        services.choosers = &choosers;
-        services.endProcess = [this] { ++processEnds; };
-        services.makePlayer = [] { return std::unique_ptr<Player>(std::make_unique<FakePlayer>()); };
-        session = std::make_unique<SkimSession>(services);
-        session->createPlayer();
-    }
-
-    // Start-up's restore; returns before the lists are read.
-    void restore()
-    {
-        ErrorTrap trap(boxes, QStringLiteral("Form1"), QStringLiteral("Form_Load"));
-        session->restoreLists(trap);
-    }
-};
 
 QStringList pathsAt(const QStringList &paths, const QList<int> &positions)
 {
@@ -153,7 +114,7 @@ private slots:
             QVERIFY(stored.writeAll(Which::Folders, {dir + QLatin1Char('/')}));
         }
 
-        Session s;
+        SessionRig s;
         QSignalSpy inserted(&s.session->fileList(), &QAbstractItemModel::rowsInserted);
         QSignalSpy restored(s.session.get(), &SkimSession::listsRestored);
         s.restore();
@@ -208,7 +169,7 @@ private slots:
         QVERIFY(other.open());
         QVERIFY(disk.fill());
         {
-            Session s(path);
+            SessionRig s(path);
             s.restore();
             QVERIFY(s.lists.hasUnwritten(Which::Files));
             disk.makeRoom();
@@ -217,7 +178,7 @@ private slots:
         }
         QVERIFY(SettingsStore().contains(QStringLiteral("Files")));
 
-        Session next(path);
+        SessionRig next(path);
         next.restore();
         QTRY_VERIFY(next.session->listsInPlace());
         QCOMPARE(next.session->fileList().items(), files);

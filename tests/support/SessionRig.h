@@ -1,0 +1,63 @@
+#pragma once
+
+#include "ListStore.h"
+#include "SkimSession.h"
+#include "settings/SettingsStore.h"
+#include "trap/ErrorTrap.h"
+#include "support/FakePlayer.h"
+#include "support/FixedRandomSource.h"
+#include "support/RecordingMessageBoxes.h"
+#include "support/ScriptedChoosers.h"
+
+#include <QTest>
+#include <memory>
+
+// The core without a window: recorded boxes, scripted choosers, a fake
+// player, the settings of the current home and a list store on the given
+// path (the current home's by default). Make the home first.
+struct SessionRig
+{
+    RecordingMessageBoxes boxes;
+    FixedRandomSource random;
+    ScriptedChoosers choosers;
+    std::unique_ptr<SettingsStore> settings = std::make_unique<SettingsStore>();
+    ListStore lists;
+    FakePlayer *player = nullptr;
+    bool dialogOpen = false;
+    int processEnds = 0;
+    std::unique_ptr<SkimSession> session;
+
+    explicit SessionRig(const QString &listsPath = ListStore::defaultPath())
+        : lists(listsPath)
+    {
+        SessionServices services;
+        services.settings = settings.get();
+        services.lists = &lists;
+        services.boxes = &boxes;
+        services.random = &random;
+        services.choosers = &choosers;
+        services.endProcess = [this] { ++processEnds; };
+        services.dialogOpen = [this] { return dialogOpen; };
+        services.makePlayer = [this] {
+            auto p = std::make_unique<FakePlayer>();
+            player = p.get();
+            return std::unique_ptr<Player>(std::move(p));
+        };
+        session = std::make_unique<SkimSession>(services);
+        session->createPlayer();
+    }
+
+    // Start-up's restore of the lists; returns before they are read.
+    void restore()
+    {
+        ErrorTrap trap(boxes, QStringLiteral("Form1"), QStringLiteral("Form_Load"));
+        session->restoreLists(trap);
+    }
+
+    // The same, until the lists are in place; false when they never came.
+    bool restored()
+    {
+        restore();
+        return QTest::qWaitFor([this] { return session->listsInPlace(); });
+    }
+};
