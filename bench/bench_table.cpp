@@ -324,6 +324,9 @@ int main(int argc, char **argv)
 
     if (!program.isEmpty() && AppFigures::haveDisplay()) {
         progress("start-ups");
+        // One start first, not counted: the first start with a new cache
+        // makes GStreamer's plugin registry there, which every later one reads.
+        AppFigures::start(program, {});
         for (int entries : {10000, 100000}) {
             const QStringList files = data.treeMp3s(entries);
             Samples mapped, memory, wakeups;

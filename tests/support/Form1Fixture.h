@@ -14,8 +14,11 @@
 #include "support/TestHome.h"
 #include "support/TouchFile.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QMap>
 #include <QTest>
+#include <QThread>
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
@@ -84,7 +87,15 @@ struct Form1Fixture
     Form1 &load()
     {
         loadUnsettled();
-        if (!QTest::qWaitFor([this] { return program->session().listsInPlace(); }, 10000))
+        // Posted events only: the list job's result comes as one, and no
+        // timer (Timer1's first tick) runs before the test means it to.
+        QDeadlineTimer deadline(10000);
+        while (!program->session().listsInPlace() && !deadline.hasExpired()) {
+            QCoreApplication::sendPostedEvents();
+            if (!program->session().listsInPlace())
+                QThread::msleep(1);
+        }
+        if (!program->session().listsInPlace())
             QTest::qFail("the restored lists never came", __FILE__, __LINE__);
         return *form;
     }
