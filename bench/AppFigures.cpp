@@ -9,7 +9,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QThread>
 #include <csignal>
 #include <poll.h>
@@ -83,16 +82,18 @@ bool haveDisplay()
     return ok;
 }
 
-Run start(const QString &program, const QStringList &files)
+Run start(const QString &program, const QStringList &files, const QString &homePath)
 {
     Run run;
-    QTemporaryDir home;
+    QDir home(homePath);
+    home.removeRecursively();
     const QString config = home.filePath(QStringLiteral("config"));
     QDir().mkpath(config);
     {
-        // As a run of this version leaves them: the list in the list store.
+        // As a run of this version leaves them: both lists in the list store.
         ListStore lists(home.filePath(QStringLiteral("data/tessaloop/lists.sqlite")));
-        if (!lists.open() || !lists.writeAll(ListStore::Which::Files, files))
+        if (!lists.open() || !lists.writeAll(ListStore::Which::Files, files)
+            || !lists.writeAll(ListStore::Which::Folders, {}))
             return run;
     }
 

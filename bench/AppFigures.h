@@ -15,7 +15,10 @@ struct Run
 };
 
 bool haveDisplay();
-// program: the tessaloop executable; files: the stored file list.
-Run start(const QString &program, const QStringList &files);
+// program: the tessaloop executable; files: the stored file list; home: the
+// folder that serves as its home, emptied first. Pass the same one to every
+// start: GStreamer takes a new HOME for a change of the plugins that look
+// there, and scans them again.
+Run start(const QString &program, const QStringList &files, const QString &home);
 
 }

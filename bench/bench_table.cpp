@@ -326,12 +326,13 @@ int main(int argc, char **argv)
         progress("start-ups");
         // One start first, not counted: the first start with a new cache
         // makes GStreamer's plugin registry there, which every later one reads.
-        AppFigures::start(program, {});
+        const QString home = data.folder + QStringLiteral("/start-home");
+        AppFigures::start(program, {}, home);
         for (int entries : {10000, 100000}) {
             const QStringList files = data.treeMp3s(entries);
             Samples mapped, memory, wakeups;
             for (int i = 0; i < qMax(3, runs / 2); ++i) {
-                const AppFigures::Run r = AppFigures::start(program, files);
+                const AppFigures::Run r = AppFigures::start(program, files, home);
                 if (!r.ok)
                     continue;
                 mapped.add(r.mappedMs);
