@@ -61,14 +61,15 @@ OutputStream::OutputStream(GstElement *sink, std::function<void()> wake)
     m_source = gst_element_factory_make("appsrc", nullptr);
     GstElement *convert = gst_element_factory_make("audioconvert", nullptr);
     GstElement *resample = gst_element_factory_make("audioresample", nullptr);
+    m_rateFilter = gst_element_factory_make("capsfilter", nullptr);
     m_volume = gst_element_factory_make("volume", nullptr);
-    if (!m_pipeline || !m_source || !convert || !resample || !m_volume || !sink) {
-        for (GstElement *e : {m_source, convert, resample, m_volume, sink})
+    if (!m_pipeline || !m_source || !convert || !resample || !m_rateFilter || !m_volume || !sink) {
+        for (GstElement *e : {m_source, convert, resample, m_rateFilter, m_volume, sink})
             if (e)
                 gst_object_unref(gst_object_ref_sink(e));
         if (m_pipeline)
             gst_object_unref(m_pipeline);
-        m_pipeline = m_source = m_volume = nullptr;
+        m_pipeline = m_source = m_rateFilter = m_volume = nullptr;
         m_failed = true;
         return;
     }
@@ -79,8 +80,8 @@ OutputStream::OutputStream(GstElement *sink, std::function<void()> wake)
     callbacks.seek_data = &OutputCallbacks::seekData;
     gst_app_src_set_callbacks(GST_APP_SRC(m_source), &callbacks, this, nullptr);
     g_signal_connect(m_pipeline, "deep-element-added", G_CALLBACK(&OutputCallbacks::elementAdded), nullptr);
-    gst_bin_add_many(GST_BIN(m_pipeline), m_source, convert, resample, m_volume, nullptr);
-    gst_element_link_many(m_source, convert, resample, m_volume, nullptr);
+    gst_bin_add_many(GST_BIN(m_pipeline), m_source, convert, resample, m_rateFilter, m_volume, nullptr);
+    gst_element_link_many(m_source, convert, resample, m_rateFilter, m_volume, nullptr);
     gst_bin_add(GST_BIN(m_pipeline), sink);
     gst_object_unref(sink);
     gst_element_link(m_volume, sink);
@@ -114,6 +115,8 @@ bool OutputStream::restart()
     // the timeline and the running time at 0.
     gst_element_seek_simple(m_pipeline, GST_FORMAT_TIME, GST_SEEK_FLAG_FLUSH, 0);
     m_drained = false;
+    // The new stream takes the rate of its first section.
+    m_streamRate = 0;
     m_rateBaseNs = 0;
     m_framesAtRate = 0;
     m_timelineNs = 0;
@@ -126,6 +129,15 @@ void OutputStream::setRate(int rate)
     m_rateBaseNs = m_timelineNs;
     m_framesAtRate = 0;
     m_rate = rate;
+    if (m_streamRate == 0) {
+        // Sections at other rates are resampled to the stream's, so the sink
+        // never renegotiates mid-stream: pulsesink does that by draining what
+        // it holds, which cut the section before short and left 2 s of silence.
+        m_streamRate = rate;
+        GstCaps *streamCaps = gst_caps_new_simple("audio/x-raw", "rate", G_TYPE_INT, rate, nullptr);
+        g_object_set(m_rateFilter, "caps", streamCaps, nullptr);
+        gst_caps_unref(streamCaps);
+    }
     GstCaps *caps = PipelineParts::floatStereo(rate);
     gst_app_src_set_caps(GST_APP_SRC(m_source), caps);
     gst_caps_unref(caps);

@@ -159,6 +159,44 @@ private slots:
         QVERIFY2(longestSilence(heard) <= m_rate * 5 / 1000, qPrintable(QString::number(longestSilence(heard))));
     }
 
+    // A section at another sample rate joins the stream as any other: the
+    // sink keeps its rate and nothing of either section is lost at the seam.
+    void aChangeOfRateIsASeamLikeAnyOther()
+    {
+        const QString other = m_home->path() + QStringLiteral("/sweep48k.mp3");
+        QVERIFY(ToneFiles::makeSweepMp3(other, 12.0, QStringLiteral("128"), 48000));
+        double otherSeconds = 0.0;
+        {
+            clsMusic player(QStringLiteral("fakesink"));
+            player.setFileName(other);
+            QVERIFY(QTest::qWaitFor([&] { return !player.isLoading(); }, 10000));
+            otherSeconds = player.duration();
+        }
+        const QList<double> draws{0.25, 0.5, 0.75, 0.125};
+        CaptureSink output(true);
+        PlayerRig rig({m_files[0], other}, draws, QStringLiteral("1"), output.element());
+
+        rig.sequencer.PlayTheFile(false, false);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.host.marked.size() >= 5, 20000);
+        rig.player->StopPlaying();
+        settle(output);
+        QVERIFY(rig.boxes.shown.isEmpty());
+        QCOMPARE(output.restarts(), 0);
+        QCOMPARE(output.rateChanges(), 0);
+        QCOMPARE(output.rate(), m_rate);
+
+        // Four whole sections (44.1, 48, 44.1, 48 kHz), then the fifth's start.
+        double planned = 0.0;
+        for (int k = 0; k < 4; ++k) {
+            const SectionPlan::Plan plan = SectionPlan::make(k % 2 ? otherSeconds : m_durations[0], draws[k], 1);
+            planned += plan.end - plan.start;
+        }
+        const std::vector<float> heard = output.samples();
+        const double heardSeconds = double(heard.size() / 2) / m_rate;
+        QVERIFY2(heardSeconds >= planned, qPrintable(QStringLiteral("%1 s heard, %2 s planned").arg(heardSeconds).arg(planned)));
+        QVERIFY2(longestSilence(heard) <= m_rate * 5 / 1000, qPrintable(QString::number(longestSilence(heard))));
+    }
+
     void pauseAndStopFadeOutAndIn_data()
     {
         QTest::addColumn<bool>("stop");
