@@ -5,6 +5,7 @@
 #include <gst/app/gstappsrc.h>
 #include <gst/audio/gstaudiobasesink.h>
 #include <gst/gst.h>
+#include <vector>
 
 namespace {
 
@@ -99,10 +100,12 @@ bool OutputStream::restart()
     if (!m_pipeline)
         return false;
     if (m_failed) {
-        // A sound server that went away is asked again.
+        // A sound server that went away is asked again, at the rate of the
+        // section that comes.
         gst_element_set_state(m_pipeline, GST_STATE_NULL);
         m_failed = false;
         m_started = false;
+        m_streamRate = 0;
     }
     if (!m_started) {
         if (gst_element_set_state(m_pipeline, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
@@ -115,12 +118,17 @@ bool OutputStream::restart()
     // the timeline and the running time at 0.
     gst_element_seek_simple(m_pipeline, GST_FORMAT_TIME, GST_SEEK_FLAG_FLUSH, 0);
     m_drained = false;
-    // The new stream takes the rate of its first section.
-    m_streamRate = 0;
     m_rateBaseNs = 0;
     m_framesAtRate = 0;
     m_timelineNs = 0;
     m_running = gst_element_set_state(m_pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
+    // A stream that ran dry before it rested has the sound server's read
+    // position ahead of where writing goes on, and what falls behind it is
+    // skipped: without this lead a start after a stop lost its fade-in.
+    if (m_running && m_rate > 0) {
+        const std::vector<float> silence(size_t(m_rate * LeadMilliseconds / 1000 * PipelineParts::Channels), 0.0f);
+        push(silence.data(), qint64(silence.size() / PipelineParts::Channels), m_rate);
+    }
     return m_running;
 }
 
@@ -130,9 +138,10 @@ void OutputStream::setRate(int rate)
     m_framesAtRate = 0;
     m_rate = rate;
     if (m_streamRate == 0) {
-        // Sections at other rates are resampled to the stream's, so the sink
-        // never renegotiates mid-stream: pulsesink does that by draining what
-        // it holds, which cut the section before short and left 2 s of silence.
+        // The run keeps the rate of its first section and resamples the
+        // others: pulsesink renegotiates a rate by draining what it holds,
+        // which cut the section before short and left 2 s of silence, at a
+        // seam and at a start after a stop alike.
         m_streamRate = rate;
         GstCaps *streamCaps = gst_caps_new_simple("audio/x-raw", "rate", G_TYPE_INT, rate, nullptr);
         g_object_set(m_rateFilter, "caps", streamCaps, nullptr);

@@ -3,6 +3,7 @@
 // stream without a gap, each starts on its exact sample, and every cut fades
 // in and out over the raised cosine, also at a pause, a stop and a Next.
 
+#include "OutputStream.h"
 #include "PlayList.h"
 #include "RaisedCosineFade.h"
 #include "SectionPlan.h"
@@ -12,6 +13,7 @@
 #include "support/ToneFiles.h"
 
 #include <QtTest>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -227,11 +229,16 @@ private slots:
         settle(output);
 
         // The section keeps its length; at the cut the frames before it fade
-        // out and those after it fade in.
-        const std::vector<float> heard = output.samples();
+        // out and those after it fade in, behind the new stream's lead of
+        // silence.
+        std::vector<float> heard = output.samples();
         const qint64 first = 2 * m_rate;
         const qint64 n = 2 * m_rate;
-        QCOMPARE(qint64(heard.size() / 2), n);
+        const qint64 lead = qint64(m_rate) * OutputStream::LeadMilliseconds / 1000;
+        QCOMPARE(qint64(heard.size() / 2), n + lead);
+        QCOMPARE(qint64(longestSilence(heard)), lead);
+        const auto silent = std::search_n(heard.begin(), heard.end(), 2 * lead, 0.0f);
+        heard.erase(silent, silent + 2 * lead);
         const std::vector<float> &file = m_whole[1];
         const qsizetype differs = firstMismatch(heard, 0, file, first, n, [&](qint64 i) {
             return fadeIn(i, m_fade) * fadeOut(i, n, m_fade);
