@@ -20,6 +20,7 @@
 #include <QLoggingCategory>
 #include <QSessionManager>
 #include <cstdio>
+#include <cstring>
 #include <malloc.h>
 #include <unistd.h>
 
@@ -80,9 +81,17 @@ int main(int argc, char *argv[])
 
     // Closes that nobody watches: never a box, failures go to standard error.
     const auto fromOutside = [&form] { form.Form_QueryUnload(true); };
-    QObject::connect(&signalsToClose, &ShutdownSignals::received, &form, fromOutside);
+    // Each says why on standard error, so a close nobody saw can be traced.
+    QObject::connect(&signalsToClose, &ShutdownSignals::received, &form, [fromOutside](int signalNumber) {
+        std::fprintf(stderr, "tessaloop: closing on signal %d (%s)\n", signalNumber, ::strsignal(signalNumber));
+        fromOutside();
+    });
     QObject::connect(
-        &app, &QGuiApplication::commitDataRequest, &form, [fromOutside](QSessionManager &) { fromOutside(); },
+        &app, &QGuiApplication::commitDataRequest, &form,
+        [fromOutside](QSessionManager &) {
+            std::fputs("tessaloop: closing, the desktop session ends\n", stderr);
+            fromOutside();
+        },
         Qt::DirectConnection);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &form, fromOutside);
 
