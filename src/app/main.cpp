@@ -20,10 +20,11 @@
 #include <QLoggingCategory>
 #include <QSessionManager>
 #include <cstdio>
-#include <vector>
+#include <cstring>
 #include <malloc.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 // QT_LOGGING_RULES="tessaloop.start.debug=true" tells where the program looks.
 Q_LOGGING_CATEGORY(lcStart, "tessaloop.start", QtWarningMsg)
@@ -91,9 +92,17 @@ int main(int argc, char *argv[])
 
     // Closes that nobody watches: never a box, failures go to standard error.
     const auto fromOutside = [&form] { form.Form_QueryUnload(true); };
-    QObject::connect(&signalsToClose, &ShutdownSignals::received, &form, fromOutside);
+    // Each says why on standard error, so a close nobody saw can be traced.
+    QObject::connect(&signalsToClose, &ShutdownSignals::received, &form, [fromOutside](int signalNumber) {
+        std::fprintf(stderr, "tessaloop: closing on signal %d (%s)\n", signalNumber, ::strsignal(signalNumber));
+        fromOutside();
+    });
     QObject::connect(
-        &app, &QGuiApplication::commitDataRequest, &form, [fromOutside](QSessionManager &) { fromOutside(); },
+        &app, &QGuiApplication::commitDataRequest, &form,
+        [fromOutside](QSessionManager &) {
+            std::fputs("tessaloop: closing, the desktop session ends\n", stderr);
+            fromOutside();
+        },
         Qt::DirectConnection);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &form, fromOutside);
 

@@ -5,6 +5,7 @@
 #include <gst/app/gstappsrc.h>
 #include <gst/audio/gstaudiobasesink.h>
 #include <gst/gst.h>
+#include <vector>
 
 namespace {
 
@@ -61,14 +62,15 @@ OutputStream::OutputStream(GstElement *sink, std::function<void()> wake)
     m_source = gst_element_factory_make("appsrc", nullptr);
     GstElement *convert = gst_element_factory_make("audioconvert", nullptr);
     GstElement *resample = gst_element_factory_make("audioresample", nullptr);
+    m_rateFilter = gst_element_factory_make("capsfilter", nullptr);
     m_volume = gst_element_factory_make("volume", nullptr);
-    if (!m_pipeline || !m_source || !convert || !resample || !m_volume || !sink) {
-        for (GstElement *e : {m_source, convert, resample, m_volume, sink})
+    if (!m_pipeline || !m_source || !convert || !resample || !m_rateFilter || !m_volume || !sink) {
+        for (GstElement *e : {m_source, convert, resample, m_rateFilter, m_volume, sink})
             if (e)
                 gst_object_unref(gst_object_ref_sink(e));
         if (m_pipeline)
             gst_object_unref(m_pipeline);
-        m_pipeline = m_source = m_volume = nullptr;
+        m_pipeline = m_source = m_rateFilter = m_volume = nullptr;
         m_failed = true;
         return;
     }
@@ -79,8 +81,8 @@ OutputStream::OutputStream(GstElement *sink, std::function<void()> wake)
     callbacks.seek_data = &OutputCallbacks::seekData;
     gst_app_src_set_callbacks(GST_APP_SRC(m_source), &callbacks, this, nullptr);
     g_signal_connect(m_pipeline, "deep-element-added", G_CALLBACK(&OutputCallbacks::elementAdded), nullptr);
-    gst_bin_add_many(GST_BIN(m_pipeline), m_source, convert, resample, m_volume, nullptr);
-    gst_element_link_many(m_source, convert, resample, m_volume, nullptr);
+    gst_bin_add_many(GST_BIN(m_pipeline), m_source, convert, resample, m_rateFilter, m_volume, nullptr);
+    gst_element_link_many(m_source, convert, resample, m_rateFilter, m_volume, nullptr);
     gst_bin_add(GST_BIN(m_pipeline), sink);
     gst_object_unref(sink);
     gst_element_link(m_volume, sink);
@@ -98,10 +100,12 @@ bool OutputStream::restart()
     if (!m_pipeline)
         return false;
     if (m_failed) {
-        // A sound server that went away is asked again.
+        // A sound server that went away is asked again, at the rate of the
+        // section that comes.
         gst_element_set_state(m_pipeline, GST_STATE_NULL);
         m_failed = false;
         m_started = false;
+        m_streamRate = 0;
     }
     if (!m_started) {
         if (gst_element_set_state(m_pipeline, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
@@ -118,6 +122,13 @@ bool OutputStream::restart()
     m_framesAtRate = 0;
     m_timelineNs = 0;
     m_running = gst_element_set_state(m_pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
+    // A stream that ran dry before it rested has the sound server's read
+    // position ahead of where writing goes on, and what falls behind it is
+    // skipped: without this lead a start after a stop lost its fade-in.
+    if (m_running && m_rate > 0) {
+        const std::vector<float> silence(size_t(m_rate * LeadMilliseconds / 1000 * PipelineParts::Channels), 0.0f);
+        push(silence.data(), qint64(silence.size() / PipelineParts::Channels), m_rate);
+    }
     return m_running;
 }
 
@@ -126,6 +137,16 @@ void OutputStream::setRate(int rate)
     m_rateBaseNs = m_timelineNs;
     m_framesAtRate = 0;
     m_rate = rate;
+    if (m_streamRate == 0) {
+        // The run keeps the rate of its first section and resamples the
+        // others: pulsesink renegotiates a rate by draining what it holds,
+        // which cut the section before short and left 2 s of silence, at a
+        // seam and at a start after a stop alike.
+        m_streamRate = rate;
+        GstCaps *streamCaps = gst_caps_new_simple("audio/x-raw", "rate", G_TYPE_INT, rate, nullptr);
+        g_object_set(m_rateFilter, "caps", streamCaps, nullptr);
+        gst_caps_unref(streamCaps);
+    }
     GstCaps *caps = PipelineParts::floatStereo(rate);
     gst_app_src_set_caps(GST_APP_SRC(m_source), caps);
     gst_caps_unref(caps);

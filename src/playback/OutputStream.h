@@ -7,8 +7,8 @@
 typedef struct _GstElement GstElement;
 
 // The program's one output for the whole run: appsrc, audioconvert,
-// audioresample, volume and the sink, so every section goes
-// down one stream to the sound server. The feeder's thread drives it (every
+// audioresample to the run's one rate, volume and the sink, so every
+// section goes down one stream to the sound server. The feeder's thread drives it (every
 // call that may wait on the sound server is there); the volume and the heard
 // position answer on any thread.
 //
@@ -17,6 +17,9 @@ typedef struct _GstElement GstElement;
 class OutputStream
 {
 public:
+    // Silence in front of a stream started again (after a pause or a stop).
+    static constexpr int LeadMilliseconds = 20;
+
     // Takes over the sink. wake runs on streaming threads when the output
     // wants more frames, has played all of a drained stream, or failed.
     OutputStream(GstElement *sink, std::function<void()> wake);
@@ -52,9 +55,12 @@ private:
     std::function<void()> m_wake;
     GstElement *m_pipeline = nullptr;
     GstElement *m_source = nullptr;
+    GstElement *m_rateFilter = nullptr;
     GstElement *m_volume = nullptr;
 
     int m_rate = 0;
+    // The rate the sink was given for the run (0: none yet).
+    int m_streamRate = 0;
     // The timeline at the last change of rate, and the frames since.
     qint64 m_rateBaseNs = 0;
     qint64 m_framesAtRate = 0;

@@ -375,8 +375,9 @@ void SectionFeeder::restartOutput()
     ++m_epoch;
     Heard &h = m_heard[0];
     if (m_active && h.id == m_active->section.id) {
-        // Time heard from now on adds to what was heard before.
-        h.anchorNs = -h.pushedNs;
+        // Time heard from now on, after the stream's lead, adds to what was
+        // heard before.
+        h.anchorNs = m_output->timelineNanoseconds() - h.pushedNs;
         h.epoch = m_epoch;
         if (m_active->framesIn > 0)
             m_active->fadeInStart = m_active->framesIn;

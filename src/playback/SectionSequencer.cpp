@@ -250,10 +250,23 @@ int SectionSequencer::GenerateRandomNumber(int n)
 
 void SectionSequencer::tmrTimer_Timer()
 {
-    // No section starts inside another, nor behind an open box, nor while
-    // the next one's file loads.
-    if (m_inPlayTheFile || m_boxes.isShowing())
+    // No section starts inside another, nor behind an open box (the
+    // prepared one would follow by itself at the seam, so it goes until the
+    // box is closed), nor while the next one's file loads.
+    if (m_inPlayTheFile)
         return;
+    if (m_boxes.isShowing()) {
+        if (m_prepared && !m_prepared->startWhenReady) {
+            dropPrepared();
+            m_prepareAfterBox = true;
+        }
+        return;
+    }
+    if (m_prepareAfterBox) {
+        m_prepareAfterBox = false;
+        if (!m_player.hasEnded())
+            prepareNext();
+    }
     checkPrepared();
     if (m_waiting)
         return;

@@ -123,6 +123,8 @@ private:
     bool m_inPlayTheFile = false;
     // A section waits for its file to load (or for the prepared one).
     bool m_waiting = false;
+    // A box dropped the prepared section; it is made again once the box is closed.
+    bool m_prepareAfterBox = false;
     int m_waitingSeconds = 0;
     // Paths that failed since the last section that started.
     QSet<QString> m_failedInARow;

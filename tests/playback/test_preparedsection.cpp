@@ -150,6 +150,46 @@ private slots:
             QCOMPARE(rig.state().SectionEnd, SectionPlan::make(100.0, 0.5, 5).end);
     }
 
+    // No section starts behind an open box, the prepared one included; it is
+    // prepared again once the box is closed.
+    void anOpenBoxHoldsThePreparedSection_data()
+    {
+        QTest::addColumn<bool>("endsWhileOpen");
+        QTest::newRow("the section ends while the box is open") << true;
+        QTest::newRow("the box is closed before the section ends") << false;
+    }
+
+    void anOpenBoxHoldsThePreparedSection()
+    {
+        QFETCH(bool, endsWhileOpen);
+        PreparingRig rig(3);
+        rig.sequencer.PlayTheFile(false, false);
+        rig.player.finishPrepare();
+        rig.boxes.whileOpen = [&] {
+            rig.sequencer.tmrTimer_Timer();
+            QCOMPARE(rig.player.preparedDrops, 1);
+            if (endsWhileOpen)
+                rig.player.endStream();
+            QVERIFY(rig.player.preparedPlays.isEmpty());
+            QCOMPARE(rig.host.marked, QStringList{rig.path(1)});
+        };
+        rig.boxes.message(QStringLiteral("a box"));
+        rig.boxes.whileOpen = {};
+
+        rig.sequencer.tmrTimer_Timer();
+        if (endsWhileOpen) {
+            // The next section starts once the box is gone, by a load.
+            QCOMPARE(rig.player.loads, (QStringList{rig.path(1), rig.path(2)}));
+            QCOMPARE(rig.host.marked, (QStringList{rig.path(1), rig.path(2)}));
+        } else {
+            QCOMPARE(rig.player.preparedLoads, (QStringList{rig.path(2), rig.path(2)}));
+            rig.player.finishPrepare();
+            rig.player.endStream();
+            QCOMPARE(rig.player.preparedPlays, QStringList{rig.path(2)});
+            QCOMPARE(rig.player.loads, QStringList{rig.path(1)});
+        }
+    }
+
     void aBrokenFileIsPassedOverWhilePreparing()
     {
         PreparingRig rig(4);

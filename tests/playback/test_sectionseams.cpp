@@ -3,6 +3,7 @@
 // stream without a gap, each starts on its exact sample, and every cut fades
 // in and out over the raised cosine, also at a pause, a stop and a Next.
 
+#include "OutputStream.h"
 #include "PlayList.h"
 #include "RaisedCosineFade.h"
 #include "SectionPlan.h"
@@ -12,6 +13,7 @@
 #include "support/ToneFiles.h"
 
 #include <QtTest>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -159,6 +161,44 @@ private slots:
         QVERIFY2(longestSilence(heard) <= m_rate * 5 / 1000, qPrintable(QString::number(longestSilence(heard))));
     }
 
+    // A section at another sample rate joins the stream as any other: the
+    // sink keeps its rate and nothing of either section is lost at the seam.
+    void aChangeOfRateIsASeamLikeAnyOther()
+    {
+        const QString other = m_home->path() + QStringLiteral("/sweep48k.mp3");
+        QVERIFY(ToneFiles::makeSweepMp3(other, 12.0, QStringLiteral("128"), 48000));
+        double otherSeconds = 0.0;
+        {
+            clsMusic player(QStringLiteral("fakesink"));
+            player.setFileName(other);
+            QVERIFY(QTest::qWaitFor([&] { return !player.isLoading(); }, 10000));
+            otherSeconds = player.duration();
+        }
+        const QList<double> draws{0.25, 0.5, 0.75, 0.125};
+        CaptureSink output(true);
+        PlayerRig rig({m_files[0], other}, draws, QStringLiteral("1"), output.element());
+
+        rig.sequencer.PlayTheFile(false, false);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.host.marked.size() >= 5, 20000);
+        rig.player->StopPlaying();
+        settle(output);
+        QVERIFY(rig.boxes.shown.isEmpty());
+        QCOMPARE(output.restarts(), 0);
+        QCOMPARE(output.rateChanges(), 0);
+        QCOMPARE(output.rate(), m_rate);
+
+        // Four whole sections (44.1, 48, 44.1, 48 kHz), then the fifth's start.
+        double planned = 0.0;
+        for (int k = 0; k < 4; ++k) {
+            const SectionPlan::Plan plan = SectionPlan::make(k % 2 ? otherSeconds : m_durations[0], draws[k], 1);
+            planned += plan.end - plan.start;
+        }
+        const std::vector<float> heard = output.samples();
+        const double heardSeconds = double(heard.size() / 2) / m_rate;
+        QVERIFY2(heardSeconds >= planned, qPrintable(QStringLiteral("%1 s heard, %2 s planned").arg(heardSeconds).arg(planned)));
+        QVERIFY2(longestSilence(heard) <= m_rate * 5 / 1000, qPrintable(QString::number(longestSilence(heard))));
+    }
+
     void pauseAndStopFadeOutAndIn_data()
     {
         QTest::addColumn<bool>("stop");
@@ -189,11 +229,16 @@ private slots:
         settle(output);
 
         // The section keeps its length; at the cut the frames before it fade
-        // out and those after it fade in.
-        const std::vector<float> heard = output.samples();
+        // out and those after it fade in, behind the new stream's lead of
+        // silence.
+        std::vector<float> heard = output.samples();
         const qint64 first = 2 * m_rate;
         const qint64 n = 2 * m_rate;
-        QCOMPARE(qint64(heard.size() / 2), n);
+        const qint64 lead = qint64(m_rate) * OutputStream::LeadMilliseconds / 1000;
+        QCOMPARE(qint64(heard.size() / 2), n + lead);
+        QCOMPARE(qint64(longestSilence(heard)), lead);
+        const auto silent = std::search_n(heard.begin(), heard.end(), 2 * lead, 0.0f);
+        heard.erase(silent, silent + 2 * lead);
         const std::vector<float> &file = m_whole[1];
         const qsizetype differs = firstMismatch(heard, 0, file, first, n, [&](qint64 i) {
             return fadeIn(i, m_fade) * fadeOut(i, n, m_fade);

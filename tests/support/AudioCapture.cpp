@@ -50,6 +50,8 @@ void CaptureSink::onHandoff(GstElement *, void *data, void *padData, void *self)
     if (pts >= 0 && GST_BUFFER_DURATION_IS_VALID(buffer))
         me->m_expectedPts = pts + qint64(GST_BUFFER_DURATION(buffer));
     me->m_samples.insert(me->m_samples.end(), s, s + map.size / sizeof(float));
+    if (me->m_rate != 0 && rate != me->m_rate)
+        ++me->m_rateChanges;
     me->m_rate = rate;
     gst_buffer_unmap(buffer, &map);
 }
@@ -72,6 +74,12 @@ int CaptureSink::rate() const
     return m_rate;
 }
 
+int CaptureSink::rateChanges() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_rateChanges;
+}
+
 int CaptureSink::restarts() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -83,6 +91,7 @@ void CaptureSink::clear()
     std::lock_guard<std::mutex> lock(m_mutex);
     m_samples.clear();
     m_restarts = 0;
+    m_rateChanges = 0;
     m_expectedPts = -1;
 }
 

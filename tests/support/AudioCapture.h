@@ -25,6 +25,8 @@ public:
     // Buffers whose timestamp did not follow on from the one before: the
     // output started a new stream there (after a rest).
     int restarts() const;
+    // Buffers at another rate than the one before: the sink renegotiated.
+    int rateChanges() const;
     void clear();
 
 private:
@@ -35,6 +37,7 @@ private:
     std::vector<float> m_samples;
     int m_rate = 0;
     int m_restarts = 0;
+    int m_rateChanges = 0;
     qint64 m_expectedPts = -1;
 };
 
