@@ -83,10 +83,12 @@ public:
     void recordSampleFiles();
     bool sampleRecordEmpty() const;
     // The lists as the last run left them; entries whose file is gone are
-    // dropped. The store is opened here; the lists are read and their files
-    // looked for on the list worker, and both lists are put in place at once
-    // when that is done (listsRestored), before the play list is rebuilt.
-    // Until then list commands wait for them, in order.
+    // dropped. The store is opened here. Up to ReadAtOnceEntries entries in
+    // all are read and put in place before this returns; larger lists are
+    // read and their files looked for on the list worker, and both lists are
+    // put in place at once when that is done (listsRestored), before the
+    // play list is rebuilt. Until then list commands wait for them, in order.
+    static constexpr qint64 ReadAtOnceEntries = 5000;
     void restoreLists(ErrorTrap &trap);
     // No restore is under way.
     bool listsInPlace() const { return m_listsInPlace; }

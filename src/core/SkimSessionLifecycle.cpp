@@ -55,9 +55,15 @@ void SkimSession::restoreLists(ErrorTrap &trap)
 {
     trap.step(140, [&] { openListStore(); });
     trap.step(156, [&] { openListStore(); });
-    // Reading 100,000 entries and looking for their files takes long enough
-    // to be felt: the window shows meanwhile, with the hourglass, and the
-    // rebuild asked next runs after this job.
+    // Lists of the usual size are in place when the load returns, as they
+    // always were. Reading 100,000 entries and looking for their files takes
+    // long enough to be felt: the window shows meanwhile, with the
+    // hourglass, and the rebuild asked next runs after this job.
+    if (m_lists.count(ListStore::Which::Files) + m_lists.count(ListStore::Which::Folders) <= ReadAtOnceEntries) {
+        RestoredLists restored = RestoredLists::read(m_lists, IsFilePresent, PresenceLimit);
+        putListsInPlace(restored);
+        return;
+    }
     m_listsInPlace = false;
     m_listJobs->enqueue([this]() -> ListJobRunner::Work {
         const ListStore *store = &m_lists;

@@ -400,6 +400,16 @@ bool ListDatabase::run(SqliteStatement &statement)
     return result == SQLITE_DONE || result == SQLITE_ROW || fail();
 }
 
+qint64 ListDatabase::count(int list)
+{
+    if (m_access == Access::None || !m_hasTables)
+        return 0;
+    m_count.bind(1, list);
+    const qint64 n = m_count.step() == SQLITE_ROW ? m_count.integer(0) : 0;
+    m_count.reset();
+    return n;
+}
+
 bool ListDatabase::rows(int list, QStringList &paths, QVector<qint64> &ids)
 {
     paths.clear();
@@ -409,12 +419,9 @@ bool ListDatabase::rows(int list, QStringList &paths, QVector<qint64> &ids)
     if (!m_hasTables)
         return true; // an empty file read as it stands
     // Sized once: the list of a large collection is the largest thing read.
-    m_count.bind(1, list);
-    if (m_count.step() == SQLITE_ROW) {
-        paths.reserve(m_count.integer(0));
-        ids.reserve(m_count.integer(0));
-    }
-    m_count.reset();
+    const qint64 n = count(list);
+    paths.reserve(n);
+    ids.reserve(n);
     m_rows.bind(1, list);
     int result;
     while ((result = m_rows.step()) == SQLITE_ROW) {

@@ -48,6 +48,8 @@ public:
     // Reads; false on a failure. A list comes as two columns in list order,
     // its texts and their ids.
     bool rows(int list, QStringList &paths, QVector<qint64> &ids);
+    // The entries of a list (0 when it cannot be read).
+    qint64 count(int list);
     bool keeps(int list, bool &kept);
 
     // Writes, inside begin() and commit(). Each returns false on a failure;

@@ -92,6 +92,12 @@ void ListStore::read(Which which, QStringList &paths, QVector<qint64> &ids) cons
     m_db->rows(list, paths, ids);
 }
 
+qint64 ListStore::count(Which which) const
+{
+    const int list = number(which);
+    return m_hasPending[list] ? m_pending[list].size() : m_db->count(list);
+}
+
 bool ListStore::removeEntries(const QVector<qint64> &ids)
 {
     if (ids.isEmpty())

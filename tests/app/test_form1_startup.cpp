@@ -65,7 +65,13 @@ private slots:
         const QString a = touchFile(dir + QStringLiteral("/a.mp3"));
         const QString b = touchFile(dir + QStringLiteral("/b.mp3"));
         const QString added = touchFile(dir + QStringLiteral("/added.mp3"));
-        fx.prepareSettings({{QStringLiteral("Files"), ListFormats::fileListText({a, b})}});
+        // Lists of the usual size are read at once; folders are taken
+        // untested, so they make the lists large enough to be read later.
+        QString folders;
+        for (qint64 i = 0; i < SkimSession::ReadAtOnceEntries; ++i)
+            folders += QStringLiteral("/no/such/folder/%1/;").arg(i);
+        fx.prepareSettings({{QStringLiteral("Files"), ListFormats::fileListText({a, b})},
+                            {QStringLiteral("ListView3"), folders}});
 
         Form1 &form = fx.loadUnsettled();
         auto *fileView = control<QTreeView>(form, "ListView1");

@@ -95,6 +95,38 @@ private slots:
             QVERIFY2(files.contains(path) && !path.trimmed().isEmpty(), qPrintable(path));
     }
 
+    // Lists of the usual size are in place when the restore returns, as
+    // they always were; one entry more and they are read on the worker.
+    void usualListsAreInPlaceAtOnce_data()
+    {
+        QTest::addColumn<qint64>("folders");
+        QTest::addColumn<bool>("atOnce");
+        QTest::newRow("at the limit") << SkimSession::ReadAtOnceEntries - 1 << true;
+        QTest::newRow("past it") << SkimSession::ReadAtOnceEntries << false;
+    }
+    void usualListsAreInPlaceAtOnce()
+    {
+        QFETCH(qint64, folders);
+        QFETCH(bool, atOnce);
+        TestHome home;
+        const QString x = touchFile(home.makeDir(QStringLiteral("music")) + QStringLiteral("/x.mp3"));
+        QStringList stored;
+        for (qint64 i = 0; i < folders; ++i)
+            stored << QStringLiteral("/no/such/folder/%1/").arg(i);
+        {
+            ListStore store;
+            QVERIFY(store.open());
+            QVERIFY(store.writeAll(Which::Files, {x}));
+            QVERIFY(store.writeAll(Which::Folders, stored));
+        }
+        SessionRig s;
+        s.restore();
+        QCOMPARE(s.session->listsInPlace(), atOnce);
+        QTRY_VERIFY(s.session->listsInPlace());
+        QCOMPARE(s.session->fileList().items(), QStringList{x});
+        QCOMPARE(s.session->folderList().items(), stored);
+    }
+
     // The window shows before the lists are read: until they are in place
     // the core takes no command that asks (acceptsCommands), and the list
     // commands given meanwhile run afterwards, in order, after the restored
@@ -107,11 +139,17 @@ private slots:
         const QString y = touchFile(dir + QStringLiteral("/y.mp3"));
         const QString z = touchFile(dir + QStringLiteral("/z.mp3"));
         const QString w = touchFile(dir + QStringLiteral("/w.mp3"));
+        // Lists of the usual size are read at once; folders are stored
+        // untested, so they make the lists large enough to be read later.
+        QStringList folders;
+        for (qint64 i = 0; i < SkimSession::ReadAtOnceEntries; ++i)
+            folders << QStringLiteral("/no/such/folder/%1/").arg(i);
+        folders << dir + QLatin1Char('/');
         {
             ListStore stored;
             QVERIFY(stored.open());
             QVERIFY(stored.writeAll(Which::Files, {x, y}));
-            QVERIFY(stored.writeAll(Which::Folders, {dir + QLatin1Char('/')}));
+            QVERIFY(stored.writeAll(Which::Folders, folders));
         }
 
         SessionRig s;
@@ -131,7 +169,7 @@ private slots:
         QTRY_COMPARE(restored.count(), 1);
         QTRY_COMPARE(s.choosers.filesAsked.size(), 1);
         QCOMPARE(s.session->fileList().items(), (QStringList{x, y, z, w}));
-        QCOMPARE(s.session->folderList().items(), QStringList{dir + QLatin1Char('/')});
+        QCOMPARE(s.session->folderList().items(), folders);
         // The restored entries came as one insertion, the waiting commands' after.
         QCOMPARE(inserted.first().at(1).toInt(), 0);
         QCOMPARE(inserted.first().at(2).toInt(), 1);
