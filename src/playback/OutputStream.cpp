@@ -12,8 +12,9 @@ namespace {
 // What the sink keeps queued, and the size of its writes. A command is heard
 // only after what waits in front of it, so this is small; measured at the
 // sound server on a two-core machine under load, 40 ms ran dry now and then
-// (a drop-out clicks, fades or not) and 100 ms put Next 50 ms behind paplay.
-constexpr gint64 SinkBufferMicroseconds = 60000;
+// (a drop-out clicks, fades or not), 100 ms put Next 50 ms behind paplay and
+// 60 ms still left a file loaded on Previous 25 ms behind it.
+constexpr gint64 SinkBufferMicroseconds = 50000;
 constexpr gint64 SinkWriteMicroseconds = 10000;
 // What waits in the appsrc before the sink takes it.
 constexpr int QueueMilliseconds = 10;
