@@ -193,9 +193,12 @@ private slots:
             const SectionPlan::Plan plan = SectionPlan::make(k % 2 ? otherSeconds : m_durations[0], draws[k], 1);
             planned += plan.end - plan.start;
         }
+        // The resampler may round a section at the other rate a frame or two
+        // short; a cut-off section misses by far more.
         const std::vector<float> heard = output.samples();
         const double heardSeconds = double(heard.size() / 2) / m_rate;
-        QVERIFY2(heardSeconds >= planned, qPrintable(QStringLiteral("%1 s heard, %2 s planned").arg(heardSeconds).arg(planned)));
+        QVERIFY2(heardSeconds >= planned - 0.002,
+                 qPrintable(QStringLiteral("%1 s heard, %2 s planned").arg(heardSeconds).arg(planned)));
         QVERIFY2(longestSilence(heard) <= m_rate * 5 / 1000, qPrintable(QString::number(longestSilence(heard))));
     }
 
