@@ -4,6 +4,7 @@
 
 #include <gst/app/gstappsrc.h>
 #include <gst/audio/gstaudiobasesink.h>
+#include <gst/base/gstbasesink.h>
 #include <gst/gst.h>
 #include <vector>
 
@@ -18,6 +19,27 @@ constexpr gint64 SinkBufferMicroseconds = 50000;
 constexpr gint64 SinkWriteMicroseconds = 10000;
 // What waits in the appsrc before the sink takes it.
 constexpr int QueueMilliseconds = 10;
+
+// Whether a sink of the pipeline keeps to the clock; a pipeline without a
+// sink that says counts as real time.
+bool anySinkSyncs(GstElement *pipeline)
+{
+    bool found = false;
+    bool syncs = false;
+    GstIterator *it = gst_bin_iterate_recurse(GST_BIN(pipeline));
+    GValue item = G_VALUE_INIT;
+    while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+        GstElement *element = GST_ELEMENT(g_value_get_object(&item));
+        if (GST_IS_BASE_SINK(element)) {
+            found = true;
+            syncs = syncs || gst_base_sink_get_sync(GST_BASE_SINK(element));
+        }
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
+    return !found || syncs;
+}
 
 }
 
@@ -114,6 +136,7 @@ bool OutputStream::restart()
             return false;
         }
         m_started = true;
+        m_keepsTime = anySinkSyncs(m_pipeline);
     }
     // Drops what waits in the queue and the sink; the new segment starts
     // the timeline and the running time at 0.

@@ -42,6 +42,9 @@ public:
     // Pauses the drained stream: nothing runs until the next restart().
     void rest();
     bool running() const { return m_running; }
+    // The sink plays in real time (false for a sink that takes frames as
+    // fast as they come, as tests and benchmarks use); known once started.
+    bool keepsTime() const { return m_keepsTime; }
 
     // Any thread.
     // Where in the timeline the output plays now; -1 when unknown.
@@ -66,6 +69,7 @@ private:
     qint64 m_framesAtRate = 0;
     qint64 m_timelineNs = 0;
     bool m_running = false;
+    bool m_keepsTime = true;
     bool m_started = false;
     std::atomic<bool> m_drained{false};
     std::atomic<bool> m_failed{false};

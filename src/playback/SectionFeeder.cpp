@@ -239,6 +239,10 @@ std::optional<Clock::time_point> SectionFeeder::feed()
         }
         if (!a.waitingSince)
             a.waitingSince = now;
+        // Only an output that plays in real time runs dry; one that takes
+        // frames as fast as they come just waits for a slow decoder.
+        if (!m_output->keepsTime())
+            return Clock::time_point::max();
         if (!a.stalled && now - *a.waitingSince >= StallAfter) {
             // A read that hangs: fade out what came, and end the section when
             // its time is up unless its frames come again before.
