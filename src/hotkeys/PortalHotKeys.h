@@ -65,8 +65,7 @@ public:
     // sends from now on was made after that command.
     bool caughtUp() const { return m_pingsAnswered == m_pingsSent; }
 
-    // A row's combination in the form of the shortcuts specification
-    // ("CTRL+SHIFT+x").
+    // A row's combination as the portal writes triggers ("CTRL+SHIFT+x").
     static QString preferredTrigger(int row);
     // The row a shortcut id stands for; -1 for none.
     static int rowOf(const QString &shortcutId);

@@ -27,15 +27,15 @@ void StatedLengthFormat::elementAdded(GstElement *element)
     if (!klass || !std::strstr(klass, "Decoder"))
         return;
     // Any decoder whose sink takes Opus or AAC.
+    GstCaps *lossy = gst_caps_from_string("audio/x-opus; audio/mpeg, mpegversion=(int){2,4}");
     for (const GList *t = gst_element_factory_get_static_pad_templates(factory); t; t = t->next) {
         const auto *pad = static_cast<const GstStaticPadTemplate *>(t->data);
         if (pad->direction != GST_PAD_SINK)
             continue;
         GstCaps *caps = gst_static_pad_template_get_caps(const_cast<GstStaticPadTemplate *>(pad));
-        GstCaps *lossy = gst_caps_from_string("audio/x-opus; audio/mpeg, mpegversion=(int){2,4}");
         if (gst_caps_can_intersect(caps, lossy))
             m_preroll.store(PrerollSeconds);
-        gst_caps_unref(lossy);
         gst_caps_unref(caps);
     }
+    gst_caps_unref(lossy);
 }

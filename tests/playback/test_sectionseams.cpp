@@ -83,6 +83,16 @@ qint64 frameAt(double seconds, int rate)
     return qint64(std::floor(double(std::llround(seconds * 1e9)) * rate / 1e9));
 }
 
+// The length the player gives the file once loaded (0 if it never loads).
+double lengthOf(const QString &path)
+{
+    clsMusic player(QStringLiteral("fakesink"));
+    player.setFileName(path);
+    if (!QTest::qWaitFor([&] { return !player.isLoading(); }, 10000))
+        return 0.0;
+    return player.duration();
+}
+
 double fadeIn(qint64 i, qint64 fade)
 {
     return RaisedCosineFade::gain(i, fade);
@@ -120,10 +130,8 @@ private slots:
             m_whole.push_back(decodeWhole(path, &rate));
             QVERIFY(!m_whole.back().empty());
             m_rate = rate;
-            clsMusic player(QStringLiteral("fakesink"));
-            player.setFileName(path);
-            QVERIFY(QTest::qWaitFor([&] { return !player.isLoading(); }, 10000));
-            m_durations.append(player.duration());
+            m_durations.append(lengthOf(path));
+            QVERIFY(m_durations.last() > 0.0);
         }
         m_fade = RaisedCosineFade::frames(m_rate);
     }
@@ -167,13 +175,8 @@ private slots:
     {
         const QString other = m_home->path() + QStringLiteral("/sweep48k.mp3");
         QVERIFY(ToneFiles::makeSweepMp3(other, 12.0, QStringLiteral("128"), 48000));
-        double otherSeconds = 0.0;
-        {
-            clsMusic player(QStringLiteral("fakesink"));
-            player.setFileName(other);
-            QVERIFY(QTest::qWaitFor([&] { return !player.isLoading(); }, 10000));
-            otherSeconds = player.duration();
-        }
+        const double otherSeconds = lengthOf(other);
+        QVERIFY(otherSeconds > 0.0);
         const QList<double> draws{0.25, 0.5, 0.75, 0.125};
         CaptureSink output(true);
         PlayerRig rig({m_files[0], other}, draws, QStringLiteral("1"), output.element());
