@@ -22,9 +22,7 @@
 #include <cstdio>
 #include <cstring>
 #include <malloc.h>
-#include <thread>
 #include <unistd.h>
-#include <vector>
 
 // QT_LOGGING_RULES="tessaloop.start.debug=true" tells where the program looks.
 Q_LOGGING_CATEGORY(lcStart, "tessaloop.start", QtWarningMsg)
@@ -49,15 +47,6 @@ int main(int argc, char *argv[])
     if (const std::optional<int> handedOver = RunningCopy::handOver(given))
         return *handedOver;
 
-    // GStreamer reads its plugin registry while Qt connects to the display.
-    // It changes argv only for options of its own, taken out above, so its
-    // copy only keeps the two threads apart.
-    std::vector<char *> gstreamerArgv(argv, argv + argc + 1);
-    std::thread gstreamer([&gstreamerArgv] {
-        int count = int(gstreamerArgv.size()) - 1;
-        char **arguments = gstreamerArgv.data();
-        gst_init(&count, &arguments);
-    });
     QApplication app(argc, argv);
     // Catch the signals first: one that comes during start-up still closes
     // through the shutdown once the loop runs.
@@ -85,7 +74,6 @@ int main(int argc, char *argv[])
         ::_exit(0);
     };
 
-    gstreamer.join();
     Program program(services);
     Form1 &form = program.window();
     boxes.setParentWindow(&form);

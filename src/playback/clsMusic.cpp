@@ -46,8 +46,10 @@ clsMusic::clsMusic()
 }
 
 clsMusic::clsMusic(const QString &audioSinkDescription)
+    : m_sinkDescription(audioSinkDescription)
 {
-    build(makeAudioSink(audioSinkDescription));
+    // GStreamer, its plugin registry and the output are made at the first
+    // load: a window that only edits its lists never pays their megabytes.
 }
 
 clsMusic::clsMusic(GstElement *audioSink)
@@ -60,8 +62,10 @@ clsMusic::~clsMusic()
     m_current = Slot();
     m_next = Slot();
     m_feeder.reset();
-    gst_bus_remove_watch(m_inbox);
-    gst_object_unref(m_inbox);
+    if (m_inbox) {
+        gst_bus_remove_watch(m_inbox);
+        gst_object_unref(m_inbox);
+    }
 }
 
 void clsMusic::build(GstElement *audioSink)
@@ -71,6 +75,13 @@ void clsMusic::build(GstElement *audioSink)
     m_busWatch = gst_bus_add_watch(m_inbox, reinterpret_cast<GstBusFunc>(&clsMusic::onBusMessageThunk), this);
     m_feeder = std::make_unique<SectionFeeder>(audioSink, m_inbox);
     applyVolume();
+}
+
+SectionFeeder &clsMusic::feeder()
+{
+    if (!m_feeder)
+        build(makeAudioSink(m_sinkDescription));
+    return *m_feeder;
 }
 
 clsMusic::Slot clsMusic::load(const QString &path)
@@ -84,8 +95,9 @@ clsMusic::Slot clsMusic::load(const QString &path)
         return slot;
     }
     slot.loading = true;
-    slot.source = SectionSource::open(path, ++m_nextId, m_inbox, m_feeder->waker());
-    m_feeder->watch(slot.source, SectionSource::Stage::Loaded);
+    SectionFeeder &out = feeder();
+    slot.source = SectionSource::open(path, ++m_nextId, m_inbox, out.waker());
+    out.watch(slot.source, SectionSource::Stage::Loaded);
     return slot;
 }
 
@@ -127,7 +139,7 @@ void clsMusic::Play()
     const bool positioned = s.source && s.source->id() == s.sectionId
         && s.source->stage() == SectionSource::Stage::Positioned;
     if (s.fed || (positioned && !s.ended)) {
-        m_feeder->play(section(s));
+        feeder().play(section(s));
         s.fed = true;
     }
 }
@@ -138,14 +150,16 @@ void clsMusic::Pause()
         return;
     m_state = Paused;
     m_current.playWhenPositioned = false;
-    m_feeder->pause();
+    if (m_feeder)
+        m_feeder->pause();
 }
 
 void clsMusic::StopPlaying()
 {
     m_state = Stopped;
     m_current.playWhenPositioned = false;
-    m_feeder->pause();
+    if (m_feeder)
+        m_feeder->pause();
 }
 
 double clsMusic::Position() const
@@ -230,12 +244,14 @@ double clsMusic::amplitudeFor(int hundredthsOfDecibel)
 
 void clsMusic::applyVolume()
 {
-    m_feeder->setAmplitude(amplitudeFor(m_volume));
+    if (m_feeder)
+        m_feeder->setAmplitude(amplitudeFor(m_volume));
 }
 
 void clsMusic::prepareNext(const QString &path)
 {
-    m_feeder->dropFollowing();
+    if (m_feeder)
+        m_feeder->dropFollowing();
     m_next = load(path);
 }
 
@@ -287,7 +303,7 @@ bool clsMusic::playPrepared()
     // the section and only makes sure it plays.
     const bool positioned = s.source && s.source->stage() == SectionSource::Stage::Positioned;
     if (s.fed || positioned) {
-        m_feeder->play(section(s));
+        feeder().play(section(s));
         s.fed = true;
     }
     if (s.source)
@@ -297,7 +313,8 @@ bool clsMusic::playPrepared()
 
 void clsMusic::dropPrepared()
 {
-    m_feeder->dropFollowing();
+    if (m_feeder)
+        m_feeder->dropFollowing();
     m_next = Slot();
 }
 
@@ -312,8 +329,9 @@ void clsMusic::startSection()
     // Each source serves one section: a file played again, or moved in while
     // it plays, is opened anew (it is in the page cache by then).
     if (!s.source || s.source->stage() != SectionSource::Stage::Loaded) {
-        s.source = SectionSource::open(s.path, ++m_nextId, m_inbox, m_feeder->waker());
-        m_feeder->watch(s.source, SectionSource::Stage::Loaded);
+        SectionFeeder &out = feeder();
+        s.source = SectionSource::open(s.path, ++m_nextId, m_inbox, out.waker());
+        out.watch(s.source, SectionSource::Stage::Loaded);
         s.sectionId = s.source->id();
         return; // positioned once loaded
     }
@@ -324,7 +342,7 @@ void clsMusic::startSection()
 void clsMusic::position(Slot &slot)
 {
     slot.source->position(slot.sectionStart, slot.stop.value_or(0.0));
-    m_feeder->watch(slot.source, SectionSource::Stage::Positioned);
+    feeder().watch(slot.source, SectionSource::Stage::Positioned);
 }
 
 SectionFeeder::Section clsMusic::section(const Slot &slot) const
@@ -397,11 +415,11 @@ void clsMusic::onSourceReport(quint64 id, int stage)
         if (current) {
             m_lastStartDirect = slot.source->usedFramePositions();
             if (slot.playWhenPositioned && !slot.fed) {
-                m_feeder->play(section(slot));
+                feeder().play(section(slot));
                 slot.fed = true;
             }
         } else {
-            m_feeder->follow(section(slot));
+            feeder().follow(section(slot));
             slot.fed = true;
         }
         return;

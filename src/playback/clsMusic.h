@@ -109,6 +109,8 @@ private:
     };
 
     void build(GstElement *audioSink);
+    // The output, made on first use.
+    SectionFeeder &feeder();
     Slot load(const QString &path);
     double clamped(double seconds) const;
     // A new section of the current file from its pending start.
@@ -122,6 +124,7 @@ private:
     void sourceLoaded(Slot &slot);
     static int onBusMessageThunk(GstBus *bus, GstMessage *message, void *self);
 
+    QString m_sinkDescription;
     GstBus *m_inbox = nullptr;
     unsigned m_busWatch = 0;
     std::unique_ptr<SectionFeeder> m_feeder;
