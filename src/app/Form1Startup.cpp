@@ -1,5 +1,6 @@
 #include "CursorFile.h"
 #include "Form1.h"
+#include "StylePictures.h"
 #include "SkimSession.h"
 #include "files/FileChecks.h"
 #include "names/ProductName.h"
@@ -44,6 +45,7 @@ void Form1::Form_Load()
     ErrorTrap trap(m_session.boxes(), QStringLiteral("Form1"), QStringLiteral("Form_Load"));
 
     trap.step(100, [&] { ApplySkin(); });
+    primeStylePictures();
     trap.step(102, [&] { setWindowTitle(QLatin1String(ProductName)); });
     trap.step(102, [&] {
         initIconResource();
