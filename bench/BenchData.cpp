@@ -160,5 +160,10 @@ QStringList BenchData::treeMp3s(int count) const
                 out << dir + QStringLiteral("/track %1.%2").arg(i).arg(i % 7 == 0 ? "MP3" : "mp3");
         }
     }
+    // The tree holds 95,000 MP3s: a larger count names some twice, as a list
+    // that took one folder twice does. Every entry must name a file, or the
+    // start would drop it and measure a shorter list.
+    for (qsizetype i = 0; out.size() < count && !out.isEmpty(); ++i)
+        out << out.at(i);
     return out;
 }

@@ -33,7 +33,7 @@ struct BenchData
     // The extensions of the formats beside MP3, and their names.
     static QStringList otherFormats();
     static QString formatName(const QString &extension);
-    // Every MP3 of the tree, in no particular order: stored entries for the
-    // start-up figures.
+    // MP3s of the tree, in no particular order, the first ones again when
+    // the tree holds fewer: stored entries for the start-up figures.
     QStringList treeMp3s(int count) const;
 };
