@@ -25,7 +25,7 @@ struct Answers
 
 }
 
-QList<qsizetype> goneEntries(const QStringList &entries, std::function<bool(const QString &)> isPresent,
+QList<qsizetype> goneEntries(const PathTable &entries, std::function<bool(const QString &)> isPresent,
                              std::chrono::milliseconds limit)
 {
     QList<qsizetype> gone;

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QStringList>
+#include "texts/PathTable.h"
 #include <chrono>
 #include <functional>
 
@@ -10,5 +11,10 @@
 // hold the lists. An entry whose answer has not come by then counts as there,
 // as it may well be; a file found gone is dropped.
 // Returns the positions (from 0, ascending) of the entries found gone.
-QList<qsizetype> goneEntries(const QStringList &entries, std::function<bool(const QString &)> isPresent,
+QList<qsizetype> goneEntries(const PathTable &entries, std::function<bool(const QString &)> isPresent,
                              std::chrono::milliseconds limit);
+inline QList<qsizetype> goneEntries(const QStringList &entries, std::function<bool(const QString &)> isPresent,
+                                    std::chrono::milliseconds limit)
+{
+    return goneEntries(PathTable(entries), std::move(isPresent), limit);
+}

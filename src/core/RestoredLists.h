@@ -14,7 +14,7 @@
 // without any test.
 struct RestoredLists
 {
-    QStringList files;
+    PathTable files;
     QVector<qint64> fileIds;
     QVector<qint64> goneFileIds;
     QStringList folders;

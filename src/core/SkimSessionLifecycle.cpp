@@ -79,7 +79,7 @@ void SkimSession::putListsInPlace(RestoredLists &restored)
     // The entries found gone leave the store too, as the next save would
     // have left them out.
     m_lists.removeEntries(restored.goneFileIds);
-    m_fileList.appendMany(restored.files);
+    m_fileList.appendTexts(restored.files);
     m_lists.mirror(ListStore::Which::Files, &m_fileList, std::move(restored.fileIds));
     m_folderList.appendMany(restored.folders);
     m_lists.mirror(ListStore::Which::Folders, &m_folderList, std::move(restored.folderIds));

@@ -26,15 +26,17 @@ void PathListModel::append(const QString &text)
 
 void PathListModel::appendMany(const QStringList &texts)
 {
+    appendTexts(PathTable(texts));
+}
+
+void PathListModel::appendTexts(const PathTable &texts)
+{
     if (texts.isEmpty())
         return;
     beginInsertRows(QModelIndex(), count(), count() + static_cast<int>(texts.size()) - 1);
     // Into an empty list the texts are shared, not copied: the restored file
-    // list at start-up is the largest, and a copy would double its array.
-    if (m_items.isEmpty())
-        m_items = texts;
-    else
-        m_items.append(texts);
+    // list at start-up is the largest, and a copy would double it.
+    m_items.append(texts);
     endInsertRows();
     emit contentChanged();
 }
@@ -57,7 +59,7 @@ void PathListModel::clear()
 void PathListModel::setItems(const QStringList &texts)
 {
     beginResetModel();
-    m_items = texts;
+    m_items = PathTable(texts);
     endResetModel();
     emit contentChanged();
 }
@@ -66,7 +68,7 @@ void PathListModel::setItemText(int position, const QString &text)
 {
     if (position < 1 || position > count())
         return;
-    m_items[position - 1] = text;
+    m_items.replace(position - 1, text);
     const QModelIndex i = index(position - 1, 0);
     emit dataChanged(i, i, {Qt::DisplayRole});
     emit contentChanged();

@@ -4,6 +4,8 @@
 #include <QItemSelectionModel>
 #include <QStringList>
 
+#include "texts/PathTable.h"
+
 // A list of paths as the window shows it: one text per item, 1-based
 // positions, duplicates allowed, items appended at the end. The selection
 // lives here too, so the commands can read the selected item without a view.
@@ -18,10 +20,13 @@ public:
     bool isEmpty() const { return m_items.isEmpty(); }
     // Position 1 to count().
     QString item(int position) const;
-    const QStringList &items() const { return m_items; }
+    // A copy in QStrings, for small lists and tests; the rest read texts().
+    QStringList items() const { return m_items.toStringList(); }
+    const PathTable &texts() const { return m_items; }
 
     void append(const QString &text);
     void appendMany(const QStringList &texts);
+    void appendTexts(const PathTable &texts);
     void removeAt(int position);
     void clear();
     void setItems(const QStringList &texts);
@@ -47,6 +52,6 @@ signals:
 
 private:
     QStringList m_headers;
-    QStringList m_items;
+    PathTable m_items;
     QItemSelectionModel m_selection;
 };

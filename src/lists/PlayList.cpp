@@ -13,7 +13,7 @@ void PlayList::setCurrent(int position)
         m_current = position;
 }
 
-void PlayList::replace(QStringList items)
+void PlayList::replaceTexts(PathTable items)
 {
     m_items = std::move(items);
     m_current = m_items.isEmpty() ? 0 : 1;
@@ -21,8 +21,9 @@ void PlayList::replace(QStringList items)
 
 void PlayList::removeAll(const QString &text)
 {
+    const QByteArray utf8 = text.toUtf8();
     for (int i = count(); i >= 1; --i) {
-        if (m_items.at(i - 1) != text)
+        if (m_items.utf8At(i - 1) != QByteArrayView(utf8))
             continue;
         m_items.removeAt(i - 1);
         if (i <= m_current)

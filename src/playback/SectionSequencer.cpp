@@ -207,12 +207,17 @@ bool SectionSequencer::everyFileFailed(const QString &path)
     if (m_failedInARow.size() < m_playList.count()) {
         // Quick answer for a list without duplicates; the full look below
         // only once as many files failed as the list holds entries.
-        const QStringList &items = m_playList.items();
-        if (QSet<QString>(items.begin(), items.end()).size() > m_failedInARow.size())
+        const PathTable &items = m_playList.texts();
+        QSet<QByteArrayView> distinct;
+        distinct.reserve(items.size());
+        for (qsizetype i = 0; i < items.size(); ++i)
+            distinct.insert(items.utf8At(i));
+        if (distinct.size() > m_failedInARow.size())
             return false;
     }
-    for (const QString &item : m_playList.items())
-        if (!m_failedInARow.contains(item))
+    const PathTable &items = m_playList.texts();
+    for (qsizetype i = 0; i < items.size(); ++i)
+        if (!m_failedInARow.contains(items.at(i)))
             return false;
     return true;
 }

@@ -176,7 +176,7 @@ bool ListDatabase::openConnection(const QString &name, const QString &options)
     // The lists are read once, at start-up, and then written a change at a
     // time: a small page cache does for both, and a large list does not
     // stay in memory a second time as pages.
-    sqlite3_exec(m_handle, "PRAGMA cache_size=-512", nullptr, nullptr, nullptr);
+    sqlite3_exec(m_handle, "PRAGMA cache_size=-64", nullptr, nullptr, nullptr);
     return true;
 }
 
@@ -410,7 +410,7 @@ qint64 ListDatabase::count(int list)
     return n;
 }
 
-bool ListDatabase::rows(int list, QStringList &paths, QVector<qint64> &ids)
+bool ListDatabase::rows(int list, PathTable &paths, QVector<qint64> &ids)
 {
     paths.clear();
     ids.clear();
@@ -419,16 +419,18 @@ bool ListDatabase::rows(int list, QStringList &paths, QVector<qint64> &ids)
     if (!m_hasTables)
         return true; // an empty file read as it stands
     // Sized once: the list of a large collection is the largest thing read.
+    // The texts go in as the UTF-8 they are stored as.
     const qint64 n = count(list);
-    paths.reserve(n);
+    paths.reserve(n, 0);
     ids.reserve(n);
     m_rows.bind(1, list);
     int result;
     while ((result = m_rows.step()) == SQLITE_ROW) {
         ids.append(m_rows.integer(0));
-        paths.append(m_rows.text(1));
+        paths.appendUtf8(m_rows.utf8(1));
     }
     m_rows.reset();
+    paths.squeeze();
     return result == SQLITE_DONE || fail();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SqliteStatement.h"
+#include "texts/PathTable.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -47,7 +48,7 @@ public:
 
     // Reads; false on a failure. A list comes as two columns in list order,
     // its texts and their ids.
-    bool rows(int list, QStringList &paths, QVector<qint64> &ids);
+    bool rows(int list, PathTable &paths, QVector<qint64> &ids);
     // The entries of a list (0 when it cannot be read).
     qint64 count(int list);
     bool keeps(int list, bool &kept);

@@ -81,15 +81,22 @@ QVector<ListStore::Entry> ListStore::entries(Which which) const
     return out;
 }
 
-void ListStore::read(Which which, QStringList &paths, QVector<qint64> &ids) const
+void ListStore::read(Which which, PathTable &paths, QVector<qint64> &ids) const
 {
     const int list = number(which);
     if (m_hasPending[list]) {
-        paths = m_pending[list];
+        paths = PathTable(m_pending[list]);
         ids = QVector<qint64>(paths.size(), 0);
         return;
     }
     m_db->rows(list, paths, ids);
+}
+
+void ListStore::read(Which which, QStringList &paths, QVector<qint64> &ids) const
+{
+    PathTable table;
+    read(which, table, ids);
+    paths = table.toStringList();
 }
 
 qint64 ListStore::count(Which which) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ListEntry.h"
+#include "texts/PathTable.h"
 
 #include <QObject>
 #include <QString>
@@ -64,6 +65,7 @@ public:
     QVector<Entry> entries(Which) const;
     // The same as two columns, the texts and their ids: no entry is copied
     // to make them, which counts with a large list.
+    void read(Which, PathTable &paths, QVector<qint64> &ids) const;
     void read(Which, QStringList &paths, QVector<qint64> &ids) const;
     qint64 count(Which) const;
     // E.g. files found gone at start-up.

@@ -54,6 +54,12 @@ bool SqliteStatement::isNull(int column) const
 
 QString SqliteStatement::text(int column) const
 {
-    const auto *utf8 = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
-    return QString::fromUtf8(utf8, sqlite3_column_bytes(m_stmt, column));
+    return QString::fromUtf8(utf8(column));
+}
+
+QByteArrayView SqliteStatement::utf8(int column) const
+{
+    // The text first, then its length: the order SQLite asks for.
+    const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+    return QByteArrayView(bytes, sqlite3_column_bytes(m_stmt, column));
 }

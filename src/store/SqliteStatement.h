@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 
 struct sqlite3;
@@ -30,6 +31,8 @@ public:
     qint64 integer(int column) const;
     bool isNull(int column) const;
     QString text(int column) const;
+    // The text's own UTF-8 bytes, valid until the next step or reset.
+    QByteArrayView utf8(int column) const;
 
 private:
     sqlite3_stmt *m_stmt = nullptr;

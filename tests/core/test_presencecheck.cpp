@@ -54,7 +54,7 @@ private slots:
     void nothingStoredAsksNothing()
     {
         bool asked = false;
-        QVERIFY(goneEntries({}, [&](const QString &) { return asked = true; }, 100ms).isEmpty());
+        QVERIFY(goneEntries(QStringList{}, [&](const QString &) { return asked = true; }, 100ms).isEmpty());
         QVERIFY(!asked);
     }
 };

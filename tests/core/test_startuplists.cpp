@@ -85,7 +85,7 @@ private slots:
                 return !path.startsWith(QLatin1String("/gone/"));
             },
             std::chrono::seconds(10));
-        QCOMPARE(read.files, pathsAt(files, keptFiles));
+        QCOMPARE(read.files.toStringList(), pathsAt(files, keptFiles));
         QCOMPARE(read.fileIds, idsAt(fileEntries, keptFiles));
         QCOMPARE(read.goneFileIds, idsAt(fileEntries, goneFiles));
         QCOMPARE(read.folders, pathsAt(folders, keptFolders));

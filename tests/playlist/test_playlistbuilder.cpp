@@ -27,7 +27,7 @@ private slots:
                                   tree.path("Rock/")};
 
         const PlayListBuild built = PlayListBuilder().build(files, folders);
-        QCOMPARE(built.playList,
+        QCOMPARE(built.playList.toStringList(),
                  files + (QStringList{tree.path("Jazz/c.mp3"), tree.path("Rock/a.mp3"), tree.path("Rock/Live/b.mp3")}));
         QVERIFY(built.errorBoxes.isEmpty());
     }
@@ -35,7 +35,7 @@ private slots:
     void emptyListsGiveAnEmptyPlayList()
     {
         const PlayListBuild built = PlayListBuilder().build({}, {});
-        QVERIFY(built.playList.isEmpty());
+        QVERIFY(built.playList.toStringList().isEmpty());
         QVERIFY(built.errorBoxes.isEmpty());
     }
 
@@ -49,10 +49,11 @@ private slots:
 
         const PlayListBuild built = PlayListBuilder().build({}, {tree.root() + QLatin1Char('/')});
         // Files in a hidden folder are taken: only hidden files are left out.
-        QCOMPARE(QSet<QString>(built.playList.begin(), built.playList.end()),
+        const QStringList playList = built.playList.toStringList();
+        QCOMPARE(QSet<QString>(playList.begin(), playList.end()),
                  (QSet<QString>{tree.path("a.mp3"), tree.path("Sub/c.MP3"), tree.path(".Hidden/e.mp3")}));
-        QCOMPARE(built.playList.first(), tree.path("a.mp3"));
-        QCOMPARE(built.playList.size(), 3);
+        QCOMPARE(built.playList.toStringList().first(), tree.path("a.mp3"));
+        QCOMPARE(built.playList.toStringList().size(), 3);
     }
 
     void folderEntriesOverlapping_data()
@@ -81,12 +82,12 @@ private slots:
             folders << tree.path(e);
 
         const PlayListBuild built = PlayListBuilder().build({}, folders);
-        QCOMPARE(built.playList.count(tree.path("A/a1.mp3")), timesA);
-        QCOMPARE(built.playList.count(tree.path("A/a2.mp3")), timesA);
-        QCOMPARE(built.playList.count(tree.path("A/Sub/s1.mp3")), timesSub);
-        QCOMPARE(built.playList.count(tree.path("A/Sub/Deeper/s2.mp3")), timesSub);
-        QCOMPARE(built.playList.count(tree.path("B/b1.mp3")), timesB);
-        QCOMPARE(built.playList.size(), 2 * timesA + 2 * timesSub + timesB);
+        QCOMPARE(built.playList.toStringList().count(tree.path("A/a1.mp3")), timesA);
+        QCOMPARE(built.playList.toStringList().count(tree.path("A/a2.mp3")), timesA);
+        QCOMPARE(built.playList.toStringList().count(tree.path("A/Sub/s1.mp3")), timesSub);
+        QCOMPARE(built.playList.toStringList().count(tree.path("A/Sub/Deeper/s2.mp3")), timesSub);
+        QCOMPARE(built.playList.toStringList().count(tree.path("B/b1.mp3")), timesB);
+        QCOMPARE(built.playList.toStringList().size(), 2 * timesA + 2 * timesSub + timesB);
     }
 
     void filesFollowTheFolderSetsOrder()
@@ -96,13 +97,13 @@ private slots:
         tree.files({"top.mp3", "A/a.mp3", "B/b.mp3", "A/A1/a1.mp3", "B/B1/b1.mp3"});
         const PlayListBuild built = PlayListBuilder().build({}, {tree.root()});
         // The entry's own files, then level by level.
-        QCOMPARE(built.playList.size(), 5);
-        QCOMPARE(built.playList.first(), tree.path("top.mp3"));
-        const QSet<QString> second{built.playList.at(1), built.playList.at(2)};
+        QCOMPARE(built.playList.toStringList().size(), 5);
+        QCOMPARE(built.playList.toStringList().first(), tree.path("top.mp3"));
+        const QSet<QString> second{built.playList.toStringList().at(1), built.playList.toStringList().at(2)};
         QCOMPARE(second, (QSet<QString>{tree.path("A/a.mp3"), tree.path("B/b.mp3")}));
-        const bool aFirst = built.playList.at(1) == tree.path("A/a.mp3");
-        QCOMPARE(built.playList.at(3), aFirst ? tree.path("A/A1/a1.mp3") : tree.path("B/B1/b1.mp3"));
-        QCOMPARE(built.playList.at(4), aFirst ? tree.path("B/B1/b1.mp3") : tree.path("A/A1/a1.mp3"));
+        const bool aFirst = built.playList.toStringList().at(1) == tree.path("A/a.mp3");
+        QCOMPARE(built.playList.toStringList().at(3), aFirst ? tree.path("A/A1/a1.mp3") : tree.path("B/B1/b1.mp3"));
+        QCOMPARE(built.playList.toStringList().at(4), aFirst ? tree.path("B/B1/b1.mp3") : tree.path("A/A1/a1.mp3"));
     }
 
     void readingDuringTheScanGivesWhatListingAfterwardsGives()
@@ -124,13 +125,13 @@ private slots:
         const QStringList folders{tree.root() + QLatin1Char('/'), tree.path("Sub"), tree.path("Unlisted")};
         const PlayListBuild scanned = PlayListBuilder().build({}, folders);
         const PlayListBuild listed = PlayListBuilder(&ListFiles).build({}, folders);
-        QCOMPARE(scanned.playList, listed.playList);
+        QCOMPARE(scanned.playList.toStringList(), listed.playList.toStringList());
         QCOMPARE(scanned.errorBoxes, listed.errorBoxes);
-        QVERIFY(scanned.playList.contains(tree.path("Big/t149.mp3")));
-        QVERIFY(scanned.playList.contains(tree.path("Sub/Deep/g.mp3")));
-        QVERIFY(!scanned.playList.contains(tree.path("x.mp3")));
+        QVERIFY(scanned.playList.toStringList().contains(tree.path("Big/t149.mp3")));
+        QVERIFY(scanned.playList.toStringList().contains(tree.path("Sub/Deep/g.mp3")));
+        QVERIFY(!scanned.playList.toStringList().contains(tree.path("x.mp3")));
         if (listingDenied(tree.path("Unlisted")))
-            QVERIFY(!scanned.playList.contains(tree.path("locked.mp3")));
+            QVERIFY(!scanned.playList.toStringList().contains(tree.path("locked.mp3")));
     }
 
     void aFailingListingShowsTheRebuildsBoxAndGoesOn()
@@ -146,7 +147,7 @@ private slots:
         });
 
         const PlayListBuild built = builder.build({"/f.mp3"}, {tree.path("Bad"), tree.path("Good")});
-        QCOMPARE(built.playList, (QStringList{"/f.mp3", tree.path("Bad/Below/y.mp3"), tree.path("Good/g.mp3")}));
+        QCOMPARE(built.playList.toStringList(), (QStringList{"/f.mp3", tree.path("Bad/Below/y.mp3"), tree.path("Good/g.mp3")}));
         QCOMPARE(built.errorBoxes,
                  QStringList{ErrorTrap::boxText(QStringLiteral("Device unavailable"), QStringLiteral("Quenbrook"),
                                                 QStringLiteral("Main"), QStringLiteral("CorrelateListviewsWrapper"),

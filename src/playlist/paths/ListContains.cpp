@@ -4,7 +4,7 @@
 
 bool ListContains(const PathListModel &list, const QString &text)
 {
-    return ListContains(list.items(), text);
+    return list.texts().contains(text);
 }
 
 bool ListContains(const QStringList &items, const QString &text)

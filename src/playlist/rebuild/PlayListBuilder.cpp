@@ -12,21 +12,6 @@
 
 #include <optional>
 
-namespace {
-
-// folder + name in one allocation of the exact size. QString's "+" leaves
-// room to grow, rounding up to a power of two, which for paths of some 60
-// characters makes each path take 256 bytes where 160 will do.
-QString joined(const QString &folder, const QString &name)
-{
-    QString path;
-    path.reserve(folder.size() + name.size());
-    path.append(folder).append(name);
-    return path;
-}
-
-}
-
 PlayListBuilder::PlayListBuilder()
 {
 }
@@ -36,11 +21,11 @@ PlayListBuilder::PlayListBuilder(FileLister lister)
 {
 }
 
-PlayListBuild PlayListBuilder::build(const QStringList &files, const QStringList &folders) const
+PlayListBuild PlayListBuilder::buildFrom(const PathTable &files, const QStringList &folders) const
 {
     CollectedErrors errors;
     ErrorTrap trap(errors, QStringLiteral("Main"), QStringLiteral("CorrelateListviewsWrapper"));
-    QStringList out;
+    PathTable out;
 
     if (!files.isEmpty())
         trap.step(LineCopyFiles, [&] { out = files; });
@@ -69,7 +54,7 @@ PlayListBuild PlayListBuilder::build(const QStringList &files, const QStringList
                         scannedNames += names.size();
                 }
             }
-            out.reserve(out.size() + scannedNames);
+            out.reserve(scannedNames, 0);
         }
 
         for (const QString &path : std::as_const(set)) {
@@ -77,6 +62,7 @@ PlayListBuild PlayListBuilder::build(const QStringList &files, const QStringList
             // A name holds no "/", so cleaning the folder part once cleans
             // every path formed from it the same way.
             const QString cleanFolder = CleanPath(folder + QLatin1Char('/'));
+            const QByteArray cleanFolderUtf8 = cleanFolder.toUtf8();
             const std::vector<QStringList> *scanned = listed ? listed->namesOf(path) : nullptr;
             for (qsizetype k = 0; k < patterns.size(); ++k) {
                 QStringList names;
@@ -91,10 +77,14 @@ PlayListBuild PlayListBuilder::build(const QStringList &files, const QStringList
                 for (const QString &name : std::as_const(names)) {
                     if (!IsAcceptedFile(folder, name))
                         continue;
-                    trap.step(LineAppendFile, [&] { out.append(joined(cleanFolder, name)); });
+                    trap.step(LineAppendFile, [&] { out.appendUtf8(cleanFolderUtf8, name.toUtf8()); });
                 }
             }
         }
     }
+    // Growth leaves room over; a play list that took nothing but the
+    // file list still shares it, and squeezing would copy it.
+    if (out.size() > files.size())
+        out.squeeze();
     return {out, errors.texts()};
 }

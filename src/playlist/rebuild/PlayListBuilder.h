@@ -4,12 +4,14 @@
 
 #include <QStringList>
 
+#include "texts/PathTable.h"
+
 #include <functional>
 
 // What a rebuild produces: the new play list and the error boxes met on the way.
 struct PlayListBuild
 {
-    QStringList playList;
+    PathTable playList;
     QStringList errorBoxes;
 };
 
@@ -34,7 +36,11 @@ public:
     void setMusicRule(MusicRule rule) { m_rule = rule; }
     MusicRule musicRule() const { return m_rule; }
 
-    PlayListBuild build(const QStringList &files, const QStringList &folders) const;
+    PlayListBuild build(const QStringList &files, const QStringList &folders) const
+    {
+        return buildFrom(PathTable(files), folders);
+    }
+    PlayListBuild buildFrom(const PathTable &files, const QStringList &folders) const;
 
     // Statement numbers shown in the rebuild's error boxes.
     static constexpr int LineCopyFiles = 106;

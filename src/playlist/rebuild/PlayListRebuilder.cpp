@@ -35,13 +35,13 @@ void PlayListRebuilder::CorrelateListviewsWrapper()
         [self]() -> ListJobRunner::Work {
             if (!self)
                 return {};
-            return [builder = self->m_builder, files = self->m_fileList.items(), folders = self->m_folderList.items(),
+            return [builder = self->m_builder, files = self->m_fileList.texts(), folders = self->m_folderList.items(),
                     self]() -> ListJobRunner::Finish {
-                const PlayListBuild result = builder.build(files, folders);
+                const PlayListBuild result = builder.buildFrom(files, folders);
                 return [self, result] {
                     if (!self)
                         return;
-                    self->m_playList.replace(result.playList);
+                    self->m_playList.replaceTexts(result.playList);
                     for (const QString &box : result.errorBoxes)
                         self->m_boxes.errorBox(box);
                     emit self->rebuilt();
