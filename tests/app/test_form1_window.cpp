@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QSettings>
 #include <QSlider>
 #include <QTreeView>
@@ -68,6 +69,28 @@ class TestForm1Window : public QObject
     Q_OBJECT
 
 private slots:
+    // First of all, before any other case could load a plugin: drawing the
+    // window (its group boxes' frames among it) reads no picture in a way
+    // that loads every image plugin. Only the cursor's ICO reader may come.
+    void drawingTheWindowLoadsNoImagePluginsButIco()
+    {
+        Form1Fixture fx;
+        Form1 &form = fx.load();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(!form.grab().isNull());
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        QSet<QString> plugins;
+        for (const QByteArray &line : maps.readAll().split('\n')) {
+            const qsizetype at = line.indexOf("/imageformats/");
+            if (at >= 0)
+                plugins.insert(QString::fromUtf8(line.mid(at + 14)));
+        }
+        plugins.remove(QStringLiteral("libqico.so"));
+        QVERIFY2(plugins.isEmpty(), qPrintable(QStringList(plugins.begin(), plugins.end()).join(QLatin1Char(' '))));
+    }
+
     void controlsStandWhereTheLayoutPutsThem_data()
     {
         QTest::addColumn<QString>("name");
