@@ -110,10 +110,9 @@ Run start(const QString &program, const QStringList &files, const QString &homeP
     env.insert(QStringLiteral("HOME"), home.path());
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
     env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-    // The cache the benchmark keeps (bench_table points it into its data):
-    // GStreamer keeps its plugin registry there, made once and read at every
-    // start, as on a user's machine. A fresh cache each run would time the
-    // registry's rebuild (some 300 ms) instead of the program.
+    // The cache the benchmark keeps (bench_table points it into its data), as
+    // a user's machine keeps one. GStreamer would keep its plugin registry
+    // there; the program reads it only at the first file it loads.
     env.insert(QStringLiteral("XDG_CACHE_HOME"),
                qEnvironmentVariable("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache"))));
     env.insert(QStringLiteral("TESSALOOP_AUDIO_SINK"), QStringLiteral("fakesink sync=true"));

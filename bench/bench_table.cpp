@@ -324,8 +324,8 @@ int main(int argc, char **argv)
 
     if (!program.isEmpty() && AppFigures::haveDisplay()) {
         progress("start-ups");
-        // One start first, not counted: the first start with a new cache
-        // makes GStreamer's plugin registry there, which every later one reads.
+        // One start first, not counted: a first start fills the caches a
+        // user's machine has warm (fonts, the page cache of the libraries).
         const QString home = data.folder + QStringLiteral("/start-home");
         AppFigures::start(program, {}, home);
         for (int entries : {10000, 100000}) {
