@@ -21,6 +21,10 @@ void Form1::connectCollections()
     for (QTreeView *list : {ListView1, ListView3}) {
         list->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(list, &QWidget::customContextMenuRequested, this, [this, list](const QPoint &at) {
+            // The menu takes the button's release: the press's drag, and the
+            // list saves it holds back, end here as they would at the release.
+            if (list == ListView1)
+                ListView1_MouseUp();
             // Shown without a loop of its own; its actions run from the window's.
             auto *menu = new QMenu(this);
             menu->setObjectName(QStringLiteral("ListMenu"));

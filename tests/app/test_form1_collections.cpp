@@ -4,6 +4,7 @@
 #include "rebuild/PlayListRebuilder.h"
 #include "settings/ListFormats.h"
 #include "support/Form1Fixture.h"
+#include "support/StoredLists.h"
 #include "support/TouchFile.h"
 
 #include <QAction>
@@ -94,6 +95,33 @@ private slots:
             QCOMPARE(fx.stored(QStringLiteral("AllAudio")), allAudio ? QStringLiteral("1") : QStringLiteral("0"));
         }
         QVERIFY(fx.boxes.shown.isEmpty());
+    }
+
+    // A right press on the file list starts a drag (any button does) and
+    // holds the list saves back until its release; the menu takes that
+    // release. Changes made afterwards must still be in the store at once.
+    void aRightClickMenuLeavesNoSaveHeldBack()
+    {
+        Form1Fixture fx;
+        Form1 &form = fx.load();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        auto *list = control<QTreeView>(form, "ListView1");
+        form.session().fileList().append(QStringLiteral("/a.mp3"));
+        form.session().fileList().append(QStringLiteral("/b.mp3"));
+        QVERIFY(settled(form));
+        const QPoint entry = list->visualRect(form.session().fileList().index(0, 0)).center();
+        QTest::mousePress(list->viewport(), Qt::RightButton, Qt::NoModifier, entry);
+        QMenu *menu = openMenu(form, list);
+        QVERIFY(menu);
+        menu->close();
+        form.session().fileList().append(QStringLiteral("/c.mp3"));
+        QCOMPARE(storedList(ListStore::Which::Files),
+                 (QStringList{QStringLiteral("/a.mp3"), QStringLiteral("/b.mp3"), QStringLiteral("/c.mp3")}));
+        // The drag ended with it: moving over the list reorders nothing.
+        QTest::mouseMove(list->viewport(), list->visualRect(form.session().fileList().index(2, 0)).center());
+        QCOMPARE(form.session().fileList().items(),
+                 (QStringList{QStringLiteral("/a.mp3"), QStringLiteral("/b.mp3"), QStringLiteral("/c.mp3")}));
     }
 
     void theFileListIsSavedAsAPlayList()
