@@ -277,6 +277,23 @@ private slots:
         QCOMPARE(ReadPlayList(target).files, paths);
     }
 
+    // Readers trim the blanks around a line; a name ending in one must come
+    // back whole all the same.
+    void namesEndingInABlankReadBack()
+    {
+        Lists lists;
+        lists.tree.files({"trailing blank.mp3 ", "tab\t", " lead/x.mp3"});
+        const QString target = lists.listFolder + QStringLiteral("/blanks.m3u8");
+        const QStringList paths{lists.music("trailing blank.mp3 "), lists.music("a.mp3"), lists.music("tab\t"),
+                                lists.music(" lead/x.mp3")};
+        const PlayListWrite written = WriteM3u8(target, paths);
+        QCOMPARE(written.failure, QString());
+        QVERIFY(written.skipped.isEmpty());
+        const PlayListRead read = ReadPlayList(target);
+        QCOMPARE(read.files, paths);
+        QVERIFY(read.missing.isEmpty());
+    }
+
     void aListThatCannotBeWrittenSaysWhy()
     {
         Lists lists;

@@ -3,6 +3,7 @@
 #include "files/WriteCheck.h"
 
 #include <QSaveFile>
+#include <QUrl>
 
 PlayListWrite WriteM3u8(const QString &listPath, const QStringList &paths)
 {
@@ -13,7 +14,12 @@ PlayListWrite WriteM3u8(const QString &listPath, const QStringList &paths)
             out.skipped.append(path);
             continue;
         }
-        bytes += path.toUtf8();
+        // A reader trims the blanks around a line, so a name that ends in
+        // one goes as a file URL, whose encoding keeps it.
+        if (path != path.trimmed())
+            bytes += QUrl::fromLocalFile(path).toEncoded();
+        else
+            bytes += path.toUtf8();
         bytes += '\n';
     }
     QSaveFile file(listPath);

@@ -12,6 +12,7 @@ struct PlayListWrite
 };
 
 // Writes the paths as an M3U8 play list: UTF-8, "#EXTM3U" first, one path a
-// line, LF line ends. A path holding a line end cannot stand on one line and
-// is skipped. The file is replaced whole or not at all.
+// line, LF line ends; a path with a blank at either end as a file URL. A path
+// holding a line end cannot stand on one line and is skipped. The file is
+// replaced whole or not at all.
 PlayListWrite WriteM3u8(const QString &listPath, const QStringList &paths);
