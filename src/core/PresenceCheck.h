@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QList>
-#include <QStringList>
 #include "texts/PathTable.h"
 #include <chrono>
 #include <functional>
@@ -13,8 +12,3 @@
 // Returns the positions (from 0, ascending) of the entries found gone.
 QList<qsizetype> goneEntries(const PathTable &entries, std::function<bool(const QString &)> isPresent,
                              std::chrono::milliseconds limit);
-inline QList<qsizetype> goneEntries(const QStringList &entries, std::function<bool(const QString &)> isPresent,
-                                    std::chrono::milliseconds limit)
-{
-    return goneEntries(PathTable(entries), std::move(isPresent), limit);
-}

@@ -2,41 +2,23 @@
 
 #include "PresenceCheck.h"
 
-#include <type_traits>
-
 namespace {
 
 // Keeps the rows `keep` says yes to, in order, in place: no second copy of a
 // list that may hold 100,000 texts. Ids of the rows left out go to `dropped`.
-template<typename Paths, typename Keep>
-void keepRows(Paths &paths, QVector<qint64> &ids, Keep keep, QVector<qint64> *dropped)
+template<typename Keep> void keepRows(PathTable &paths, QVector<qint64> &ids, Keep keep, QVector<qint64> *dropped)
 {
     qsizetype kept = 0;
-    const auto keepOne = [&](qsizetype i, bool yes) {
-        if (!yes) {
+    paths.keepIf([&](qsizetype i, QByteArrayView text) {
+        if (!keep(i, text)) {
             if (dropped && ids.at(i) != 0)
                 dropped->append(ids.at(i));
             return false;
         }
         ids[kept++] = ids.at(i);
         return true;
-    };
-    if constexpr (std::is_same_v<Paths, PathTable>) {
-        paths.keepIf([&](qsizetype i, QByteArrayView text) { return keepOne(i, keep(i, text)); });
-    } else {
-        for (qsizetype i = 0; i < paths.size(); ++i) {
-            const qsizetype to = kept;
-            if (keepOne(i, keep(i, paths.at(i))) && to != i)
-                paths[to] = std::move(paths[i]);
-        }
-        paths.resize(kept);
-    }
+    });
     ids.resize(kept);
-}
-
-bool blank(QStringView text)
-{
-    return text.trimmed().isEmpty();
 }
 
 bool blank(QByteArrayView utf8)
@@ -46,15 +28,12 @@ bool blank(QByteArrayView utf8)
         if (uchar(c) > 0x20 && uchar(c) < 0x80)
             return false;
     }
-    return blank(QString::fromUtf8(utf8));
+    return QString::fromUtf8(utf8).trimmed().isEmpty();
 }
 
-template<typename Paths> void skipBlanks(Paths &paths, QVector<qint64> &ids)
+void skipBlanks(PathTable &paths, QVector<qint64> &ids)
 {
-    keepRows(
-        paths, ids,
-        [](qsizetype, const auto &text) { return !blank(text); },
-        nullptr);
+    keepRows(paths, ids, [](qsizetype, QByteArrayView text) { return !blank(text); }, nullptr);
 }
 
 }

@@ -2,7 +2,6 @@
 
 #include "ListStore.h"
 
-#include <QStringList>
 #include <QVector>
 #include <chrono>
 #include <functional>
@@ -17,7 +16,7 @@ struct RestoredLists
     PathTable files;
     QVector<qint64> fileIds;
     QVector<qint64> goneFileIds;
-    QStringList folders;
+    PathTable folders;
     QVector<qint64> folderIds;
 
     // isPresent is asked for every file entry, waited for no longer than

@@ -81,7 +81,7 @@ void SkimSession::putListsInPlace(RestoredLists &restored)
     m_lists.removeEntries(restored.goneFileIds);
     m_fileList.appendTexts(restored.files);
     m_lists.mirror(ListStore::Which::Files, &m_fileList, std::move(restored.fileIds));
-    m_folderList.appendMany(restored.folders);
+    m_folderList.appendTexts(restored.folders);
     m_lists.mirror(ListStore::Which::Folders, &m_folderList, std::move(restored.folderIds));
     // The models share the texts; nothing else keeps them.
     restored = RestoredLists();

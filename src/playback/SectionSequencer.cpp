@@ -204,10 +204,10 @@ void SectionSequencer::onLoaded()
 bool SectionSequencer::everyFileFailed(const QString &path)
 {
     m_failedInARow.insert(path);
+    const PathTable &items = m_playList.texts();
     if (m_failedInARow.size() < m_playList.count()) {
         // Quick answer for a list without duplicates; the full look below
         // only once as many files failed as the list holds entries.
-        const PathTable &items = m_playList.texts();
         QSet<QByteArrayView> distinct;
         distinct.reserve(items.size());
         for (qsizetype i = 0; i < items.size(); ++i)
@@ -215,7 +215,6 @@ bool SectionSequencer::everyFileFailed(const QString &path)
         if (distinct.size() > m_failedInARow.size())
             return false;
     }
-    const PathTable &items = m_playList.texts();
     for (qsizetype i = 0; i < items.size(); ++i)
         if (!m_failedInARow.contains(items.at(i)))
             return false;

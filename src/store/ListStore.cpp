@@ -71,7 +71,7 @@ bool ListStore::isNew() const
 
 QVector<ListStore::Entry> ListStore::entries(Which which) const
 {
-    QStringList paths;
+    PathTable paths;
     QVector<qint64> ids;
     read(which, paths, ids);
     QVector<Entry> out;
@@ -90,13 +90,6 @@ void ListStore::read(Which which, PathTable &paths, QVector<qint64> &ids) const
         return;
     }
     m_db->rows(list, paths, ids);
-}
-
-void ListStore::read(Which which, QStringList &paths, QVector<qint64> &ids) const
-{
-    PathTable table;
-    read(which, table, ids);
-    paths = table.toStringList();
 }
 
 qint64 ListStore::count(Which which) const

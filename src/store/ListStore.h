@@ -66,7 +66,6 @@ public:
     // The same as two columns, the texts and their ids: no entry is copied
     // to make them, which counts with a large list.
     void read(Which, PathTable &paths, QVector<qint64> &ids) const;
-    void read(Which, QStringList &paths, QVector<qint64> &ids) const;
     qint64 count(Which) const;
     // E.g. files found gone at start-up.
     bool removeEntries(const QVector<qint64> &ids);

@@ -17,8 +17,8 @@ class TestPresenceCheck : public QObject
 private slots:
     void goneEntriesGoAndTheRestStayInOrder()
     {
-        const QStringList entries{QStringLiteral("a"), QStringLiteral("gone"), QStringLiteral("b"),
-                                  QStringLiteral("gone"), QStringLiteral("c")};
+        const PathTable entries(QStringList{QStringLiteral("a"), QStringLiteral("gone"), QStringLiteral("b"),
+                                            QStringLiteral("gone"), QStringLiteral("c")});
         const QList<qsizetype> gone =
             goneEntries(entries, [](const QString &e) { return e != QLatin1String("gone"); }, 5000ms);
         QCOMPARE(gone, (QList<qsizetype>{1, 3}));
@@ -29,8 +29,8 @@ private slots:
     void aHangingCheckIsWaitedForOnlyToTheLimit()
     {
         auto release = std::make_shared<std::atomic<bool>>(false);
-        const QStringList entries{QStringLiteral("gone"), QStringLiteral("stalled"), QStringLiteral("gone"),
-                                  QStringLiteral("after")};
+        const PathTable entries(QStringList{QStringLiteral("gone"), QStringLiteral("stalled"),
+                                            QStringLiteral("gone"), QStringLiteral("after")});
         QElapsedTimer clock;
         clock.start();
         const QList<qsizetype> gone = goneEntries(
@@ -54,7 +54,7 @@ private slots:
     void nothingStoredAsksNothing()
     {
         bool asked = false;
-        QVERIFY(goneEntries(QStringList{}, [&](const QString &) { return asked = true; }, 100ms).isEmpty());
+        QVERIFY(goneEntries(PathTable(), [&](const QString &) { return asked = true; }, 100ms).isEmpty());
         QVERIFY(!asked);
     }
 };

@@ -88,7 +88,7 @@ private slots:
         QCOMPARE(read.files.toStringList(), pathsAt(files, keptFiles));
         QCOMPARE(read.fileIds, idsAt(fileEntries, keptFiles));
         QCOMPARE(read.goneFileIds, idsAt(fileEntries, goneFiles));
-        QCOMPARE(read.folders, pathsAt(folders, keptFolders));
+        QCOMPARE(read.folders.toStringList(), pathsAt(folders, keptFolders));
         QCOMPARE(read.folderIds, idsAt(folderEntries, keptFolders));
         // Only files are looked for, and no blank entry.
         for (const QString &path : std::as_const(asked))
