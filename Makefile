@@ -22,8 +22,11 @@ build: configure
 run: build
 	$(BUILD)/tessaloop
 
+# -noreset: Xvfb otherwise resets whenever its last client leaves, and a
+# program that connects during the reset cannot open the display (the tests
+# that start the real program between their own short connections saw it).
 test: build
-	cd $(BUILD) && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j$(JOBS)
+	cd $(BUILD) && xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure -j$(JOBS)
 
 # The same tests on a build with AddressSanitizer and UndefinedBehaviorSanitizer.
 # Every report fails its test: ASan and UBSan end the process at the first one,
@@ -39,7 +42,7 @@ SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:detect_stack_use_afte
 test-sanitize: deps
 	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSALOOP_SANITIZE=ON
 	cmake --build $(SANITIZE_BUILD) -j$(JOBS)
-	cd $(SANITIZE_BUILD) && $(SANITIZE_ENV) xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j$(JOBS)
+	cd $(SANITIZE_BUILD) && $(SANITIZE_ENV) xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure -j$(JOBS)
 
 bench: build
 	cmake --build $(BUILD) --target bench -j$(JOBS)
