@@ -75,16 +75,16 @@ Samples optionStep(int entries, int runs, qint64 *bytes)
     Stored lists(entries);
     const QString path = lists.dir.filePath(QLatin1String(SettingsStore::FileName));
     SettingsStore settings(path);
-    for (const char *key : {SettingsKeys::Option1, SettingsKeys::Option2, SettingsKeys::Text1, SettingsKeys::LastFolder,
-                            SettingsKeys::LastFolderDot, SettingsKeys::Snapshot})
-        settings.save(QLatin1String(key), QStringLiteral("/home/someone/Music/a folder of some length"));
+    for (const SettingKey &key : {SettingsKeys::Option1, SettingsKeys::Option2, SettingsKeys::Text1,
+                                  SettingsKeys::LastFolder, SettingsKeys::LastFolderDot, SettingsKeys::Snapshot})
+        settings.save(key, QStringLiteral("/home/someone/Music/a folder of some length"));
     settings.sync();
     *bytes = 0;
     for (int i = 0; i < runs; ++i) {
         const qint64 before = bytesWritten();
         QElapsedTimer t;
         t.start();
-        settings.save(QLatin1String(SettingsKeys::VolumeLevel), QString::number(i % 2 ? 40 : 41));
+        settings.save(SettingsKeys::VolumeLevel, QString::number(i % 2 ? 40 : 41));
         settings.sync();
         out.add(t.nsecsElapsed() / 1e6);
         *bytes = qMax(*bytes, bytesWritten() - before);

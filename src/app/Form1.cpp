@@ -1,10 +1,13 @@
 #include "Form1.h"
 
+#include "ButtonCaptions.h"
+#include "CommandGate.h"
+#include "Culling.h"
 #include "HotKeyCaptions.h"
-#include "PortalHotKeys.h"
+#include "Lists.h"
+#include "Options.h"
 #include "SkimSession.h"
-#include "TransportCommands.h"
-#include "XcbHotKeys.h"
+#include "Transport.h"
 #include "drop/FileListDrag.h"
 
 #include <QFont>
@@ -40,7 +43,9 @@ Form1::Form1(SkimSession &session, QWidget *parent)
               Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                   | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
     , m_session(session)
-    , m_pointer(session.pointer())
+    , m_lists(session.lists())
+    , m_transport(session.transport())
+    , m_options(session.options())
     , m_keyCaptions(std::make_unique<HotKeyCaptions>())
 {
     setObjectName(QStringLiteral("Form1"));
@@ -49,7 +54,7 @@ Form1::Form1(SkimSession &session, QWidget *parent)
     connectHandlers();
     connectSession();
     connectCollections();
-    m_fileListDrag = std::make_unique<FileListDrag>(m_session.fileList());
+    m_fileListDrag = std::make_unique<FileListDrag>(m_lists.fileList());
 }
 
 Form1::~Form1() = default;
@@ -100,13 +105,13 @@ void Form1::buildControls()
         return f;
     };
 
-    ListView1 = makeList("ListView1", m_session.fileList(), twips(120, 120, 7800, 1335));
+    ListView1 = makeList("ListView1", m_lists.fileList(), twips(120, 120, 7800, 1335));
     ListView1->setToolTip(QLatin1String(FileListHint));
     PushButton5 = makeButton("PushButton5", "Add MP3 File(s)", twips(120, 1550, 3840, 405));
     PushButton2 = makeButton("PushButton2", "Add All MP3 File(s) In Folder", twips(4080, 1550, 3840, 405));
     PushButton11 = makeButton("PushButton11", "Clear List", twips(120, 2060, 3840, 405));
     PushButton3 = makeButton("PushButton3", "Load Sample/Example Files", twips(4080, 2060, 3840, 405));
-    ListView3 = makeList("ListView3", m_session.folderList(), twips(120, 2560, 7800, 1335));
+    ListView3 = makeList("ListView3", m_lists.folderList(), twips(120, 2560, 7800, 1335));
     ListView3->setToolTip(QLatin1String(FolderListHint));
     PushButton15 = makeButton("PushButton15", "Add Folder(s)", twips(120, 3990, 3840, 405));
     PushButton21 = makeButton("PushButton21", "Add All Subfolders In Folder", twips(4080, 3990, 3840, 405));
@@ -140,10 +145,10 @@ void Form1::buildControls()
     Label3->setObjectName(QStringLiteral("Label3"));
     Label3->setGeometry(twips(7170, 345, 405, 225));
 
-    PushButton1 = makeButton("PushButton1", TransportCommands::StartCaption, twips(120, 7590, 7800, 405));
-    PushButton4 = makeButton("PushButton4", TransportCommands::PauseCaption, twips(120, 8100, 7800, 405));
-    PushButton6 = makeButton("PushButton6", "Previous MP3 (Ctrl+Shift+Z)", twips(120, 8610, 3840, 405));
-    PushButton7 = makeButton("PushButton7", "Next MP3 (Ctrl+Shift+B)", twips(4080, 8610, 3840, 405));
+    PushButton1 = makeButton("PushButton1", ButtonCaptions::Start, twips(120, 7590, 7800, 405));
+    PushButton4 = makeButton("PushButton4", ButtonCaptions::Pause, twips(120, 8100, 7800, 405));
+    PushButton6 = makeButton("PushButton6", ButtonCaptions::Previous, twips(120, 8610, 3840, 405));
+    PushButton7 = makeButton("PushButton7", ButtonCaptions::Next, twips(4080, 8610, 3840, 405));
     PushButton8 = makeButton("PushButton8", "Delete Current MP3 File To Recycling Bin", twips(120, 9120, 7800, 405));
 
     for (QWidget *w : std::initializer_list<QWidget *>{ListView1->viewport(), ListView3->viewport(), Frame1, Frame3,
@@ -152,6 +157,7 @@ void Form1::buildControls()
                                                        PushButton1, PushButton4, PushButton6, PushButton7, PushButton8})
         w->installEventFilter(this);
 
+    m_Timer1.setObjectName(QStringLiteral("Timer1"));
     m_Timer1.setSingleShot(true);
 }
 
@@ -167,19 +173,22 @@ void Form1::setTabOrderChain()
 
 void Form1::connectHandlers()
 {
-    connect(PushButton5, &QPushButton::clicked, &m_session, &SkimSession::addFiles);
-    connect(PushButton2, &QPushButton::clicked, &m_session, &SkimSession::addFolderTreeFiles);
-    connect(PushButton11, &QPushButton::clicked, &m_session, &SkimSession::clearFileList);
-    connect(PushButton3, &QPushButton::clicked, &m_session, &SkimSession::loadSampleFiles);
-    connect(PushButton15, &QPushButton::clicked, &m_session, &SkimSession::addFolders);
-    connect(PushButton21, &QPushButton::clicked, &m_session, &SkimSession::addSubfolders);
-    connect(PushButton10, &QPushButton::clicked, &m_session, &SkimSession::clearFolderList);
-    connect(PushButton9, &QPushButton::clicked, &m_session, &SkimSession::showHelp);
-    connect(PushButton1, &QPushButton::clicked, &m_session, &SkimSession::startStop);
-    connect(PushButton4, &QPushButton::clicked, &m_session, &SkimSession::pauseResume);
-    connect(PushButton6, &QPushButton::clicked, &m_session, &SkimSession::previous);
-    connect(PushButton7, &QPushButton::clicked, &m_session, &SkimSession::next);
-    connect(PushButton8, &QPushButton::clicked, &m_session, &SkimSession::trashCurrentFile);
+    const auto click = [this](QPushButton *button, void (Form1::*handler)()) {
+        connect(button, &QPushButton::clicked, this, handler);
+    };
+    click(PushButton1, &Form1::PushButton1_Click);
+    click(PushButton2, &Form1::PushButton2_Click);
+    click(PushButton3, &Form1::PushButton3_Click);
+    click(PushButton4, &Form1::PushButton4_Click);
+    click(PushButton5, &Form1::PushButton5_Click);
+    click(PushButton6, &Form1::PushButton6_Click);
+    click(PushButton7, &Form1::PushButton7_Click);
+    click(PushButton8, &Form1::PushButton8_Click);
+    click(PushButton9, &Form1::PushButton9_Click);
+    click(PushButton10, &Form1::PushButton10_Click);
+    click(PushButton11, &Form1::PushButton11_Click);
+    click(PushButton15, &Form1::PushButton15_Click);
+    click(PushButton21, &Form1::PushButton21_Click);
     connect(ListView1, &QTreeView::clicked, this, &Form1::ListView1_Click);
     connect(Option1, &QRadioButton::toggled, this, [this](bool on) {
         if (on)
@@ -189,12 +198,13 @@ void Form1::connectHandlers()
         if (on)
             Option2_Click();
     });
-    connect(Text1, &QLineEdit::textChanged, &m_session, &SkimSession::setSecondsText);
-    connect(Slider1, &QSlider::valueChanged, this, [this](int level) {
-        Frame3->setTitle(QStringLiteral("Volume Level = ") + QString::number(level));
-        m_session.setVolumeLevel(level);
+    connect(Text1, &QLineEdit::textChanged, this, &Form1::Text1_Change);
+    connect(Slider1, &QSlider::valueChanged, this, &Form1::Slider1_Change);
+    connect(&m_lists, &Lists::busyChanged, this, [this](bool busy) {
+        if (!busy)
+            m_overButton = false;
+        applyPointer();
     });
-    connect(&m_pointer, &PointerState::changed, this, &Form1::applyPointer);
     connect(&m_Timer1, &QTimer::timeout, this, &Form1::Timer1_Timer);
 
     // Double-clicks and keys on the folder list reach the window through its
@@ -209,26 +219,114 @@ void Form1::connectHandlers()
     connect(ListView1, &QAbstractItemView::pressed, this, &Form1::ListView1_ItemClick);
 }
 
-static SequencerHost::PlayMode modeOf(const QRadioButton *random, const QRadioButton *inOrder)
+void Form1::PushButton1_Click()
+{
+    m_session.gate().give(Command::StartStop);
+}
+
+void Form1::PushButton4_Click()
+{
+    m_session.gate().give(Command::PauseResume);
+}
+
+void Form1::PushButton6_Click()
+{
+    m_session.gate().give(Command::Previous);
+}
+
+void Form1::PushButton7_Click()
+{
+    m_session.gate().give(Command::Next);
+}
+
+void Form1::PushButton8_Click()
+{
+    m_session.culling().trashCurrentFile();
+}
+
+void Form1::PushButton5_Click()
+{
+    m_lists.addFiles();
+}
+
+void Form1::PushButton2_Click()
+{
+    m_lists.addFolderTreeFiles();
+}
+
+void Form1::PushButton11_Click()
+{
+    m_lists.clearFileList();
+}
+
+void Form1::PushButton3_Click()
+{
+    m_lists.loadSampleFiles();
+}
+
+void Form1::PushButton15_Click()
+{
+    m_lists.addFolders();
+}
+
+void Form1::PushButton21_Click()
+{
+    m_lists.addSubfolders();
+}
+
+void Form1::PushButton10_Click()
+{
+    m_lists.clearFolderList();
+}
+
+void Form1::PushButton9_Click()
+{
+    m_session.showHelp();
+}
+
+static PlayMode modeOf(const QRadioButton *random, const QRadioButton *inOrder)
 {
     if (random->isChecked())
-        return SequencerHost::PlayMode::Random;
+        return PlayMode::Random;
     if (inOrder->isChecked())
-        return SequencerHost::PlayMode::InOrder;
-    return SequencerHost::PlayMode::Neither;
+        return PlayMode::InOrder;
+    return PlayMode::Neither;
 }
 
 void Form1::Option1_Click()
 {
-    m_session.setPlayMode(modeOf(Option1, Option2));
+    m_options.setPlayMode(modeOf(Option1, Option2));
 }
 
 void Form1::Option2_Click()
 {
-    m_session.setPlayMode(modeOf(Option1, Option2));
+    m_options.setPlayMode(modeOf(Option1, Option2));
+}
+
+void Form1::Text1_Change(const QString &text)
+{
+    m_options.setSecondsText(text);
+}
+
+void Form1::Slider1_Change(int level)
+{
+    Frame3->setTitle(QStringLiteral("Volume Level = ") + QString::number(level));
+    m_options.setVolumeLevel(level);
 }
 
 void Form1::ListView1_Click()
 {
-    m_session.playEntry(m_session.fileList().selectedPosition());
+    if (m_session.gate().accepts())
+        m_transport.playEntry(m_lists.fileList().selectedPosition());
+}
+
+void Form1::ListView3_DblClick()
+{
+    m_lists.removeSelectedFolder();
+}
+
+void Form1::ListView3_KeyDown(int key)
+{
+    if (key == Qt::Key_Delete)
+        m_lists.removeSelectedFolder();
 }

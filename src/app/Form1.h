@@ -1,7 +1,8 @@
 #pragma once
 
-#include "PointerState.h"
-#include "RunState.h"
+#include "commands/RunState.h"
+
+#include <functional>
 
 #include <QCursor>
 #include <QString>
@@ -23,15 +24,15 @@ class QTreeView;
 class ErrorTrap;
 class FileListDrag;
 class HotKeyCaptions;
-class HotKeyDispatcher;
-class PortalHotKeys;
-class QDBusConnection;
+class Lists;
+class Options;
 class SkimSession;
-class XcbHotKeys;
+class Transport;
 
-// The main window: a view of the core. It draws the lists, the captions, the
-// options and the pointer from the core's state and hands every command to
-// it. Its controls keep their designer names as object names.
+// The main window: a view of the core. It draws the lists, the captions and
+// the options from the core's state, shows the pointer (the hourglass while
+// list work runs), and hands every command to the core. Its controls keep
+// their designer names as object names.
 class Form1 : public QWidget
 {
     Q_OBJECT
@@ -52,23 +53,14 @@ public:
     // signal, the logout), which never waits on a box.
     void Form_QueryUnload(bool fromOutside = false);
 
-    // The core this window shows.
-    SkimSession &session() { return m_session; }
-
+    // Timer1's first tick after the window shows arms the hot keys here,
+    // under its own error trap.
+    void setHotKeyArming(std::function<void(ErrorTrap &)> arm) { m_armHotKeys = std::move(arm); }
+    // The captions name the keys the desktop bound; without keys the
+    // transport buttons' tips say why and what to bind instead.
+    void showHotKeys(const HotKeyCaptions &captions, const QString &missingReason);
     // The hand cursor beside the program could be read.
     bool hasHandCursor() const { return m_handCursor.has_value(); }
-    // Arms the hot keys at its first tick after the window shows.
-    QTimer &timer1() { return m_Timer1; }
-    // Null until armed, and on displays without X11.
-    XcbHotKeys *hotKeys() { return m_hotKeys.get(); }
-    // The desktop portal's keys where there is no X11; null until armed and
-    // on X11.
-    PortalHotKeys *portalHotKeys() { return m_portalKeys.get(); }
-    // Whichever of the two hands presses on; null without either.
-    HotKeyDispatcher *hotKeyDispatcher();
-    // The bus the program serves on; without X11 the hot keys are asked of
-    // the desktop portal there.
-    void setSessionBus(const QDBusConnection &bus);
     // Shows the window above the others, as the bus's Raise asks.
     // activationToken, when a later start brought one from the desktop,
     // lets a Wayland compositor give the window the focus.
@@ -88,23 +80,37 @@ private:
     void connectCollections();
     void ApplySkin();
     void showState(RunState state);
+    void showPlayMode();
+    void showSecondsText(const QString &text);
     void showVolume(int level);
+    QString keyCaption(const QString &designed) const;
     void GoToItem(const QString &path);
     void ScrollToItem(int index);
+    void PushButton1_Click();
+    void PushButton2_Click();
+    void PushButton3_Click();
+    void PushButton4_Click();
+    void PushButton5_Click();
+    void PushButton6_Click();
+    void PushButton7_Click();
+    void PushButton8_Click();
+    void PushButton9_Click();
+    void PushButton10_Click();
+    void PushButton11_Click();
+    void PushButton15_Click();
+    void PushButton21_Click();
     void Option1_Click();
     void Option2_Click();
+    void Text1_Change(const QString &text);
+    void Slider1_Change(int level);
     void ListView1_Click();
-    void applyPointer(int kind);
+    void ListView3_DblClick();
+    void ListView3_KeyDown(int key);
+    void applyPointer();
     void hoverOverButton();
     void hoverOverPlain();
     void Timer1_Timer();
     void armHotKeysAfterShow();
-    void armPortalHotKeys(ErrorTrap &trap);
-    void dispatchHotKeys(HotKeyDispatcher &dispatcher);
-    void portalHotKeysChanged();
-    void showKeyCaptions();
-    QString keyCaption(const QString &designed) const;
-    void tellNoHotKeys(const QString &reason);
     bool addingEvent(QObject *watched, QEvent *event);
     void ListView1_OLEDragDrop(QDropEvent *event);
     void ListView3_OLEDragDrop(QDropEvent *event);
@@ -113,19 +119,20 @@ private:
     void ListView1_MouseUp();
 
     SkimSession &m_session;
-    PointerState &m_pointer;
+    Lists &m_lists;
+    Transport &m_transport;
+    Options &m_options;
     std::optional<QCursor> m_handCursor;
     QTimer m_Timer1;
-    std::unique_ptr<XcbHotKeys> m_hotKeys;
-    std::unique_ptr<PortalHotKeys> m_portalKeys;
+    std::function<void(ErrorTrap &)> m_armHotKeys;
     std::unique_ptr<HotKeyCaptions> m_keyCaptions;
-    // The connection the program's bus services run on, by name.
-    QString m_busConnection;
     std::unique_ptr<FileListDrag> m_fileListDrag;
     bool m_hotKeysArmed = false;
     bool m_loaded = false;
     bool m_centred = false;
     bool m_pressBelowEntries = false;
+    // The pointer is over a button: the hand, unless the lists are busy.
+    bool m_overButton = false;
 
     // The controls, by their designer names.
     QTreeView *ListView1 = nullptr;

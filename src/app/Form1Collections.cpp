@@ -1,5 +1,7 @@
 #include "Form1.h"
 
+#include "Lists.h"
+#include "Options.h"
 #include "SkimSession.h"
 #include "playfiles/PlayListSave.h"
 #include "scan/MusicRule.h"
@@ -31,12 +33,12 @@ void Form1::connectCollections()
             menu->setAttribute(Qt::WA_DeleteOnClose);
             QAction *allAudio = menu->addAction(QLatin1String(AllAudioText));
             allAudio->setCheckable(true);
-            allAudio->setChecked(m_session.musicRule().kind() == MusicRule::AllAudio);
-            connect(allAudio, &QAction::toggled, &m_session, [this](bool all) {
-                m_session.setMusicRule(all ? MusicRule::AllAudio : MusicRule::Mp3Only);
+            allAudio->setChecked(m_options.musicRule().kind() == MusicRule::AllAudio);
+            connect(allAudio, &QAction::toggled, &m_options, [this](bool all) {
+                m_options.setMusicRule(all ? MusicRule::AllAudio : MusicRule::Mp3Only);
             });
             QAction *save = menu->addAction(QString::fromUtf8(PlayListSave::MenuText));
-            connect(save, &QAction::triggered, &m_session, &SkimSession::saveFileListAsPlayList);
+            connect(save, &QAction::triggered, &m_lists, &Lists::saveFileListAsPlayList);
             menu->popup(list->viewport()->mapToGlobal(at));
         });
     }

@@ -1,4 +1,6 @@
 #include "Form1.h"
+#include "Lifecycle.h"
+#include "Lists.h"
 #include "SkimSession.h"
 
 #include "CursorFile.h"
@@ -65,7 +67,7 @@ bool Form1::addingEvent(QObject *watched, QEvent *event)
             && !ListView1->indexAt(static_cast<QMouseEvent *>(event)->position().toPoint()).isValid();
         m_fileListDrag->ListView1_MouseDown();
         // A drag changes the order at every step; it is saved once, at the end.
-        m_session.holdListSaves(m_fileListDrag->isDragging());
+        m_session.lifecycle().holdListSaves(m_fileListDrag->isDragging());
         return false;
     case QEvent::MouseMove:
         return ListView1_MouseMove(static_cast<QMouseEvent *>(event));
@@ -83,13 +85,13 @@ bool Form1::addingEvent(QObject *watched, QEvent *event)
 void Form1::ListView1_OLEDragDrop(QDropEvent *event)
 {
     if (takeAsCopy(event))
-        m_session.dropOnFileList(DroppedPaths(event->mimeData()));
+        m_lists.dropOnFileList(DroppedPaths(event->mimeData()));
 }
 
 void Form1::ListView3_OLEDragDrop(QDropEvent *event)
 {
     if (takeAsCopy(event))
-        m_session.dropOnFolderList(DroppedPaths(event->mimeData()));
+        m_lists.dropOnFolderList(DroppedPaths(event->mimeData()));
 }
 
 // Qt reports the pressed entry once it is selected, before any move.
@@ -115,7 +117,7 @@ bool Form1::ListView1_MouseMove(QMouseEvent *event)
                                                qFloor(event->scenePosition().y()));
     const int scroll = m_fileListDrag->ListView1_MouseMove(at.isValid() ? at.row() + 1 : 0, screenY);
     if (scroll > 0)
-        ListView1->scrollTo(m_session.fileList().index(scroll - 1, 0), QAbstractItemView::EnsureVisible);
+        ListView1->scrollTo(m_lists.fileList().index(scroll - 1, 0), QAbstractItemView::EnsureVisible);
     // The view's own drag-selection would move the selection as well.
     return true;
 }
@@ -124,5 +126,5 @@ void Form1::ListView1_MouseUp()
 {
     m_fileListDrag->ListView1_MouseUp();
     ListView1->viewport()->setCursor(Qt::ArrowCursor);
-    m_session.holdListSaves(false);
+    m_session.lifecycle().holdListSaves(false);
 }

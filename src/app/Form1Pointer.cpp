@@ -1,4 +1,5 @@
 #include "Form1.h"
+#include "Lists.h"
 #include "SkimSession.h"
 
 #include <QEvent>
@@ -6,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTreeView>
+#include <utility>
 
 namespace {
 
@@ -21,9 +23,9 @@ bool overOwnArea(QWidget *w, QEvent *event)
 bool Form1::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == ListView3 && event->type() == QEvent::KeyPress)
-        m_session.folderListKey(static_cast<QKeyEvent *>(event)->key());
+        ListView3_KeyDown(static_cast<QKeyEvent *>(event)->key());
     if (watched == ListView3->viewport() && event->type() == QEvent::MouseButtonDblClick)
-        m_session.removeSelectedFolder();
+        ListView3_DblClick();
     if (event->type() == QEvent::MouseMove && watched->isWidgetType()
         && overOwnArea(static_cast<QWidget *>(watched), event)) {
         if (qobject_cast<QPushButton *>(watched))
@@ -43,33 +45,26 @@ void Form1::mouseMoveEvent(QMouseEvent *event)
     QWidget::mouseMoveEvent(event);
 }
 
-// The hourglass of long list work is never replaced by hovering.
 void Form1::hoverOverButton()
 {
-    if (!m_pointer.isBusy())
-        m_pointer.setKind(PointerState::Custom);
+    if (!std::exchange(m_overButton, true))
+        applyPointer();
 }
 
 void Form1::hoverOverPlain()
 {
-    if (!m_pointer.isBusy())
-        m_pointer.setKind(PointerState::Default);
+    if (std::exchange(m_overButton, false))
+        applyPointer();
 }
 
-void Form1::applyPointer(int kind)
+// The hourglass of long list work is never replaced by hovering; once the
+// work is over the pointer is the plain one until it moves again.
+void Form1::applyPointer()
 {
-    switch (kind) {
-    case PointerState::Hourglass:
+    if (m_lists.isBusy())
         setCursor(Qt::WaitCursor);
-        break;
-    case PointerState::Custom:
-        if (m_handCursor)
-            setCursor(*m_handCursor);
-        else
-            unsetCursor();
-        break;
-    default:
+    else if (m_overButton && m_handCursor)
+        setCursor(*m_handCursor);
+    else
         unsetCursor();
-        break;
-    }
 }

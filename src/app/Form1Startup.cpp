@@ -1,6 +1,9 @@
 #include "CursorFile.h"
 #include "Form1.h"
 #include "StylePictures.h"
+#include "Lifecycle.h"
+#include "Lists.h"
+#include "Options.h"
 #include "SkimSession.h"
 #include "files/FileChecks.h"
 #include "names/ProductName.h"
@@ -69,17 +72,12 @@ void Form1::Form_Load()
         trap.step(106, [&] { m_handCursor = loadCursorFile(handPath); });
 
     // The sample record; an empty one is taken again, at every start.
-    auto recordIfEmpty = [&](int line) {
-        if (trap.test(line, [&] { return m_session.sampleRecordEmpty(); }))
-            trap.step(line, [&] { m_session.recordSampleFiles(); });
-    };
-    recordIfEmpty(108);
-    recordIfEmpty(124);
+    Lifecycle &lifecycle = m_session.lifecycle();
+    lifecycle.recordSampleFiles(trap);
+    trap.step(126, [&] { lifecycle.createPlayer(); });
 
-    trap.step(126, [&] { m_session.createPlayer(); });
-
-    PathListModel &files = m_session.fileList();
-    PathListModel &folders = m_session.folderList();
+    PathListModel &files = m_lists.fileList();
+    PathListModel &folders = m_lists.folderList();
     trap.step(128, [&] { files.setHeaders({QStringLiteral("MP3 File(s)")}); });
     trap.step(130, [&] { ListView1->setColumnWidth(0, twipsToPixels(7000)); });
     trap.step(132, [&] { folders.setHeaders({QStringLiteral("MP3 Folder(s):")}); });
@@ -87,23 +85,19 @@ void Form1::Form_Load()
     trap.step(136, [&] { ListView3->setColumnWidth(0, twipsToPixels(6800)); });
     trap.step(138, [&] { ListView3->setColumnWidth(1, twipsToPixels(1)); });
 
-    m_session.restoreLists(trap);
-    trap.step(168, [&] { m_session.rebuildPlayList(); });
+    lifecycle.restoreLists(trap);
+    trap.step(168, [&] { m_lists.rebuild(); });
 
-    trap.step(170, [&] { Option1->setChecked(m_session.storedOption(SettingsKeys::Option1, "1")); });
-    trap.step(172, [&] { Option2->setChecked(m_session.storedOption(SettingsKeys::Option2, "0")); });
-    trap.step(174, [&] { Slider1->setValue(m_session.storedVolumeLevel()); });
-    trap.step(176, [&] { Frame3->setTitle(QStringLiteral("Volume Level = ") + QString::number(Slider1->value())); });
-    trap.step(178, [&] { m_session.applyVolumeToPlayer(); });
-    trap.step(182, [&] { m_session.holdCurrentItem(); });
+    // The options come from the core, which shows them here as it reads them.
+    lifecycle.loadOptions(trap);
+    trap.step(176, [&] { showVolume(m_options.volumeLevel()); });
 
     // Timer1 is kept for the hot keys: its first tick arms them.
     trap.step(184, [&] { m_Timer1.start(); });
     trap.step(186, [&] { m_Timer1.setInterval(10); });
-    trap.step(188, [&] { Text1->setText(m_session.storedSecondsText()); });
 
     m_loaded = true;
-    m_session.finishStartUp();
+    lifecycle.finishStartUp();
 }
 
 void Form1::ApplySkin()
@@ -134,8 +128,8 @@ void Form1::ApplySkin()
 
 void Form1::Form_QueryUnload(bool fromOutside)
 {
-    m_session.shutdown(fromOutside ? SkimSession::CloseCause::Outside : SkimSession::CloseCause::CloseBox,
-                       [this] { m_Timer1.stop(); });
+    m_session.lifecycle().shutdown(fromOutside ? Lifecycle::CloseCause::Outside : Lifecycle::CloseCause::CloseBox,
+                                   [this] { m_Timer1.stop(); });
 }
 
 void Form1::closeEvent(QCloseEvent *event)

@@ -1,40 +1,106 @@
 #include "Form1.h"
 
+#include "ButtonCaptions.h"
+#include "GlobalKeys.h"
+#include "HotKeyCaptions.h"
+#include "Lists.h"
+#include "Options.h"
 #include "SkimSession.h"
-#include "TransportCommands.h"
+#include "Transport.h"
 #include "WaylandSession.h"
 
+#include <QGroupBox>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QTreeView>
 
 void Form1::connectSession()
 {
-    connect(&m_session, &SkimSession::stateChanged, this, &Form1::showState);
-    connect(&m_session, &SkimSession::volumeLevelChanged, this, &Form1::showVolume);
-    connect(&m_session, &SkimSession::sectionStarted, this, &Form1::GoToItem);
+    connect(&m_transport, &Transport::stateChanged, this, &Form1::showState);
+    connect(&m_transport, &Transport::sectionStarted, this, &Form1::GoToItem);
+    connect(&m_options, &Options::playModeChanged, this, &Form1::showPlayMode);
+    connect(&m_options, &Options::secondsTextChanged, this, &Form1::showSecondsText);
+    connect(&m_options, &Options::volumeLevelChanged, this, &Form1::showVolume);
 }
 
 // The captions always show the state, with the keys the desktop bound where
 // it binds them.
 void Form1::showState(RunState state)
 {
-    PushButton1->setText(keyCaption(TransportCommands::PushButton1Caption(state)));
-    PushButton4->setText(keyCaption(TransportCommands::PushButton4Caption(state)));
+    PushButton1->setText(keyCaption(ButtonCaptions::startStop(state)));
+    PushButton4->setText(keyCaption(ButtonCaptions::pauseResume(state)));
 }
 
-// A level set from elsewhere (the bus) moves the slider, whose own change
-// then shows it.
+QString Form1::keyCaption(const QString &designed) const
+{
+    return m_keyCaptions->caption(designed);
+}
+
+// The options as the core holds them; showing one never saves it again.
+void Form1::showPlayMode()
+{
+    const PlayMode mode = m_options.playMode();
+    const QSignalBlocker random(Option1);
+    const QSignalBlocker inOrder(Option2);
+    if (mode == PlayMode::Neither) {
+        // Exclusive buttons cannot all be cleared while they are exclusive.
+        Option1->setAutoExclusive(false);
+        Option2->setAutoExclusive(false);
+        Option1->setChecked(false);
+        Option2->setChecked(false);
+        Option1->setAutoExclusive(true);
+        Option2->setAutoExclusive(true);
+        return;
+    }
+    (mode == PlayMode::Random ? Option1 : Option2)->setChecked(true);
+}
+
+void Form1::showSecondsText(const QString &text)
+{
+    if (Text1->text() == text)
+        return;
+    const QSignalBlocker blocker(Text1);
+    Text1->setText(text);
+}
+
 void Form1::showVolume(int level)
 {
-    Slider1->setValue(level);
+    {
+        const QSignalBlocker blocker(Slider1);
+        Slider1->setValue(level);
+    }
+    Frame3->setTitle(QStringLiteral("Volume Level = ") + QString::number(Slider1->value()));
+}
+
+void Form1::showHotKeys(const HotKeyCaptions &captions, const QString &missingReason)
+{
+    *m_keyCaptions = captions;
+    showState(m_transport.state());
+    PushButton6->setText(keyCaption(QLatin1String(ButtonCaptions::Previous)));
+    PushButton7->setText(keyCaption(QLatin1String(ButtonCaptions::Next)));
+    if (missingReason.isEmpty())
+        return;
+    const QString why = QStringLiteral("The hot keys do not work in this session: %1.").arg(missingReason);
+    const auto tip = [&](QPushButton *button, Command command) {
+        button->setToolTip(why
+                           + QStringLiteral("\nBind a key to this command in the desktop's keyboard settings "
+                                            "instead:\n")
+                           + commandLineOf(command));
+    };
+    tip(PushButton1, Command::StartStop);
+    tip(PushButton4, Command::PauseResume);
+    tip(PushButton6, Command::Previous);
+    tip(PushButton7, Command::Next);
 }
 
 void Form1::GoToItem(const QString &path)
 {
     if (!isVisible())
         return;
-    PathListModel &files = m_session.fileList();
+    PathListModel &files = m_lists.fileList();
     const int count = files.count();
     for (int i = 1; i <= count; ++i) {
         if (files.item(i) == path) {
@@ -50,7 +116,7 @@ void Form1::GoToItem(const QString &path)
 // file list the focus.
 void Form1::ScrollToItem(int index)
 {
-    PathListModel &files = m_session.fileList();
+    PathListModel &files = m_lists.fileList();
     ListView1->scrollTo(files.index(index - 1, 0), QAbstractItemView::PositionAtTop);
     files.select(index);
     ListView1->setFocus(Qt::OtherFocusReason);

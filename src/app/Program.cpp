@@ -1,12 +1,15 @@
 #include "Program.h"
 
 #include "Form1.h"
+#include "GlobalKeys.h"
+#include "Options.h"
+#include "Transport.h"
 #include "ListStore.h"
 #include "MprisService.h"
 #include "Player.h"
 #include "QtChoosers.h"
 #include "RemoteService.h"
-#include "SessionMprisHost.h"
+#include "SessionBusHost.h"
 #include "SkimSession.h"
 
 #include <QApplication>
@@ -36,6 +39,10 @@ Program::Program(SessionServices services)
     m_window = std::make_unique<Form1>(*m_session);
     if (m_choosers)
         m_choosers->setParentWindow(m_window.get());
+    m_keys = std::make_unique<GlobalKeys>(m_session->gate(), m_session->boxes(), m_session->options());
+    m_window->setHotKeyArming([this](ErrorTrap &trap) { m_keys->arm(trap); });
+    QObject::connect(m_keys.get(), &GlobalKeys::changed, m_window.get(),
+                     [this] { m_window->showHotKeys(m_keys->captions(), m_keys->missingReason()); });
 }
 
 Program::~Program()
@@ -44,6 +51,7 @@ Program::~Program()
     // media-player service owns the host both use.
     delete m_remote;
     delete m_mpris;
+    m_keys.reset();
     m_window.reset();
     m_session.reset();
     m_lists.reset();
@@ -53,7 +61,7 @@ bool Program::startBusServices(const QDBusConnection &bus)
 {
     if (m_mpris)
         return false;
-    auto *host = new SessionMprisHost(*m_session, *m_window);
+    auto *host = new SessionBusHost(*m_session, *m_window);
     auto *service = new MprisService(*host, nullptr);
     host->setParent(service);
     if (!service->start(bus)) {
@@ -61,15 +69,15 @@ bool Program::startBusServices(const QDBusConnection &bus)
         return false;
     }
     m_mpris = service;
-    QObject::connect(m_session.get(), &SkimSession::stateChanged, service, &MprisService::refresh);
-    QObject::connect(m_session.get(), &SkimSession::volumeLevelChanged, service, &MprisService::refresh);
-    QObject::connect(m_session.get(), &SkimSession::sectionStarted, service, &MprisService::sectionStarted);
+    QObject::connect(&m_session->transport(), &Transport::stateChanged, service, &MprisService::refresh);
+    QObject::connect(&m_session->options(), &Options::volumeLevelChanged, service, &MprisService::refresh);
+    QObject::connect(&m_session->transport(), &Transport::sectionStarted, service, &MprisService::sectionStarted);
     // Later starts hand their commands and paths to this copy.
     m_remote = new RemoteService(*host, nullptr);
     if (!m_remote->start(bus)) {
         delete m_remote;
         m_remote = nullptr;
     }
-    m_window->setSessionBus(bus);
+    m_keys->setSessionBus(bus);
     return true;
 }

@@ -6,6 +6,7 @@
 #include <memory>
 
 class Form1;
+class GlobalKeys;
 class ListStore;
 class MprisService;
 class RemoteService;
@@ -13,8 +14,9 @@ class QDBusConnection;
 class QtChoosers;
 class SkimSession;
 
-// The program put together: the core, the window over it and the bus service
-// beside it. The executable and the tests build it here alike.
+// The program put together: the core, the window over it, the hot keys and
+// the bus services beside it, each way in wired to the core's command gate.
+// The executable and the tests build it here alike.
 class Program
 {
 public:
@@ -26,6 +28,7 @@ public:
 
     SkimSession &session() { return *m_session; }
     Form1 &window() { return *m_window; }
+    GlobalKeys &globalKeys() { return *m_keys; }
 
     // Serves the media-player interface and the commands to the running
     // copy on the bus, where the window also asks for the hot keys when there
@@ -38,6 +41,7 @@ private:
     std::unique_ptr<ListStore> m_lists;
     std::unique_ptr<SkimSession> m_session;
     std::unique_ptr<Form1> m_window;
+    std::unique_ptr<GlobalKeys> m_keys;
     MprisService *m_mpris = nullptr;
     RemoteService *m_remote = nullptr;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MprisHost.h"
+#include "BusHost.h"
 
 #include <QObject>
 #include <QTimer>
@@ -10,10 +10,10 @@
 // the call's reply is on its way first: a command may open a box, and the
 // caller must not wait for the user to close it. Dropped when a box or a
 // dialog has opened meanwhile, as a hot key would be.
-template<class Command> void runAfterReply(QObject *context, MprisHost &host, Command command)
+template<class Work> void runAfterReply(QObject *context, BusHost &host, Work work)
 {
-    QTimer::singleShot(0, context, [&host, command = std::move(command)] {
-        if (host.acceptsCalls())
-            command();
+    QTimer::singleShot(0, context, [&host, work = std::move(work)] {
+        if (host.acceptsCommands())
+            work();
     });
 }

@@ -2,7 +2,10 @@
 
 #include "AfterReply.h"
 #include "CommandLinePaths.h"
-#include "MprisAdaptors.h"
+#include "mprisplayeradaptor.h"
+#include "mprisrootadaptor.h"
+#include "names/ApplicationId.h"
+#include "names/ProductName.h"
 #include "TagReader.h"
 #include "drop/DropEntry.h"
 
@@ -17,14 +20,14 @@ namespace {
 
 constexpr int TagCacheLimit = 512;
 
-QString statusText(MprisHost::Status status)
+QString statusText(RunState state)
 {
-    switch (status) {
-    case MprisHost::Status::Playing:
+    switch (state) {
+    case RunState::Playing:
         return QStringLiteral("Playing");
-    case MprisHost::Status::Paused:
+    case RunState::Paused:
         return QStringLiteral("Paused");
-    case MprisHost::Status::Stopped:
+    case RunState::Stopped:
         break;
     }
     return QStringLiteral("Stopped");
@@ -32,7 +35,7 @@ QString statusText(MprisHost::Status status)
 
 }
 
-MprisService::MprisService(MprisHost &host, QObject *parent)
+MprisService::MprisService(BusHost &host, QObject *parent)
     : QObject(parent)
     , m_host(host)
     , m_connection(QString())
@@ -60,14 +63,12 @@ bool MprisService::start(const QDBusConnection &connection)
             return false;
     }
 
-    m_root = new MprisRootAdaptor(*this, this);
-    m_player = new MprisPlayerAdaptor(*this, this);
+    auto *root = new MprisRootAdaptor(this);
+    auto *player = new MprisPlayerAdaptor(this);
     if (!m_connection.registerObject(QLatin1String(ObjectPath), this, QDBusConnection::ExportAdaptors)) {
         m_connection.unregisterService(name);
-        delete m_root;
-        delete m_player;
-        m_root = nullptr;
-        m_player = nullptr;
+        delete root;
+        delete player;
         return false;
     }
     m_busName = name;
@@ -82,9 +83,19 @@ bool MprisService::start(const QDBusConnection &connection)
     return true;
 }
 
+QString MprisService::identity() const
+{
+    return QLatin1String(ProductName);
+}
+
+QString MprisService::desktopEntry() const
+{
+    return QLatin1String(ApplicationId);
+}
+
 QString MprisService::playbackStatus() const
 {
-    return statusText(m_host.status());
+    return statusText(m_host.state());
 }
 
 QVariantMap MprisService::metadata() const
@@ -99,7 +110,7 @@ double MprisService::volume() const
 
 void MprisService::setVolume(double volume)
 {
-    if (!m_host.acceptsCalls() || std::isnan(volume))
+    if (!m_host.acceptsCommands() || std::isnan(volume))
         return;
     const int level = static_cast<int>(std::lround(qBound(0.0, volume, 1.0) * 100.0));
     m_host.setVolumeLevel(level);
@@ -114,60 +125,51 @@ qlonglong MprisService::position() const
     return std::llround(seconds * 1e6);
 }
 
-void MprisService::play()
+void MprisService::Play()
 {
-    later([this] {
-        // A paused player resumes, as the interface asks of Play.
-        if (m_host.status() == MprisHost::Status::Stopped)
-            m_host.startOrStop();
-        else if (m_host.status() == MprisHost::Status::Paused)
-            m_host.pauseOrResume();
-    });
+    later(Command::Play);
 }
 
-void MprisService::pause()
+void MprisService::Pause()
 {
-    later([this] {
-        if (m_host.status() == MprisHost::Status::Playing)
-            m_host.pauseOrResume();
-    });
+    later(Command::Pause);
 }
 
-void MprisService::playPause()
+void MprisService::PlayPause()
 {
-    later([this] {
-        if (m_host.status() == MprisHost::Status::Stopped)
-            m_host.startOrStop();
-        else
-            m_host.pauseOrResume();
-    });
+    later(Command::PlayPause);
 }
 
-void MprisService::stop()
+void MprisService::Stop()
 {
-    later([this] {
-        if (m_host.status() != MprisHost::Status::Stopped)
-            m_host.startOrStop();
-    });
+    later(Command::Stop);
 }
 
-void MprisService::next()
+void MprisService::Next()
 {
-    later([this] { m_host.next(); });
+    later(Command::Next);
 }
 
-void MprisService::previous()
+void MprisService::Previous()
 {
-    later([this] { m_host.previous(); });
+    later(Command::Previous);
 }
 
-void MprisService::raise()
+void MprisService::Seek(qlonglong)
+{
+}
+
+void MprisService::SetPosition(const QDBusObjectPath &, qlonglong)
+{
+}
+
+void MprisService::Raise()
 {
     // Changes nothing, and shows the user the box that holds the calls back.
     m_host.raise(QString());
 }
 
-void MprisService::quit()
+void MprisService::Quit()
 {
     // The shutdown ends the process at once, and QtDBus sends the reply from
     // its own thread later; a round trip to the bus daemon comes back only
@@ -182,7 +184,7 @@ void MprisService::quit()
     });
 }
 
-void MprisService::openUri(const QString &uri)
+void MprisService::OpenUri(const QString &uri)
 {
     const QUrl url(uri);
     if (url.scheme().compare(QLatin1String("file"), Qt::CaseInsensitive) != 0) {
@@ -204,15 +206,20 @@ void MprisService::openUri(const QString &uri)
         sendErrorReply(QStringLiteral("org.freedesktop.DBus.Error.FileNotFound"), QStringLiteral("No such file: %1").arg(path));
         return;
     }
-    later([this, path] { m_host.openAndPlay(path); });
+    if (!m_host.acceptsCommands())
+        return;
+    runAfterReply(this, m_host, [this, path] {
+        m_host.openAndPlay(path);
+        refresh();
+    });
 }
 
-template<class Command> void MprisService::later(Command command)
+void MprisService::later(Command command)
 {
-    if (!m_host.acceptsCalls())
+    if (!m_host.acceptsCommands())
         return;
-    runAfterReply(this, m_host, [this, command = std::move(command)] {
-        command();
+    runAfterReply(this, m_host, [this, command] {
+        m_host.give(command);
         refresh();
     });
 }
@@ -231,8 +238,7 @@ void MprisService::sectionStarted()
             m_tags->read(path);
     }
     refresh();
-    if (m_player)
-        emit m_player->Seeked(position());
+    emit Seeked(position());
 }
 
 void MprisService::tagsRead(const QString &path, const TrackTags &tags)

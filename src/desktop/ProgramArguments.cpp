@@ -31,19 +31,6 @@ QString usage(const QString &program)
         .arg(program);
 }
 
-struct CommandOption
-{
-    const char *name;
-    ProgramArguments::Command command;
-};
-
-constexpr std::array<CommandOption, 4> CommandOptions{{
-    {"start-stop", ProgramArguments::Command::StartStop},
-    {"pause-resume", ProgramArguments::Command::PauseResume},
-    {"previous", ProgramArguments::Command::Previous},
-    {"next", ProgramArguments::Command::Next},
-}};
-
 // Qt's documented command-line options (QGuiApplication's, QApplication's
 // and X11's), each with one dash or two; Qt takes them out of the command
 // line itself once the application object exists.
@@ -80,13 +67,9 @@ const QtOption *qtOption(const QString &name)
     return nullptr;
 }
 
-ProgramArguments::Command commandNamed(const QString &name)
+QString optionName(Command command)
 {
-    for (const CommandOption &option : CommandOptions) {
-        if (name == QLatin1String(option.name))
-            return option.command;
-    }
-    return ProgramArguments::Command::None;
+    return QLatin1String(commandRow(command).option);
 }
 
 QString refusal(const QString &program, const QString &fault)
@@ -100,15 +83,6 @@ QString refusal(const QString &program, const QString &fault)
 QString ProgramArguments::version()
 {
     return QStringLiteral(TESSALOOP_VERSION);
-}
-
-QString ProgramArguments::optionName(Command command)
-{
-    for (const CommandOption &option : CommandOptions) {
-        if (option.command == command)
-            return QLatin1String(option.name);
-    }
-    return QString();
 }
 
 QList<QByteArray> ProgramArguments::fromArgv(int argc, char **argv)
@@ -166,16 +140,16 @@ ProgramArguments ProgramArguments::parse(const QList<QByteArray> &arguments)
                 ++i;
             continue;
         }
-        const Command command = commandNamed(name);
+        const std::optional<Command> command = commandOfOption(name.toUtf8());
         if (name == QLatin1String("h") || name == QLatin1String("help"))
             help = true;
         else if (name == QLatin1String("version"))
             showVersion = true;
-        else if (command != Command::None)
-            commands.append(command);
+        else if (command)
+            commands.append(*command);
         else
             unknown.append(name);
-        if (hasValue && command != Command::None && givenAValue.isEmpty())
+        if (hasValue && command && givenAValue.isEmpty())
             givenAValue = name;
     }
 

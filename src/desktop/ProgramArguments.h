@@ -1,5 +1,7 @@
 #pragma once
 
+#include "commands/Command.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -20,17 +22,9 @@ struct ProgramArguments
         Command,
     };
 
-    // What the hot keys do, given to the copy that runs.
-    enum class Command {
-        None,
-        StartStop,
-        PauseResume,
-        Previous,
-        Next,
-    };
-
     Action action = Action::Run;
-    Command command = Command::None;
+    // For Command: what the running copy is to do.
+    Command command = Command::StartStop;
     // For Run: the paths, byte for byte as given (a name need not be UTF-8).
     QList<QByteArray> paths;
     // For ShowHelp and ShowVersion what goes to standard output, for Refuse
@@ -50,6 +44,4 @@ struct ProgramArguments
     int answer() const;
 
     static QString version();
-    // The option that gives a command, without its dashes ("next").
-    static QString optionName(Command command);
 };

@@ -1,14 +1,14 @@
 #include "RemoteService.h"
 
 #include "AfterReply.h"
-#include "MprisHost.h"
+#include "BusHost.h"
 #include "names/ApplicationId.h"
 #include "remoteadaptor.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMetaType>
 
-RemoteService::RemoteService(MprisHost &host, QObject *parent)
+RemoteService::RemoteService(BusHost &host, QObject *parent)
     : QObject(parent)
     , m_host(host)
     , m_connection(QString())
@@ -67,36 +67,36 @@ bool RemoteService::start(const QDBusConnection &connection)
 
 bool RemoteService::takeCall()
 {
-    if (m_host.acceptsCalls())
+    if (m_host.acceptsCommands())
         return true;
     sendErrorReply(busyError(), QStringLiteral("A message or a dialog is open in the running copy."));
     return false;
 }
 
-template<class Command> void RemoteService::command(Command run)
+void RemoteService::give(Command command)
 {
     if (takeCall())
-        runAfterReply(this, m_host, std::move(run));
+        runAfterReply(this, m_host, [this, command] { m_host.give(command); });
 }
 
 void RemoteService::StartStop()
 {
-    command([this] { m_host.startOrStop(); });
+    give(Command::StartStop);
 }
 
 void RemoteService::PauseResume()
 {
-    command([this] { m_host.pauseOrResume(); });
+    give(Command::PauseResume);
 }
 
 void RemoteService::Previous()
 {
-    command([this] { m_host.previous(); });
+    give(Command::Previous);
 }
 
 void RemoteService::Next()
 {
-    command([this] { m_host.next(); });
+    give(Command::Next);
 }
 
 void RemoteService::Open(const QByteArrayList &arguments, const QByteArray &workingFolder,

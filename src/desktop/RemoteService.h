@@ -7,7 +7,8 @@
 #include <QObject>
 #include <QVariantMap>
 
-class MprisHost;
+#include "BusHost.h"
+
 
 // The running copy on the session bus under the program's own id: takes the
 // commands a later start hands over (tessaloop --next, tessaloop PATH ...).
@@ -18,7 +19,7 @@ class RemoteService : public QObject, protected QDBusContext
     Q_OBJECT
 
 public:
-    explicit RemoteService(MprisHost &host, QObject *parent = nullptr);
+    explicit RemoteService(BusHost &host, QObject *parent = nullptr);
     ~RemoteService() override;
 
     // The bus name (the application id), its object and the error a busy
@@ -45,9 +46,9 @@ public slots:
 private:
     // False, with the busy error as the reply, while a box or dialog is open.
     bool takeCall();
-    template<class Command> void command(Command run);
+    void give(Command command);
 
-    MprisHost &m_host;
+    BusHost &m_host;
     QDBusConnection m_connection;
     bool m_serving = false;
 };

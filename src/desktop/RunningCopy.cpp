@@ -14,23 +14,6 @@ namespace {
 // The copy answers before it acts, so a reply comes at once unless it hangs.
 constexpr int ReplyWaitMs = 10000;
 
-QString methodOf(ProgramArguments::Command command)
-{
-    switch (command) {
-    case ProgramArguments::Command::StartStop:
-        return QStringLiteral("StartStop");
-    case ProgramArguments::Command::PauseResume:
-        return QStringLiteral("PauseResume");
-    case ProgramArguments::Command::Previous:
-        return QStringLiteral("Previous");
-    case ProgramArguments::Command::Next:
-        return QStringLiteral("Next");
-    case ProgramArguments::Command::None:
-        break;
-    }
-    return QString();
-}
-
 RunningCopy::Answer fromError(GError *error)
 {
     RunningCopy::Answer answer;
@@ -92,9 +75,9 @@ void printLine(const QString &line)
 
 namespace RunningCopy {
 
-Answer send(ProgramArguments::Command command)
+Answer send(Command command)
 {
-    return call(methodOf(command), nullptr);
+    return call(QLatin1String(commandRow(command).busMethod), nullptr);
 }
 
 Answer open(const QList<QByteArray> &paths, const QByteArray &workingFolder, const QString &activationToken)
@@ -136,7 +119,7 @@ std::optional<int> handOver(const ProgramArguments &given)
         const Answer answer = send(given.command);
         if (answer.outcome == Outcome::Taken)
             return 0;
-        printLine(complaint(answer, QStringLiteral("--") + ProgramArguments::optionName(given.command)));
+        printLine(complaint(answer, QStringLiteral("--") + QLatin1String(commandRow(given.command).option)));
         return 1;
     }
     if (given.action != ProgramArguments::Action::Run || given.paths.isEmpty())

@@ -29,7 +29,7 @@ struct Answer
     QString detail;
 };
 
-Answer send(ProgramArguments::Command command);
+Answer send(Command command);
 Answer open(const QList<QByteArray> &paths, const QByteArray &workingFolder, const QString &activationToken);
 
 // What the command line asks of the running copy, with the exit code the

@@ -23,7 +23,7 @@ QByteArray keyBytes(const QString &key)
 
 QString snapshotKey()
 {
-    return QLatin1String(SettingsKeys::Snapshot);
+    return SettingsKeys::Snapshot.key();
 }
 
 }

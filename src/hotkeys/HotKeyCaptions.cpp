@@ -18,14 +18,14 @@ QString HotKeyCaptions::caption(const QString &designed) const
 {
     if (!m_followDesktop)
         return designed;
-    static const QRegularExpression key(QStringLiteral(" \\(Ctrl\\+Shift\\+([A-Z])\\)$"));
+    static const QRegularExpression key(QStringLiteral(" \\(Ctrl\\+Shift\\+([A-Za-z]+)\\)$"));
     const QRegularExpressionMatch match = key.match(designed);
     if (!match.hasMatch())
         return designed;
-    // The caption advertises the row of its letter (X, not V, for start/stop).
-    const char letter = static_cast<char>(match.captured(1).at(0).toLower().unicode());
+    // The caption advertises the row of its key (X, not V, for start/stop).
+    const QString keyName = match.captured(1);
     for (std::size_t row = 0; row < HotKeyTable.size(); ++row) {
-        if (HotKeyTable[row].keysym != static_cast<std::uint32_t>(letter))
+        if (keyName != QLatin1String(HotKeyTable[row].keyName))
             continue;
         const QString text = designed.left(match.capturedStart());
         if (m_triggers[row].isEmpty())

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HotKeyTable.h"
+#include "commands/Command.h"
 
 #include <array>
 #include <cstdint>

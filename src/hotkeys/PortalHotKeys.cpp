@@ -55,7 +55,7 @@ PortalHotKeys::~PortalHotKeys()
 
 QString PortalHotKeys::preferredTrigger(int row)
 {
-    return QStringLiteral("CTRL+SHIFT+") + QChar(static_cast<char16_t>(HotKeyTable.at(row).keysym));
+    return QStringLiteral("CTRL+SHIFT+") + QLatin1String(HotKeyTable.at(row).keyName);
 }
 
 int PortalHotKeys::rowOf(const QString &shortcutId)

@@ -125,7 +125,7 @@ void SectionSequencer::chooseItem(ErrorTrap &trap, bool Backward)
     if (trap.test(108, [&] { return m_state.PendingItem != 0; })) {
         trap.step(110, [&] { m_playList.setCurrent(m_state.PendingItem); });
         trap.step(112, [&] { m_state.PendingItem = 0; });
-    } else if (trap.test(114, [&] { return m_host.playMode() == SequencerHost::PlayMode::Random; })) {
+    } else if (trap.test(114, [&] { return m_host.playMode() == PlayMode::Random; })) {
         int count = 0;
         int r = 0;
         trap.step(116, [&] {
@@ -136,7 +136,7 @@ void SectionSequencer::chooseItem(ErrorTrap &trap, bool Backward)
             trap.step(120, [&] { r = GenerateRandomNumber(count); });
         trap.step(122, [&] { m_playList.setCurrent(r); });
     } else if (trap.test(124, [&] {
-                   return m_host.playMode() == SequencerHost::PlayMode::InOrder && !m_state.HoldCurrentItem;
+                   return m_host.playMode() == PlayMode::InOrder && !m_state.HoldCurrentItem;
                })) {
         const int count = m_playList.count();
         const int current = m_playList.current();
@@ -178,7 +178,7 @@ SectionSequencer::Outcome SectionSequencer::startSection(ErrorTrap &trap, const 
             m_player.Play();
     });
     trap.step(168, [&] { m_host.enableSectionTimer(); });
-    trap.step(170, [&] { m_host.GoToItem(path); });
+    trap.step(170, [&] { m_host.onSectionStarted(path); });
     prepareNext();
     return Outcome::Started;
 }
@@ -225,7 +225,7 @@ bool SectionSequencer::everyFileFailed(const QString &path)
 // other file of the play list can come.
 bool SectionSequencer::choiceStaysOn() const
 {
-    return m_host.playMode() == SequencerHost::PlayMode::Neither;
+    return m_host.playMode() == PlayMode::Neither;
 }
 
 void SectionSequencer::stopRun()
@@ -238,6 +238,12 @@ void SectionSequencer::stopRun()
     if (m_runStopped)
         m_runStopped();
     m_boxes.message(QLatin1String(NothingPlayable));
+}
+
+void SectionSequencer::playNext(int position)
+{
+    m_state.HoldCurrentItem = true;
+    m_state.PendingItem = position;
 }
 
 int SectionSequencer::GenerateRandomNumber(int n)
@@ -320,15 +326,15 @@ int SectionSequencer::followingItem(int from)
 {
     const int count = m_playList.count();
     switch (m_host.playMode()) {
-    case SequencerHost::PlayMode::Random: {
+    case PlayMode::Random: {
         int r = GenerateRandomNumber(count);
         while (count > 1 && r == from)
             r = GenerateRandomNumber(count);
         return r;
     }
-    case SequencerHost::PlayMode::InOrder:
+    case PlayMode::InOrder:
         return from < count ? from + 1 : 1;
-    case SequencerHost::PlayMode::Neither:
+    case PlayMode::Neither:
         break;
     }
     return from;
@@ -410,7 +416,7 @@ bool SectionSequencer::takePrepared(ErrorTrap &trap, bool Backward)
     }
     // In order, Previous moves the other way; every other call chooses as a
     // section end does.
-    const bool backwardInOrder = Backward && m_host.playMode() == SequencerHost::PlayMode::InOrder;
+    const bool backwardInOrder = Backward && m_host.playMode() == PlayMode::InOrder;
     if (backwardInOrder || !preparedStillHolds()) {
         dropPrepared();
         return false;
@@ -430,14 +436,14 @@ void SectionSequencer::startPrepared(ErrorTrap &trap)
     m_prepared.reset();
     m_waiting = false;
     m_failedInARow.clear();
-    const int step = m_host.playMode() == SequencerHost::PlayMode::Random ? 122 : 130;
+    const int step = m_host.playMode() == PlayMode::Random ? 122 : 130;
     trap.step(step, [&] { m_playList.setCurrent(prepared.chosen); });
     trap.step(132, [&] { m_state.HoldCurrentItem = false; });
     trap.step(144, [&] { m_state.IsPlaying = true; });
     trap.step(146, [&] { m_player.playPrepared(); });
     trap.step(158, [&] { m_state.SectionEnd = prepared.sectionEnd; });
     trap.step(168, [&] { m_host.enableSectionTimer(); });
-    trap.step(170, [&] { m_host.GoToItem(prepared.path); });
+    trap.step(170, [&] { m_host.onSectionStarted(prepared.path); });
     prepareNext();
 }
 

@@ -44,8 +44,17 @@ public:
     SectionSequencer(const SectionSequencer &) = delete;
     SectionSequencer &operator=(const SectionSequencer &) = delete;
 
-    PlaybackState &state() { return m_state; }
-    const PlaybackState &state() const { return m_state; }
+    // A run of sections was started and not stopped; true while paused.
+    bool isRunning() const { return m_state.IsPlaying; }
+    // Whole seconds at which the current section ends.
+    qint32 sectionEnd() const { return m_state.SectionEnd; }
+    // In-order play plays the current item again instead of moving on.
+    void holdCurrentItem() { m_state.HoldCurrentItem = true; }
+    // The item at this position plays at the next turn, whatever the order
+    // (a click on a file-list entry).
+    void playNext(int position);
+    // The run is over: the section timer starts nothing until the next command.
+    void endRun() { m_state.IsPlaying = false; }
 
     void PlayTheFile(bool Backward, bool Navigate);
     // Whole number from 1 to n.
@@ -72,7 +81,7 @@ private:
         int count = 0;
         int current = 0;
         QString currentPath;
-        SequencerHost::PlayMode mode = SequencerHost::PlayMode::Neither;
+        PlayMode mode = PlayMode::Neither;
         QString seconds;
         bool hold = false;
         qint32 pending = 0;

@@ -1,21 +1,21 @@
 #pragma once
 
+#include "PlayMode.h"
+
 #include <QString>
 
-// What the sequencer needs of the window.
+// What the sequencer needs of whoever runs it: the options it reads at each
+// turn, the section timer, and where a started section is told.
 class SequencerHost
 {
 public:
-    enum class PlayMode { Random, InOrder, Neither };
-
     virtual ~SequencerHost() = default;
 
-    // "Play randomly" selected: Random; "Play in order": InOrder.
     virtual PlayMode playMode() const = 0;
     // The seconds box exactly as typed.
     virtual QString secondsText() const = 0;
     // Starts the 100 ms section timer that calls tmrTimer_Timer.
     virtual void enableSectionTimer() = 0;
-    // Marks the playing file in the file list, when it stands there.
-    virtual void GoToItem(const QString &path) = 0;
+    // A section of this file has just started.
+    virtual void onSectionStarted(const QString &path) = 0;
 };

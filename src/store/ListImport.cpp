@@ -7,8 +7,8 @@
 
 bool importLists(SettingsStore &settings, ListStore &store)
 {
-    const QString filesKey = QLatin1String(SettingsKeys::Files);
-    const QString foldersKey = QLatin1String(SettingsKeys::FolderList);
+    const QString filesKey = SettingsKeys::Files.key();
+    const QString foldersKey = SettingsKeys::FolderList.key();
     if (!store.keeps(ListStore::Which::Files) || !store.keeps(ListStore::Which::Folders)) {
         const auto asStored = [](const QString &) { return true; };
         const QStringList files = store.keeps(ListStore::Which::Files)

@@ -21,8 +21,8 @@ struct AddRoom
     ListDrops drops{room.fileList, room.folderList, room.boxes, room.runner, room.rebuilder};
     QSignalSpy rebuilt{&room.rebuilder, &PlayListRebuilder::rebuilt};
 
-    QString stored(const char *key) const
+    QString stored(const SettingKey &key) const
     {
-        return SettingsStore().get(QLatin1String(key), QStringLiteral("<absent>"));
+        return SettingsStore().get(key.key(), QStringLiteral("<absent>"));
     }
 };

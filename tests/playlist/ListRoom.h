@@ -3,7 +3,6 @@
 #include "ListingGate.h"
 #include "PathListModel.h"
 #include "PlayList.h"
-#include "PointerState.h"
 #include "commands/ListCommands.h"
 #include "rebuild/PlayListRebuilder.h"
 #include "support/RecordingMessageBoxes.h"
@@ -16,12 +15,11 @@ struct ListRoom
     PathListModel fileList;
     PathListModel folderList;
     PlayList playList;
-    PointerState pointer;
     RecordingMessageBoxes boxes;
     ListingGate gate;
-    ListJobRunner runner{pointer};
+    ListJobRunner runner;
     PlayListRebuilder rebuilder{fileList, folderList, playList, boxes, runner};
-    ListCommands commands{fileList, folderList, pointer, boxes, rebuilder};
+    ListCommands commands{fileList, folderList, boxes, runner, rebuilder};
 
     ListRoom() { rebuilder.setBuilder(PlayListBuilder(gate.lister())); }
 

@@ -105,8 +105,8 @@ private slots:
         QFETCH(int, command);
         QFETCH(int, rebuilds);
         AddRoom r;
-        r.settings.save(QLatin1String(SettingsKeys::LastFolder), QStringLiteral("/was/here"));
-        r.settings.save(QLatin1String(SettingsKeys::LastFolderDot), QStringLiteral("/was/there"));
+        r.settings.save(SettingsKeys::LastFolder, QStringLiteral("/was/here"));
+        r.settings.save(SettingsKeys::LastFolderDot, QStringLiteral("/was/there"));
         r.room.fileList.append("/f.mp3");
         r.room.folderList.append("/d/");
         QSignalSpy pointer(&r.room.pointer, &PointerState::changed);
@@ -151,7 +151,7 @@ private slots:
         QVERIFY(r.room.settle());
 
         // Read afresh every time, so a value changed meanwhile counts.
-        r.settings.save(QLatin1String(SettingsKeys::LastFolder), tree.path("Elsewhere"));
+        r.settings.save(SettingsKeys::LastFolder, tree.path("Elsewhere"));
         r.commands.PushButton2_Click();
         r.commands.PushButton15_Click();
         QCOMPARE(r.choosers.foldersAsked[3].startFolder, tree.path("Elsewhere"));

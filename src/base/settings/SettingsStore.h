@@ -1,6 +1,7 @@
 #pragma once
 
 #include "names/ProductName.h"
+#include "settings/SettingsKeys.h"
 #include <QHash>
 #include <QString>
 #include <functional>
@@ -29,10 +30,13 @@ public:
     static QString defaultPath();
 
     QString get(const QString &key, const QString &defaultValue = QString()) const;
+    // The stored value, or the key's default.
+    QString get(const SettingKey &key) const { return get(key.key(), key.fallback()); }
     bool contains(const QString &key) const;
     // Visible at once to every store of this file in the process; on disk
     // after the next sync.
     void save(const QString &key, const QString &value);
+    void save(const SettingKey &key, const QString &value) { save(key.key(), value); }
     void remove(const QString &key);
     // Writes what is not yet on disk. A file or folder deleted meanwhile is
     // made again with every value the store holds. False when that write failed; writeError() then says why.

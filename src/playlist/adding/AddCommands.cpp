@@ -39,7 +39,7 @@ AddCommands::AddCommands(PathListModel &fileList, PathListModel &folderList, Set
 {
 }
 
-void AddCommands::PushButton5_Click()
+void AddCommands::addFiles()
 {
     ErrorTrap trap(m_boxes, Form1Module, QStringLiteral("PushButton5_Click"));
     QStringList chosen;
@@ -66,18 +66,18 @@ void AddCommands::PushButton5_Click()
     trap.step(108, [&] { m_rebuilder.CorrelateListviewsWrapper(); });
 }
 
-QString AddCommands::browseRemembered(const char *key, int line, ErrorTrap &trap)
+QString AddCommands::browseRemembered(const SettingKey &key, int line, ErrorTrap &trap)
 {
     QString start;
-    trap.step(line, [&] { start = m_settings.get(QLatin1String(key)); });
+    trap.step(line, [&] { start = m_settings.get(key); });
     QString chosen;
     trap.step(line + 2, [&] { chosen = m_choosers.chooseFolder(QLatin1String(Choosers::FolderPrompt), start); });
     if (!chosen.isEmpty())
-        trap.step(line + 4, [&] { m_settings.save(QLatin1String(key), chosen); });
+        trap.step(line + 4, [&] { m_settings.save(key, chosen); });
     return chosen;
 }
 
-void AddCommands::PushButton2_Click()
+void AddCommands::addFolderTreeFiles()
 {
     ErrorTrap trap(m_boxes, Form1Module, QStringLiteral("PushButton2_Click"));
     const QStringList patterns = m_rule.patterns();
@@ -113,7 +113,7 @@ void AddCommands::AddFolderTreeFiles(const QString &folder, const QStringList &p
     });
 }
 
-void AddCommands::PushButton15_Click()
+void AddCommands::addFolders()
 {
     ErrorTrap trap(m_boxes, Form1Module, QStringLiteral("PushButton15_Click"));
     const QString chosen = browseRemembered(SettingsKeys::LastFolderDot, 100, trap);
@@ -122,7 +122,7 @@ void AddCommands::PushButton15_Click()
     trap.step(112, [&] { m_rebuilder.CorrelateListviewsWrapper(); });
 }
 
-void AddCommands::PushButton21_Click()
+void AddCommands::addSubfolders()
 {
     ErrorTrap trap(m_boxes, Form1Module, QStringLiteral("PushButton21_Click"));
     const QString chosen = browseRemembered(SettingsKeys::LastFolderDot, 100, trap);

@@ -13,6 +13,7 @@ class MessageBoxes;
 class PathListModel;
 class PlayListRebuilder;
 class SettingsStore;
+struct SettingKey;
 
 // The four add buttons. Each asks its chooser, appends to its list and asks
 // for a rebuild of the play list; a cancel in "Add All MP3 File(s) In Folder"
@@ -32,13 +33,13 @@ public:
 
     // "Add MP3 File(s)": one chosen file is appended as returned, several
     // are cleaned, in the dialog's order.
-    void PushButton5_Click();
+    void addFiles();
     // "Add All MP3 File(s) In Folder": every accepted music file of the folder tree.
-    void PushButton2_Click();
+    void addFolderTreeFiles();
     // "Add Folder(s)": the folder as a folder-list entry.
-    void PushButton15_Click();
+    void addFolders();
     // "Add All Subfolders In Folder": the folder and every folder beneath it.
-    void PushButton21_Click();
+    void addSubfolders();
 
     // Appends the accepted files of the folder tree that match the patterns
     // to the file list once the walk on the worker is over; reports under
@@ -47,7 +48,7 @@ public:
                             bool rebuild);
 
 private:
-    QString browseRemembered(const char *key, int line, ErrorTrap &trap);
+    QString browseRemembered(const SettingKey &key, int line, ErrorTrap &trap);
 
     PathListModel &m_fileList;
     PathListModel &m_folderList;

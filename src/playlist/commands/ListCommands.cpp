@@ -1,27 +1,27 @@
 #include "commands/ListCommands.h"
 
 #include "PathListModel.h"
-#include "PointerState.h"
 #include "rebuild/PlayListRebuilder.h"
 #include "trap/ErrorTrap.h"
 #include "trap/MessageBoxes.h"
+#include "work/ListJobRunner.h"
 
-ListCommands::ListCommands(PathListModel &fileList, PathListModel &folderList, PointerState &pointer,
-                           MessageBoxes &boxes, PlayListRebuilder &rebuilder)
+ListCommands::ListCommands(PathListModel &fileList, PathListModel &folderList, MessageBoxes &boxes,
+                           const ListJobRunner &jobs, PlayListRebuilder &rebuilder)
     : m_fileList(fileList)
     , m_folderList(folderList)
-    , m_pointer(pointer)
     , m_boxes(boxes)
+    , m_jobs(jobs)
     , m_rebuilder(rebuilder)
 {
 }
 
-void ListCommands::PushButton11_Click()
+void ListCommands::clearFileList()
 {
     clearUnderTrap(m_fileList, "PushButton11_Click");
 }
 
-void ListCommands::PushButton10_Click()
+void ListCommands::clearFolderList()
 {
     clearUnderTrap(m_folderList, "PushButton10_Click");
 }
@@ -29,26 +29,15 @@ void ListCommands::PushButton10_Click()
 void ListCommands::clearUnderTrap(PathListModel &list, const char *procedure)
 {
     ErrorTrap trap(m_boxes, QStringLiteral("Form1"), QLatin1String(procedure));
-    if (trap.test(100, [&] { return m_pointer.isBusy(); }))
+    if (trap.test(100, [&] { return m_jobs.isBusy(); }))
         return;
     trap.step(102, [&] { list.clear(); });
     trap.step(104, [&] { m_rebuilder.CorrelateListviewsWrapper(); });
 }
 
-void ListCommands::ListView3_DblClick()
-{
-    removeSelectedFolder();
-}
-
-void ListCommands::ListView3_KeyDown(int key)
-{
-    if (key == Qt::Key_Delete)
-        removeSelectedFolder();
-}
-
 void ListCommands::removeSelectedFolder()
 {
-    if (m_pointer.isBusy())
+    if (m_jobs.isBusy())
         return;
     // With nothing selected there is nothing to remove; the rebuild still runs.
     if (!m_folderList.isEmpty() && m_folderList.selectedPosition() > 0)

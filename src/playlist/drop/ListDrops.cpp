@@ -27,7 +27,7 @@ ListDrops::ListDrops(PathListModel &fileList, PathListModel &folderList, Message
 {
 }
 
-void ListDrops::ListView1_OLEDragDrop(const QStringList &paths)
+void ListDrops::dropOnFileList(const QStringList &paths)
 {
     QList<std::pair<QString, DropKind>> dropped;
     bool anyFolder = false;
@@ -86,7 +86,7 @@ void ListDrops::ListView1_OLEDragDrop(const QStringList &paths)
     });
 }
 
-void ListDrops::ListView3_OLEDragDrop(const QStringList &paths)
+void ListDrops::dropOnFolderList(const QStringList &paths)
 {
     QStringList folders;
     QStringList files;

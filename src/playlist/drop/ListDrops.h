@@ -23,12 +23,12 @@ public:
     // accepted file beneath it, of any type; the drop's order is kept, and
     // one rebuild follows. A path that cannot be looked at is skipped.
     // Folders are walked and play lists read on the worker.
-    void ListView1_OLEDragDrop(const QStringList &paths);
+    void dropOnFileList(const QStringList &paths);
 
     // Drop on the folder list: a dropped folder becomes a folder-list entry,
     // the same as "Add Folder(s)" makes; a dropped file goes to the file list
     // as a drop there would add it. One rebuild follows.
-    void ListView3_OLEDragDrop(const QStringList &paths);
+    void dropOnFolderList(const QStringList &paths);
 
     // The pattern a dropped folder's files must match: every file.
     static constexpr const char *AllFiles = "*.*";

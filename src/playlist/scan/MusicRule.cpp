@@ -1,5 +1,7 @@
 #include "scan/MusicRule.h"
 
+#include <QMimeDatabase>
+
 namespace {
 
 constexpr const char *Mp3Extensions = "mp3";
@@ -30,6 +32,18 @@ QString MusicRule::chooserFilter() const
         return QLatin1String(Mp3Filter);
     return QLatin1String(AudioFilterName) + QStringLiteral(" (") + patterns().join(QLatin1Char(' '))
         + QLatin1Char(')');
+}
+
+QStringList MusicRule::mimeTypes() const
+{
+    const QMimeDatabase types;
+    QStringList out;
+    for (const QString &pattern : patterns()) {
+        const QMimeType type = types.mimeTypeForFile(QStringLiteral("a") + pattern.mid(1), QMimeDatabase::MatchExtension);
+        if (!type.isDefault() && !out.contains(type.name()))
+            out.append(type.name());
+    }
+    return out;
 }
 
 MusicRule MusicRule::fromSetting(const QString &value)

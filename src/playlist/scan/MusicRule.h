@@ -27,6 +27,8 @@ public:
     QStringList patterns() const;
     // The file chooser's filter: a description and the patterns.
     QString chooserFilter() const;
+    // The media types of the extensions taken, as the desktop names them.
+    QStringList mimeTypes() const;
 
     // The settings value "1" is all audio; anything else, MP3 only.
     static MusicRule fromSetting(const QString &value);

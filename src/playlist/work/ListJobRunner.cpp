@@ -1,10 +1,7 @@
 #include "work/ListJobRunner.h"
 
-#include "PointerState.h"
-
-ListJobRunner::ListJobRunner(PointerState &pointer, QObject *parent)
+ListJobRunner::ListJobRunner(QObject *parent)
     : QObject(parent)
-    , m_pointer(pointer)
     , m_workerContext(std::make_unique<QObject>())
 {
     m_thread.setObjectName(QStringLiteral("ListWorker"));
@@ -36,13 +33,20 @@ void ListJobRunner::enqueue(Start start, const QString &coalesceKey)
 void ListJobRunner::startNext()
 {
     if (m_queue.isEmpty()) {
-        m_pointer.setKind(PointerState::Default);
+        if (m_toldBusy) {
+            m_toldBusy = false;
+            emit busyChanged(false);
+        }
         emit idle();
         return;
     }
     const Pending job = m_queue.takeFirst();
     m_running = true;
-    m_pointer.setKind(PointerState::Hourglass);
+    // One change for a run of jobs, however many follow each other.
+    if (!m_toldBusy) {
+        m_toldBusy = true;
+        emit busyChanged(true);
+    }
     Work work = job.start();
     // Queued both ways: the work runs in the worker's event loop, and its
     // result comes back as an event to this object on the window's thread.

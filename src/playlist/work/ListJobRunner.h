@@ -8,8 +8,6 @@
 #include <functional>
 #include <memory>
 
-class PointerState;
-
 // Runs long list work (play-list rebuilds, folder scans) on one worker thread,
 // one job at a time and in the order asked, so two never interleave. A job has
 // three parts:
@@ -18,8 +16,8 @@ class PointerState;
 //   Work   runs on the worker and reads only those copies;
 //   Finish is what the work returns; it runs on the window's thread, where it
 //          may touch the lists and show boxes.
-// The pointer shows the hourglass from the first job's start until the last
-// queued job has finished, then the default arrow.
+// The runner is busy from the first job's start until the last queued job
+// has finished.
 class ListJobRunner : public QObject
 {
     Q_OBJECT
@@ -29,7 +27,7 @@ public:
     using Work = std::function<Finish()>;
     using Start = std::function<Work()>;
 
-    explicit ListJobRunner(PointerState &pointer, QObject *parent = nullptr);
+    explicit ListJobRunner(QObject *parent = nullptr);
     // Asks a running job to stop early (the scan checks between folders),
     // waits for it and drops its result and the queue.
     ~ListJobRunner() override;
@@ -47,6 +45,8 @@ signals:
     void jobFinished();
     // After the last queued job has finished.
     void idle();
+    // From the first job's start until the last queued job has finished.
+    void busyChanged(bool busy);
 
 private:
     struct Pending
@@ -58,9 +58,9 @@ private:
     void startNext();
     void finish(const Finish &done);
 
-    PointerState &m_pointer;
     QThread m_thread;
     std::unique_ptr<QObject> m_workerContext;
     QList<Pending> m_queue;
     bool m_running = false;
+    bool m_toldBusy = false;
 };

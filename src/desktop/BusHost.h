@@ -1,39 +1,37 @@
 #pragma once
 
+#include "commands/Command.h"
+#include "commands/RunState.h"
+#include "scan/MusicRule.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
 
 // What the program's services on the session bus (the media-player
-// interface, the commands to the running copy) need of the window. The
-// commands are the buttons' own handlers.
-class MprisHost
+// interface, the commands to the running copy) need of the program.
+class BusHost
 {
 public:
-    enum class Status { Stopped, Playing, Paused };
+    virtual ~BusHost() = default;
 
-    virtual ~MprisHost() = default;
-
-    // As the two toggle buttons' captions show it.
-    virtual Status status() const = 0;
+    virtual RunState state() const = 0;
     // The file last loaded into the player; empty before the first section.
     virtual QString currentFile() const = 0;
     // Seconds, of the current file.
     virtual double duration() const = 0;
     virtual double position() const = 0;
 
-    // The volume slider, 0 to 100. Setting it runs the slider's own change.
+    // The volume slider, 0 to 100.
     virtual int volumeLevel() const = 0;
     virtual void setVolumeLevel(int level) = 0;
+    // What counts as music, so the bus says what can be opened.
+    virtual MusicRule musicRule() const = 0;
 
-    // False while a message box or a chooser is open: calls are then dropped,
-    // as a hot key is.
-    virtual bool acceptsCalls() const = 0;
-
-    virtual void startOrStop() = 0; // "Start Playing" / "Stop Playing"
-    virtual void pauseOrResume() = 0; // "Pause" / "Resume"
-    virtual void previous() = 0; // "Previous MP3"
-    virtual void next() = 0; // "Next MP3"
+    // False while a message box or a dialog is open, or a command runs:
+    // calls are then dropped, as a hot key is.
+    virtual bool acceptsCommands() const = 0;
+    virtual void give(Command command) = 0;
     // Shows the window in front. activationToken, when the caller has one
     // from the desktop, lets a Wayland compositor give it the focus.
     virtual void raise(const QString &activationToken) = 0;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MprisHost.h"
+#include "BusHost.h"
 
 #include <QObject>
 
@@ -9,22 +9,20 @@ class SkimSession;
 
 // The core as the bus sees it (the media-player interface and the commands to
 // the running copy). Only Raise and Quit concern the window.
-class SessionMprisHost : public QObject, public MprisHost
+class SessionBusHost : public QObject, public BusHost
 {
 public:
-    SessionMprisHost(SkimSession &session, Form1 &window);
+    SessionBusHost(SkimSession &session, Form1 &window);
 
-    Status status() const override;
+    RunState state() const override;
     QString currentFile() const override;
     double duration() const override;
     double position() const override;
     int volumeLevel() const override;
     void setVolumeLevel(int level) override;
-    bool acceptsCalls() const override;
-    void startOrStop() override;
-    void pauseOrResume() override;
-    void previous() override;
-    void next() override;
+    MusicRule musicRule() const override;
+    bool acceptsCommands() const override;
+    void give(Command command) override;
     void raise(const QString &activationToken) override;
     void quit() override;
     void openPaths(const QList<QByteArray> &arguments, const QByteArray &workingFolder) override;

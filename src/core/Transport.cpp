@@ -1,0 +1,272 @@
+#include "Transport.h"
+
+#include "CommandGate.h"
+#include "Lists.h"
+#include "Options.h"
+#include "Player.h"
+#include "SectionSequencer.h"
+#include "VolumeScale.h"
+#include "trap/ErrorTrap.h"
+#include "trap/MessageBoxes.h"
+#include "work/PlayListWait.h"
+
+namespace {
+const QString Module = QStringLiteral("Form1");
+}
+
+Transport::Transport(Lists &lists, const Options &options, CommandGate &gate, RandomSource &random,
+                     MessageBoxes &boxes, QObject *parent)
+    : QObject(parent)
+    , m_lists(lists)
+    , m_options(options)
+    , m_gate(gate)
+    , m_random(random)
+    , m_boxes(boxes)
+{
+    m_tmrTimer.setObjectName(QStringLiteral("tmrTimer"));
+    m_tmrTimer.setInterval(100);
+    connect(&m_tmrTimer, &QTimer::timeout, this, &Transport::tmrTimer_Timer);
+    connect(&options, &Options::volumeLevelChanged, this, [this](int level) {
+        if (m_player)
+            m_player->setVolume(volumeOfLevel(level));
+    });
+    connect(&options, &Options::secondsTextChanged, this, [this] {
+        if (m_sequencer)
+            m_sequencer->secondsTextChanged();
+    });
+}
+
+Transport::~Transport()
+{
+    m_sequencer.reset();
+    m_player.reset();
+}
+
+void Transport::setPlayer(std::unique_ptr<Player> player)
+{
+    m_sequencer.reset();
+    m_player = std::move(player);
+    if (!m_player)
+        return;
+    m_player->setVolume(volumeOfLevel(m_options.volumeLevel()));
+    m_sequencer = std::make_unique<SectionSequencer>(*m_player, m_lists.playList(), m_random, m_boxes, *this);
+    // A run that stops by itself shows the stopped state, as Stop would.
+    m_sequencer->setRunStoppedHandler([this] { setState(RunState::Stopped); });
+}
+
+// ---- The commands ----
+
+void Transport::whenPlayListReady(const std::function<void()> &command)
+{
+    if (!m_sequencer)
+        return;
+    m_gate.run([this, command] {
+        // Commands given while the first play list is still being made wait
+        // for it, so nobody hears "No files added." about lists with files.
+        m_lists.playListWait().run([this, command] {
+            m_sequencer->transportCommandGiven();
+            command();
+            updateSectionTimer();
+        });
+    });
+}
+
+// The caption of the start button says what its press does; it shows the
+// run state, so the state decides.
+void Transport::startStop()
+{
+    whenPlayListReady([this] {
+        if (m_state == RunState::Stopped)
+            start();
+        else
+            stopNow();
+    });
+}
+
+void Transport::pauseResume()
+{
+    whenPlayListReady([this] {
+        if (m_state == RunState::Paused)
+            resume();
+        else
+            doPause();
+    });
+}
+
+void Transport::play()
+{
+    whenPlayListReady([this] {
+        if (m_state == RunState::Stopped)
+            start();
+        else if (m_state == RunState::Paused)
+            resume();
+    });
+}
+
+void Transport::pause()
+{
+    whenPlayListReady([this] {
+        if (m_state == RunState::Playing)
+            doPause();
+    });
+}
+
+void Transport::playPause()
+{
+    whenPlayListReady([this] {
+        if (m_state == RunState::Stopped)
+            start();
+        else if (m_state == RunState::Paused)
+            resume();
+        else
+            doPause();
+    });
+}
+
+void Transport::stop()
+{
+    whenPlayListReady([this] {
+        if (m_state != RunState::Stopped)
+            stopNow();
+    });
+}
+
+void Transport::previous()
+{
+    whenPlayListReady([this] { move(true, "PushButton6_Click"); });
+}
+
+void Transport::next()
+{
+    whenPlayListReady([this] { move(false, "PushButton7_Click"); });
+}
+
+void Transport::playEntry(int position)
+{
+    if (!m_sequencer || m_lists.fileList().isEmpty())
+        return;
+    // Entry i of the file list is item i of the play list only once a
+    // rebuild has finished, so a click during one waits for it.
+    m_lists.playListWait().runAfterListWork([this, position] {
+        m_sequencer->playNext(position);
+        startStop();
+    });
+}
+
+void Transport::playEntryNow(int position)
+{
+    if (!m_sequencer)
+        return;
+    m_lists.playListWait().runAfterListWork([this, position] {
+        if (position > m_lists.fileList().count())
+            return;
+        m_sequencer->playNext(position);
+        next();
+    });
+}
+
+void Transport::holdCurrentItem()
+{
+    if (m_sequencer)
+        m_sequencer->holdCurrentItem();
+}
+
+void Transport::halt()
+{
+    if (m_player && m_player->State() != Player::Stopped)
+        m_player->StopPlaying();
+}
+
+// ---- The steps of each command ----
+
+void Transport::start()
+{
+    ErrorTrap trap(m_boxes, Module, QStringLiteral("PushButton1_Click"));
+    if (trap.test(102, [&] { return m_sequencer->isRunning(); })) {
+        trap.step(104, [&] { m_boxes.message(QLatin1String(StopFirst)); });
+        return;
+    }
+    trap.step(106, [&] { setState(RunState::Playing); });
+    trap.step(108, [&] { m_sequencer->PlayTheFile(false, false); });
+}
+
+void Transport::stopNow()
+{
+    ErrorTrap trap(m_boxes, Module, QStringLiteral("PushButton1_Click"));
+    trap.step(110, [&] { setState(RunState::Stopped); });
+    trap.step(112, [&] { m_player->StopPlaying(); });
+    trap.step(114, [&] { m_sequencer->endRun(); });
+}
+
+void Transport::doPause()
+{
+    ErrorTrap trap(m_boxes, Module, QStringLiteral("PushButton4_Click"));
+    if (trap.test(102, [&] { return !m_sequencer->isRunning(); })) {
+        trap.step(104, [&] { m_boxes.message(QLatin1String(StartFirst)); });
+        return;
+    }
+    trap.step(106, [&] { m_player->Pause(); });
+    trap.step(108, [&] { setState(RunState::Paused); });
+}
+
+void Transport::resume()
+{
+    ErrorTrap trap(m_boxes, Module, QStringLiteral("PushButton4_Click"));
+    trap.step(110, [&] { setState(RunState::Playing); });
+    trap.step(112, [&] { m_player->Play(); });
+}
+
+// Previous and Next work in every state and leave it playing, whatever the
+// sequencer made of the move.
+void Transport::move(bool backward, const char *procedure)
+{
+    ErrorTrap trap(m_boxes, Module, QLatin1String(procedure));
+    trap.step(100, [&] { m_sequencer->PlayTheFile(backward, true); });
+    trap.step(102, [&] { setState(RunState::Playing); });
+}
+
+void Transport::setState(RunState state)
+{
+    m_state = state;
+    // Shown before any box the command shows, as the user sees it.
+    emit stateChanged(state);
+}
+
+// ---- The sequencer's side ----
+
+PlayMode Transport::playMode() const
+{
+    return m_options.playMode();
+}
+
+QString Transport::secondsText() const
+{
+    return m_options.secondsText();
+}
+
+void Transport::enableSectionTimer()
+{
+    if (!m_tmrTimer.isActive())
+        m_tmrTimer.start();
+}
+
+void Transport::onSectionStarted(const QString &path)
+{
+    emit sectionStarted(path);
+}
+
+void Transport::tmrTimer_Timer()
+{
+    if (!m_sequencer)
+        return;
+    m_sequencer->tmrTimer_Timer();
+    updateSectionTimer();
+}
+
+void Transport::updateSectionTimer()
+{
+    if (m_player && m_player->State() == Player::Playing)
+        enableSectionTimer();
+    else
+        m_tmrTimer.stop();
+}

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "SequencerHost.h"
+#include "commands/RunState.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+class CommandGate;
+class Lists;
+class MessageBoxes;
+class Options;
+class Player;
+class RandomSource;
+class SectionSequencer;
+
+// Playback as the user commands it: start, stop, pause, resume, previous,
+// next and a file-list entry played next, over the player and the sequencer
+// that picks each section. It owns the run state the toggles show and
+// decide by, and the section timer, which runs only while something plays.
+// Commands given while the first play list is being made wait for it.
+class Transport : public QObject, public SequencerHost
+{
+    Q_OBJECT
+
+public:
+    static constexpr const char *StopFirst = "Please stop playing first.";
+    static constexpr const char *StartFirst = "Please start playing first.";
+
+    Transport(Lists &lists, const Options &options, CommandGate &gate, RandomSource &random, MessageBoxes &boxes,
+              QObject *parent = nullptr);
+    ~Transport() override;
+
+    // Made at its start-up step; every command before it does nothing.
+    void setPlayer(std::unique_ptr<Player> player);
+    // Null until made.
+    const Player *player() const { return m_player.get(); }
+
+    RunState state() const { return m_state; }
+
+    // The toggles, as a button, a hot key or a later start gives them.
+    void startStop();
+    void pauseResume();
+    // What the media-player interface asks for by name.
+    void play();
+    void pause();
+    void playPause();
+    void stop();
+    void previous();
+    void next();
+    // Plays this file-list entry (1-based) next, as a click on it does:
+    // stopped, it starts there; playing or paused, it stops and the entry
+    // waits for the next start, previous or next.
+    void playEntry(int position);
+    // The entry plays next in any state, as "Next" would move to it.
+    void playEntryNow(int position);
+    // In-order play starts with the current item.
+    void holdCurrentItem();
+    // The player stops at once, as the program closes; nothing else changes.
+    void halt();
+
+signals:
+    void stateChanged(RunState state);
+    // A section of this file has just started.
+    void sectionStarted(const QString &path);
+
+private:
+    // SequencerHost
+    PlayMode playMode() const override;
+    QString secondsText() const override;
+    void enableSectionTimer() override;
+    void onSectionStarted(const QString &path) override;
+
+    // Runs now, or once the first play list is made.
+    void whenPlayListReady(const std::function<void()> &command);
+    void start();
+    void stopNow();
+    void doPause();
+    void resume();
+    void move(bool backward, const char *procedure);
+    void setState(RunState state);
+    void tmrTimer_Timer();
+    // The timer runs only while something plays, so a stopped or paused
+    // program does no work.
+    void updateSectionTimer();
+
+    Lists &m_lists;
+    const Options &m_options;
+    CommandGate &m_gate;
+    RandomSource &m_random;
+    MessageBoxes &m_boxes;
+    std::unique_ptr<Player> m_player;
+    std::unique_ptr<SectionSequencer> m_sequencer;
+    QTimer m_tmrTimer;
+    RunState m_state = RunState::Stopped;
+};
