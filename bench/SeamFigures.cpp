@@ -28,7 +28,7 @@ public:
     PlayMode playMode() const override { return mode; }
     QString secondsText() const override { return seconds; }
     void enableSectionTimer() override {}
-    void GoToItem(const QString &) override { ++started; }
+    void onSectionStarted(const QString &) override { ++started; }
 };
 
 // The real player and sequencer, playing through the sound server.
@@ -236,7 +236,7 @@ Commands commands(const SoundServer &server, const QString &silentFile, const QS
         {
             Rig rig({toneFile, silentFile});
             rig.host.seconds = QStringLiteral("5");
-            rig.sequencer.state().PendingItem = 2;
+            rig.sequencer.playNext(2);
             rig.sequencer.PlayTheFile(false, false);
             Rig::run(800);
             timed(out.previous, [&] {

@@ -105,7 +105,7 @@ public:
         if (!sectionTimer->isActive())
             sectionTimer->start();
     }
-    void GoToItem(const QString &) override
+    void onSectionStarted(const QString &) override
     {
         if (onMarked)
             onMarked();
@@ -187,7 +187,7 @@ Run runSections(const QStringList &files, const QHash<QString, QString> &kinds, 
         Section &s = run.sections.back();
         s.kind = kinds.value(player.fileName());
         s.start = player.Position();
-        s.end = qMin(double(sequencer.state().SectionEnd), player.duration());
+        s.end = qMin(double(sequencer.sectionEnd()), player.duration());
     };
 
     QTimer::singleShot(0, [&] { sequencer.PlayTheFile(false, false); });

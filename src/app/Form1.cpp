@@ -46,6 +46,7 @@ Form1::Form1(SkimSession &session, QWidget *parent)
     , m_lists(session.lists())
     , m_transport(session.transport())
     , m_options(session.options())
+    , m_Timer1(this)
     , m_keyCaptions(std::make_unique<HotKeyCaptions>())
 {
     setObjectName(QStringLiteral("Form1"));
@@ -316,8 +317,7 @@ void Form1::Slider1_Change(int level)
 
 void Form1::ListView1_Click()
 {
-    if (m_session.gate().accepts())
-        m_transport.playEntry(m_lists.fileList().selectedPosition());
+    m_transport.playEntry(m_lists.fileList().selectedPosition());
 }
 
 void Form1::ListView3_DblClick()

@@ -53,6 +53,9 @@ public:
     // signal, the logout), which never waits on a box.
     void Form_QueryUnload(bool fromOutside = false);
 
+    // The core this window shows.
+    SkimSession &session() { return m_session; }
+
     // Timer1's first tick after the window shows arms the hot keys here,
     // under its own error trap.
     void setHotKeyArming(std::function<void(ErrorTrap &)> arm) { m_armHotKeys = std::move(arm); }

@@ -22,6 +22,8 @@ Lists::Lists(Services services, QObject *parent)
     MessageBoxes &boxes = m_services.boxes;
     m_jobs = std::make_unique<ListJobRunner>();
     m_rebuilder = std::make_unique<PlayListRebuilder>(m_fileList, m_folderList, m_playList, boxes, *m_jobs);
+    if (m_services.listFiles)
+        m_rebuilder->setBuilder(PlayListBuilder(m_services.listFiles));
     m_playListWait = std::make_unique<PlayListWait>(m_playList, *m_jobs);
     m_editing = std::make_unique<ListCommands>(m_fileList, m_folderList, boxes, *m_jobs, *m_rebuilder);
     m_adding = std::make_unique<AddCommands>(m_fileList, m_folderList, m_services.settings, boxes,

@@ -40,6 +40,8 @@ public:
         QString programFolder;
         // Shows a folder in the user's file manager.
         std::function<void(const QString &)> openFolder;
+        // How the rebuild lists a folder's files; the file system's own when empty.
+        std::function<QStringList(const QString &, const QString &)> listFiles;
     };
 
     explicit Lists(Services services, QObject *parent = nullptr);

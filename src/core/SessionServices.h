@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -33,4 +34,7 @@ struct SessionServices
     // A dialog of the window (a chooser) is open. Boxes are known to the core
     // through MessageBoxes already.
     std::function<bool()> dialogOpen;
+    // Lists a folder's files matching a pattern for the rebuild; left empty,
+    // the file system is read (tests hand in a listing they can hold up).
+    std::function<QStringList(const QString &folder, const QString &pattern)> listFiles;
 };

@@ -21,7 +21,8 @@ SkimSession::SkimSession(SessionServices services, QObject *parent)
     m_options = std::make_unique<Options>(*m_services.settings);
     m_gate = std::make_unique<CommandGate>(boxes, m_services.dialogOpen);
     m_lists = std::make_unique<Lists>(Lists::Services{*m_services.settings, boxes, *m_services.choosers, *m_gate,
-                                                      *m_options, m_services.programFolder, m_services.openFolder});
+                                                      *m_options, m_services.programFolder, m_services.openFolder,
+                                                      m_services.listFiles});
     m_transport = std::make_unique<Transport>(*m_lists, *m_options, *m_gate, *m_services.random, boxes);
     m_lifecycle = std::make_unique<Lifecycle>(
         Lifecycle::Services{*m_services.settings, *m_services.lists, boxes, *m_options, *m_gate, *m_lists,

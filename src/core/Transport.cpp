@@ -22,6 +22,7 @@ Transport::Transport(Lists &lists, const Options &options, CommandGate &gate, Ra
     , m_gate(gate)
     , m_random(random)
     , m_boxes(boxes)
+    , m_tmrTimer(this)
 {
     m_tmrTimer.setObjectName(QStringLiteral("tmrTimer"));
     m_tmrTimer.setInterval(100);
@@ -143,7 +144,7 @@ void Transport::next()
 
 void Transport::playEntry(int position)
 {
-    if (!m_sequencer || m_lists.fileList().isEmpty())
+    if (!m_sequencer || m_lists.fileList().isEmpty() || !m_gate.accepts())
         return;
     // Entry i of the file list is item i of the play list only once a
     // rebuild has finished, so a click during one waits for it.
@@ -252,6 +253,10 @@ void Transport::enableSectionTimer()
 
 void Transport::onSectionStarted(const QString &path)
 {
+    m_section.path = path;
+    m_section.length = m_player->duration();
+    m_section.start = m_sequencer->sectionStart();
+    m_section.end = qMin<double>(m_sequencer->sectionEnd(), m_section.length);
     emit sectionStarted(path);
 }
 

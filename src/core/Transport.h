@@ -41,6 +41,17 @@ public:
 
     RunState state() const { return m_state; }
 
+    // The section heard last: its file, where it starts and ends and how
+    // long the file is, in seconds. Empty before the first section.
+    struct Section
+    {
+        QString path;
+        double start = 0.0;
+        double end = 0.0;
+        double length = 0.0;
+    };
+    const Section &section() const { return m_section; }
+
     // The toggles, as a button, a hot key or a later start gives them.
     void startStop();
     void pauseResume();
@@ -96,4 +107,5 @@ private:
     std::unique_ptr<SectionSequencer> m_sequencer;
     QTimer m_tmrTimer;
     RunState m_state = RunState::Stopped;
+    Section m_section;
 };

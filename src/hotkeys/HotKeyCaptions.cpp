@@ -25,7 +25,7 @@ QString HotKeyCaptions::caption(const QString &designed) const
     // The caption advertises the row of its key (X, not V, for start/stop).
     const QString keyName = match.captured(1);
     for (std::size_t row = 0; row < HotKeyTable.size(); ++row) {
-        if (keyName != QLatin1String(HotKeyTable[row].keyName))
+        if (keyName.compare(QLatin1String(HotKeyTable[row].keyName), Qt::CaseInsensitive) != 0)
             continue;
         const QString text = designed.left(match.capturedStart());
         if (m_triggers[row].isEmpty())

@@ -168,7 +168,8 @@ SectionSequencer::Outcome SectionSequencer::startSection(ErrorTrap &trap, const 
         if (trap.test(154, [&] { return m_player.Position() < 0.0; }))
             trap.step(156, [&] { m_player.setPosition(0.0); });
     }
-    trap.step(158, [&] { m_state.SectionEnd = SectionPlan::sectionEnd(m_player.Position(), seconds); });
+    m_sectionStart = m_player.Position();
+    trap.step(158, [&] { m_state.SectionEnd = SectionPlan::sectionEnd(m_sectionStart, seconds); });
     if (trap.test(160, [&] { return SectionPlan::endsPastFile(m_state.SectionEnd, d); }))
         trap.step(162, [&] { m_state.SectionEnd = SectionPlan::endOfFile(d); });
     trap.step(164, [&] { m_player.setStopPosition(m_state.SectionEnd); });
@@ -389,6 +390,7 @@ void SectionSequencer::onPrepared()
         const int seconds = NumberConversion::toInt16(m_prepared->basis.seconds);
         const SectionPlan::Plan plan = SectionPlan::make(m_player.preparedDuration(), m_random.uniform(), seconds);
         m_player.setPreparedSection(plan.start, plan.end);
+        m_prepared->sectionStart = plan.start;
         m_prepared->sectionEnd = plan.end;
         m_prepared->planned = true;
     } catch (const std::exception &) {
@@ -441,6 +443,7 @@ void SectionSequencer::startPrepared(ErrorTrap &trap)
     trap.step(132, [&] { m_state.HoldCurrentItem = false; });
     trap.step(144, [&] { m_state.IsPlaying = true; });
     trap.step(146, [&] { m_player.playPrepared(); });
+    m_sectionStart = prepared.sectionStart;
     trap.step(158, [&] { m_state.SectionEnd = prepared.sectionEnd; });
     trap.step(168, [&] { m_host.enableSectionTimer(); });
     trap.step(170, [&] { m_host.onSectionStarted(prepared.path); });

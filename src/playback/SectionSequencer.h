@@ -48,8 +48,11 @@ public:
     bool isRunning() const { return m_state.IsPlaying; }
     // Whole seconds at which the current section ends.
     qint32 sectionEnd() const { return m_state.SectionEnd; }
-    // In-order play plays the current item again instead of moving on.
-    void holdCurrentItem() { m_state.HoldCurrentItem = true; }
+    // Where the current section started in its file, in seconds.
+    double sectionStart() const { return m_sectionStart; }
+    // In-order play plays the current item again instead of moving on (a run
+    // begins holding).
+    void holdCurrentItem(bool hold = true) { m_state.HoldCurrentItem = hold; }
     // The item at this position plays at the next turn, whatever the order
     // (a click on a file-list entry).
     void playNext(int position);
@@ -93,6 +96,7 @@ private:
         int chosen = 0; // the item the choice ended on, past files that failed
         QString path;
         bool planned = false;
+        double sectionStart = 0.0;
         qint32 sectionEnd = 0;
         bool startWhenReady = false;
     };
@@ -135,6 +139,7 @@ private:
     // A box dropped the prepared section; it is made again once the box is closed.
     bool m_prepareAfterBox = false;
     int m_waitingSeconds = 0;
+    double m_sectionStart = 0.0;
     // Paths that failed since the last section that started.
     QSet<QString> m_failedInARow;
     std::optional<Prepared> m_prepared;

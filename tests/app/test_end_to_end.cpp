@@ -1,6 +1,6 @@
 #include "Form1.h"
 #include "Program.h"
-#include "SkimSession.h"
+#include "support/CoreParts.h"
 #include "support/Controls.h"
 #include "Player.h"
 #include "SectionSequencer.h"
@@ -58,24 +58,25 @@ private slots:
         form.Form_Load();
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QTRY_COMPARE(form.session().playList().count(), 2);
+        QTRY_COMPARE(form.session().lists().playList().count(), 2);
 
         control<QPushButton>(form, "PushButton1")->click();
-        Player *player = form.session().player();
+        const Player *player = form.session().transport().player();
         QCOMPARE(player->fileName(), files[0]);
         // The file loads in the background; the section starts once it is in.
         QTRY_COMPARE(player->State(), 1);
         const double start = player->Position();
-        const int sectionEnd = form.session().sequencer()->state().SectionEnd;
+        QCOMPARE(form.session().transport().section().start, start);
+        const double sectionEnd = form.session().transport().section().end;
         QVERIFY2(sectionEnd - start > 0.4 && sectionEnd - start <= 1.5,
                  qPrintable(QStringLiteral("start %1, end %2").arg(start).arg(sectionEnd)));
-        QCOMPARE(form.session().fileList().selectedPosition(), 1);
+        QCOMPARE(form.session().lists().fileList().selectedPosition(), 1);
 
         // The position moves on as the section plays, then the next file starts unasked.
         QTRY_VERIFY_WITH_TIMEOUT(player->Position() > start + 0.2 || player->fileName() == files[1], 5000);
         QTRY_COMPARE_WITH_TIMEOUT(player->fileName(), files[1], 8000);
         QCOMPARE(player->State(), 1);
-        QCOMPARE(form.session().fileList().selectedPosition(), 2);
+        QCOMPARE(form.session().lists().fileList().selectedPosition(), 2);
         QCOMPARE(control<QPushButton>(form, "PushButton1")->text(), QStringLiteral("Stop Playing (Ctrl+Shift+X)"));
 
         // And round again to the first, still without a command.
@@ -84,7 +85,7 @@ private slots:
 
         control<QPushButton>(form, "PushButton1")->click();
         QCOMPARE(player->State(), 0);
-        QVERIFY(!form.session().sectionTimer().isActive());
+        QVERIFY(!sectionTimerRuns(form.session()));
     }
 };
 

@@ -59,7 +59,7 @@ Qt::DropAction drop(QTreeView *view, const QStringList &paths,
 
 bool settled(Form1 &form)
 {
-    return QTest::qWaitFor([&] { return !form.session().rebuilder().isBusy(); }, 10000);
+    return QTest::qWaitFor([&] { return !form.session().lists().isBusy(); }, 10000);
 }
 
 void mouse(QTreeView *view, QEvent::Type type, QPoint at, int screenY, Qt::MouseButtons held)
@@ -87,8 +87,8 @@ struct Shown
             QFile::copy(QStringLiteral(TESSALOOP_SOURCE_DIR "/assets/drag.ico"),
                         fx.programDir.path() + QStringLiteral("/drag.ico"));
         form = &fx.load();
-        form->session().fileList().appendMany(files);
-        form->session().rebuilder().CorrelateListviewsWrapper();
+        form->session().lists().fileList().appendMany(files);
+        form->session().lists().rebuild();
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form));
         QVERIFY(settled(*form));
@@ -121,8 +121,8 @@ private slots:
         control<QPushButton>(*s.form, "PushButton15")->click();
         control<QPushButton>(*s.form, "PushButton21")->click();
         QVERIFY(settled(*s.form));
-        QCOMPARE(s.form->session().fileList().items(), (QStringList{a, a, b}));
-        QCOMPARE(s.form->session().folderList().items(), (QStringList{dir + "/", dir + "/", dir + "/Sub/"}));
+        QCOMPARE(s.form->session().lists().fileList().items(), (QStringList{a, a, b}));
+        QCOMPARE(s.form->session().lists().folderList().items(), (QStringList{dir + "/", dir + "/", dir + "/Sub/"}));
         QCOMPARE(s.fx.stored(QStringLiteral("LastFolder")), dir);
         QCOMPARE(s.fx.stored(QStringLiteral("LastFolderDot")), dir);
         QCOMPARE(s.fx.stored(QStringLiteral("Files")), ListFormats::fileListText({a, a, b}));
@@ -169,8 +169,8 @@ private slots:
                 QCOMPARE(e.dropAction(), Qt::CopyAction);
         }
         if (!taken) {
-            QVERIFY(s.form->session().fileList().isEmpty());
-            QVERIFY(s.form->session().folderList().isEmpty());
+            QVERIFY(s.form->session().lists().fileList().isEmpty());
+            QVERIFY(s.form->session().lists().folderList().isEmpty());
         }
     }
 
@@ -186,21 +186,21 @@ private slots:
         touchFile(root + QStringLiteral("/A/.hidden.mp3"));
         const QString a2 = touchFile(root + QStringLiteral("/A/Deeper/track.flac"));
         const QString b1 = touchFile(root + QStringLiteral("/B/b.mp3"));
-        QSignalSpy rebuilt(&s.form->session().rebuilder(), &PlayListRebuilder::rebuilt);
+        QSignalSpy rebuilt(&s.form->session().lists(), &Lists::rebuilt);
 
         // A plain text file, appended as dropped; then the same file again.
         QCOMPARE(drop(control<QTreeView>(*s.form, "ListView1"), {text}), Qt::CopyAction);
         QCOMPARE(drop(control<QTreeView>(*s.form, "ListView1"), {text}), Qt::CopyAction);
         QVERIFY(settled(*s.form));
-        QCOMPARE(s.form->session().fileList().items(), (QStringList{"/earlier.mp3", text, text}));
+        QCOMPARE(s.form->session().lists().fileList().items(), (QStringList{"/earlier.mp3", text, text}));
 
         // Two folders in one drop: each tree once, in the drop's order, with
         // files of every type but none starting with "~" and none hidden.
         QCOMPARE(drop(control<QTreeView>(*s.form, "ListView1"), {root + "/B", root + "/A"}), Qt::CopyAction);
         QVERIFY(settled(*s.form));
-        QCOMPARE(s.form->session().fileList().items(), (QStringList{"/earlier.mp3", text, text, b1, a1, a2}));
-        QCOMPARE(s.form->session().folderList().count(), 0);
-        QCOMPARE(s.form->session().playList().items(), s.form->session().fileList().items());
+        QCOMPARE(s.form->session().lists().fileList().items(), (QStringList{"/earlier.mp3", text, text, b1, a1, a2}));
+        QCOMPARE(s.form->session().lists().folderList().count(), 0);
+        QCOMPARE(s.form->session().lists().playList().items(), s.form->session().lists().fileList().items());
         QCOMPARE(rebuilt.count(), 3);
         // Nothing dropped was touched.
         QVERIFY(QFile::exists(text) && QFile::exists(a1) && QFile::exists(b1));
@@ -215,10 +215,10 @@ private slots:
         const QString loose = touchFile(root + QStringLiteral("/loose.mp3"));
 
         QCOMPARE(drop(control<QTreeView>(*s.form, "ListView3"), {root + "/Album", loose}), Qt::CopyAction);
-        QCOMPARE(s.form->session().folderList().items(), QStringList{root + "/Album/"});
-        QCOMPARE(s.form->session().fileList().items(), QStringList{loose});
+        QCOMPARE(s.form->session().lists().folderList().items(), QStringList{root + "/Album/"});
+        QCOMPARE(s.form->session().lists().fileList().items(), QStringList{loose});
         QVERIFY(settled(*s.form));
-        QCOMPARE(s.form->session().playList().items(), (QStringList{loose, song}));
+        QCOMPARE(s.form->session().lists().playList().items(), (QStringList{loose, song}));
     }
 
     // "@" stands for the drop folder; the command line's working folder is
@@ -250,15 +250,15 @@ private slots:
         dropped.replace(QLatin1Char('@'), root);
 
         QCOMPARE(drop(control<QTreeView>(*s.form, "ListView3"), {dropped}), Qt::CopyAction);
-        QCOMPARE(s.form->session().folderList().count(), 1);
-        const QString entry = s.form->session().folderList().item(1);
+        QCOMPARE(s.form->session().lists().folderList().count(), 1);
+        const QString entry = s.form->session().lists().folderList().item(1);
         QVERIFY2(entry.endsWith(QLatin1Char('/')) && !entry.contains(QLatin1String("//")), qPrintable(entry));
 
         // Absolute, relative and as a file URL: each the drop's entry.
         const QStringList given{dropped, relative, QUrl::fromLocalFile(dropped).toString(QUrl::FullyEncoded)};
         s.form->session().addCommandLinePaths(given, s.fx.home.path());
-        QCOMPARE(s.form->session().folderList().items(), QStringList(4, entry));
-        QVERIFY(s.form->session().fileList().isEmpty());
+        QCOMPARE(s.form->session().lists().folderList().items(), QStringList(4, entry));
+        QVERIFY(s.form->session().lists().fileList().isEmpty());
         QVERIFY(s.fx.boxes.messages().isEmpty());
     }
 
@@ -271,11 +271,11 @@ private slots:
         mouse(view, QEvent::MouseButtonPress, rowCentre(view, 1), MidY, Qt::LeftButton);
         QCOMPARE(view->viewport()->cursor().shape(), Qt::BitmapCursor);
         mouse(view, QEvent::MouseMove, rowCentre(view, 4), MidY, Qt::LeftButton);
-        QCOMPARE(s.form->session().fileList().items(), (QStringList{"D", "B", "C", "A"}));
-        QCOMPARE(s.form->session().fileList().selectedPosition(), 4);
+        QCOMPARE(s.form->session().lists().fileList().items(), (QStringList{"D", "B", "C", "A"}));
+        QCOMPARE(s.form->session().lists().fileList().selectedPosition(), 4);
         mouse(view, QEvent::MouseMove, rowCentre(view, 3), MidY, Qt::LeftButton);
-        QCOMPARE(s.form->session().fileList().items(), (QStringList{"D", "B", "A", "C"}));
-        QCOMPARE(s.form->session().fileList().selectedPosition(), 3);
+        QCOMPARE(s.form->session().lists().fileList().items(), (QStringList{"D", "B", "A", "C"}));
+        QCOMPARE(s.form->session().lists().fileList().selectedPosition(), 3);
         // The order is saved once the drag ends, not at every step.
         QCoreApplication::processEvents();
         QCOMPARE(s.fx.stored(QStringLiteral("Files")), before);
@@ -284,8 +284,8 @@ private slots:
         QCOMPARE(view->viewport()->cursor().shape(), Qt::ArrowCursor);
         QTRY_COMPARE(s.fx.stored(QStringLiteral("Files")), ListFormats::fileListText({"D", "B", "A", "C"}));
         // No rebuild: the play list keeps the old order until the next one.
-        QVERIFY(!s.form->session().rebuilder().isBusy());
-        QCOMPARE(s.form->session().playList().items(), (QStringList{"A", "B", "C", "D"}));
+        QVERIFY(!s.form->session().lists().isBusy());
+        QCOMPARE(s.form->session().lists().playList().items(), (QStringList{"A", "B", "C", "D"}));
         // Neither press nor release played anything.
         QVERIFY(s.fx.player->loads.isEmpty());
     }
@@ -302,7 +302,7 @@ private slots:
         mouse(view, QEvent::MouseMove, rowCentre(view, 1), MidY, Qt::LeftButton);
         mouse(view, QEvent::MouseMove, rowCentre(view, 3), MidY, Qt::LeftButton);
         mouse(view, QEvent::MouseButtonRelease, rowCentre(view, 3), MidY, Qt::NoButton);
-        QCOMPARE(s.form->session().fileList().items(), (QStringList{"A", "B", "C"}));
+        QCOMPARE(s.form->session().lists().fileList().items(), (QStringList{"A", "B", "C"}));
 
         // Once an entry was clicked, a press beside the entries carries it.
         mouse(view, QEvent::MouseButtonPress, rowCentre(view, 1), MidY, Qt::LeftButton);
@@ -311,7 +311,7 @@ private slots:
         mouse(view, QEvent::MouseButtonPress, blank, MidY, Qt::LeftButton);
         mouse(view, QEvent::MouseMove, rowCentre(view, 3), MidY, Qt::LeftButton);
         mouse(view, QEvent::MouseButtonRelease, rowCentre(view, 3), MidY, Qt::NoButton);
-        QCOMPARE(s.form->session().fileList().items(), (QStringList{"C", "B", "A"}));
+        QCOMPARE(s.form->session().lists().fileList().items(), (QStringList{"C", "B", "A"}));
         QVERIFY(s.fx.boxes.errors().isEmpty());
     }
 
@@ -335,10 +335,10 @@ private slots:
             many << QStringLiteral("/m/%1.mp3").arg(i, 2, 10, QLatin1Char('0'));
         Shown s(many);
         QTreeView *view = control<QTreeView>(*s.form, "ListView1");
-        view->scrollTo(s.form->session().fileList().index(19, 0), QAbstractItemView::PositionAtTop);
+        view->scrollTo(s.form->session().lists().fileList().index(19, 0), QAbstractItemView::PositionAtTop);
         const int top = view->indexAt(QPoint(5, 1)).row() + 1;
         int bottom = top;
-        while (view->visualRect(s.form->session().fileList().index(bottom, 0)).bottom() < view->viewport()->height())
+        while (view->visualRect(s.form->session().lists().fileList().index(bottom, 0)).bottom() < view->viewport()->height())
             ++bottom;
         QVERIFY(bottom > top + 1);
         // Hover the top row when looking up, the last whole row otherwise,
@@ -349,11 +349,11 @@ private slots:
 
         mouse(view, QEvent::MouseButtonPress, rowCentre(view, carried), screenY, Qt::LeftButton);
         mouse(view, QEvent::MouseMove, rowCentre(view, hovered), screenY, Qt::LeftButton);
-        QCOMPARE(s.form->session().fileList().item(hovered), many.at(carried - 1));
+        QCOMPARE(s.form->session().lists().fileList().item(hovered), many.at(carried - 1));
         const int now = view->verticalScrollBar()->value();
         QCOMPARE(now == scrolled ? 0 : (now > scrolled ? 1 : -1), direction);
         if (direction != 0) {
-            const QRect neighbour = view->visualRect(s.form->session().fileList().index(hovered - 1 + direction, 0));
+            const QRect neighbour = view->visualRect(s.form->session().lists().fileList().index(hovered - 1 + direction, 0));
             QVERIFY(view->viewport()->rect().contains(neighbour));
         }
         mouse(view, QEvent::MouseButtonRelease, rowCentre(view, hovered), screenY, Qt::NoButton);

@@ -20,7 +20,7 @@ namespace {
 
 bool settled(Form1 &form)
 {
-    return QTest::qWaitFor([&] { return !form.session().rebuilder().isBusy(); }, 10000);
+    return QTest::qWaitFor([&] { return !form.session().lists().isBusy(); }, 10000);
 }
 
 // The list's context menu as a right click opens it; null when none opened.
@@ -76,7 +76,7 @@ private slots:
         QVERIFY(settled(form));
         const QStringList mp3Only{mp3};
         const QStringList all{mp3, flac};
-        QCOMPARE(form.session().playList().items(), allAudio ? all : mp3Only);
+        QCOMPARE(form.session().lists().playList().items(), allAudio ? all : mp3Only);
 
         // Both lists offer the same menu; the choice rebuilds and is kept.
         for (QTreeView *list : {control<QTreeView>(form, "ListView1"), control<QTreeView>(form, "ListView3")}) {
@@ -91,7 +91,7 @@ private slots:
             menu->close();
             allAudio = !allAudio;
             QVERIFY(settled(form));
-            QCOMPARE(form.session().playList().items(), allAudio ? all : mp3Only);
+            QCOMPARE(form.session().lists().playList().items(), allAudio ? all : mp3Only);
             QCOMPARE(fx.stored(QStringLiteral("AllAudio")), allAudio ? QStringLiteral("1") : QStringLiteral("0"));
         }
         QVERIFY(fx.boxes.shown.isEmpty());
@@ -107,20 +107,20 @@ private slots:
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         auto *list = control<QTreeView>(form, "ListView1");
-        form.session().fileList().append(QStringLiteral("/a.mp3"));
-        form.session().fileList().append(QStringLiteral("/b.mp3"));
+        form.session().lists().fileList().append(QStringLiteral("/a.mp3"));
+        form.session().lists().fileList().append(QStringLiteral("/b.mp3"));
         QVERIFY(settled(form));
-        const QPoint entry = list->visualRect(form.session().fileList().index(0, 0)).center();
+        const QPoint entry = list->visualRect(form.session().lists().fileList().index(0, 0)).center();
         QTest::mousePress(list->viewport(), Qt::RightButton, Qt::NoModifier, entry);
         QMenu *menu = openMenu(form, list);
         QVERIFY(menu);
         menu->close();
-        form.session().fileList().append(QStringLiteral("/c.mp3"));
+        form.session().lists().fileList().append(QStringLiteral("/c.mp3"));
         QCOMPARE(storedList(ListStore::Which::Files),
                  (QStringList{QStringLiteral("/a.mp3"), QStringLiteral("/b.mp3"), QStringLiteral("/c.mp3")}));
         // The drag ended with it: moving over the list reorders nothing.
-        QTest::mouseMove(list->viewport(), list->visualRect(form.session().fileList().index(2, 0)).center());
-        QCOMPARE(form.session().fileList().items(),
+        QTest::mouseMove(list->viewport(), list->visualRect(form.session().lists().fileList().index(2, 0)).center());
+        QCOMPARE(form.session().lists().fileList().items(),
                  (QStringList{QStringLiteral("/a.mp3"), QStringLiteral("/b.mp3"), QStringLiteral("/c.mp3")}));
     }
 
@@ -158,8 +158,8 @@ private slots:
         QDropEvent dropped(QPointF(at), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(view->viewport(), &dropped);
         QVERIFY(settled(form));
-        QCOMPARE(form.session().fileList().items(), files + QStringList{before} + files);
-        QCOMPARE(form.session().playList().items(), form.session().fileList().items());
+        QCOMPARE(form.session().lists().fileList().items(), files + QStringList{before} + files);
+        QCOMPARE(form.session().lists().playList().items(), form.session().lists().fileList().items());
     }
 
     void aPlayListOnTheCommandLineNamesWhatItSkipped()
@@ -175,8 +175,8 @@ private slots:
         QVERIFY(settled(form));
         form.session().addCommandLinePaths({QStringLiteral("music/mix.pls")}, fx.home.path());
         QVERIFY(settled(form));
-        QCOMPARE(form.session().fileList().items(), QStringList{a});
-        QCOMPARE(form.session().playList().items(), QStringList{a});
+        QCOMPARE(form.session().lists().fileList().items(), QStringList{a});
+        QCOMPARE(form.session().lists().playList().items(), QStringList{a});
         QCOMPARE(fx.boxes.messages(),
                  QStringList{QStringLiteral("Not everything in the play list %1 was added.\n"
                                             "1 entry does not exist:\n  %2\n"

@@ -46,23 +46,23 @@ private slots:
         control<QPushButton>(*l.form, "PushButton1")->click();
         QCOMPARE(l.fx.player->loads, QStringList{l.files[0]});
         QCOMPARE(control<QPushButton>(*l.form, "PushButton1")->text(), QStringLiteral("Stop Playing (Ctrl+Shift+X)"));
-        QCOMPARE(l.form->session().fileList().selectedPosition(), 1);
-        QVERIFY(l.form->session().sectionTimer().isActive());
+        QCOMPARE(l.form->session().lists().fileList().selectedPosition(), 1);
+        QVERIFY(sectionTimerRuns(l.form->session()));
 
         control<QPushButton>(*l.form, "PushButton7")->click();
         QCOMPARE(l.fx.player->loads.last(), l.files[1]);
-        QCOMPARE(l.form->session().fileList().selectedPosition(), 2);
+        QCOMPARE(l.form->session().lists().fileList().selectedPosition(), 2);
 
         control<QPushButton>(*l.form, "PushButton4")->click();
         QCOMPARE(control<QPushButton>(*l.form, "PushButton4")->text(), QStringLiteral("Resume (Ctrl+Shift+C)"));
-        QVERIFY(!l.form->session().sectionTimer().isActive());
+        QVERIFY(!sectionTimerRuns(l.form->session()));
         control<QPushButton>(*l.form, "PushButton4")->click();
         QCOMPARE(control<QPushButton>(*l.form, "PushButton4")->text(), QStringLiteral("Pause (Ctrl+Shift+C)"));
-        QVERIFY(l.form->session().sectionTimer().isActive());
+        QVERIFY(sectionTimerRuns(l.form->session()));
 
         control<QPushButton>(*l.form, "PushButton1")->click();
         QCOMPARE(control<QPushButton>(*l.form, "PushButton1")->text(), QStringLiteral("Start Playing (Ctrl+Shift+X)"));
-        QVERIFY(!l.form->session().sectionTimer().isActive());
+        QVERIFY(!sectionTimerRuns(l.form->session()));
     }
 
     void sectionEndMovesOnByTheTimer()
@@ -70,7 +70,7 @@ private slots:
         Loaded l;
         control<QLineEdit>(*l.form, "Text1")->setText(QStringLiteral("5"));
         control<QPushButton>(*l.form, "PushButton1")->click();
-        const int section = l.form->session().sequencer()->state().SectionEnd;
+        const double section = l.form->session().transport().section().end;
         l.fx.player->advance(section - l.fx.player->Position() + 0.01);
         QTRY_COMPARE(l.fx.player->loads.size(), 2);
         QCOMPARE(l.fx.player->loads.last(), l.files[1]);
@@ -81,15 +81,15 @@ private slots:
         Loaded l;
         control<QPushButton>(*l.form, "PushButton1")->click();
         control<QPushButton>(*l.form, "PushButton11")->click(); // clear the file list while the section plays
-        QTRY_COMPARE(l.form->session().playList().count(), 0);
+        QTRY_COMPARE(l.form->session().lists().playList().count(), 0);
         l.fx.player->endStream();
         QCOMPARE(l.fx.boxes.messages(), QStringList{QStringLiteral("No files added.")});
         QTest::qWait(350); // a few ticks of the section timer
         QCOMPARE(l.fx.boxes.messages().size(), 1);
 
         // Files again: the next tick plays on without a command.
-        l.form->session().fileList().append(l.files[1]);
-        l.form->session().rebuilder().CorrelateListviewsWrapper();
+        l.form->session().lists().fileList().append(l.files[1]);
+        l.form->session().lists().rebuild();
         QTRY_COMPARE(l.fx.player->loads.size(), 2);
         QCOMPARE(l.fx.player->loads.last(), l.files[1]);
         QCOMPARE(l.fx.boxes.messages().size(), 1);
@@ -98,15 +98,15 @@ private slots:
     void clickOnTheFileListPlaysThatFileOrStops()
     {
         Loaded l;
-        const QModelIndex third = l.form->session().fileList().index(2, 0);
-        l.form->session().fileList().select(3);
+        const QModelIndex third = l.form->session().lists().fileList().index(2, 0);
+        l.form->session().lists().fileList().select(3);
         emit control<QTreeView>(*l.form, "ListView1")->clicked(third);
         QCOMPARE(l.fx.player->loads, QStringList{l.files[2]});
         QCOMPARE(control<QPushButton>(*l.form, "PushButton1")->text(), QStringLiteral("Stop Playing (Ctrl+Shift+X)"));
 
         // While playing, a click stops and leaves the clicked file pending.
-        l.form->session().fileList().select(1);
-        emit control<QTreeView>(*l.form, "ListView1")->clicked(l.form->session().fileList().index(0, 0));
+        l.form->session().lists().fileList().select(1);
+        emit control<QTreeView>(*l.form, "ListView1")->clicked(l.form->session().lists().fileList().index(0, 0));
         QCOMPARE(control<QPushButton>(*l.form, "PushButton1")->text(), QStringLiteral("Start Playing (Ctrl+Shift+X)"));
         QCOMPARE(l.fx.player->State(), 0);
         control<QPushButton>(*l.form, "PushButton7")->click();
@@ -120,8 +120,8 @@ private slots:
         Loaded l;
         QTreeView *list = control<QTreeView>(*l.form, "ListView1");
         QVERIFY(QTest::qWaitForWindowExposed(l.form));
-        l.form->session().fileList().select(2);
-        const QRect last = list->visualRect(l.form->session().fileList().index(2, 0));
+        l.form->session().lists().fileList().select(2);
+        const QRect last = list->visualRect(l.form->session().lists().fileList().index(2, 0));
         const QPoint below(last.center().x(), last.bottom() + 2 * last.height());
         QVERIFY(!list->indexAt(below).isValid());
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, below);
@@ -157,10 +157,10 @@ private slots:
                                    {QStringLiteral("ListView3"), folder + QLatin1Char(';')}});
         ListingGate gate;
         const auto open = qScopeGuard([&] { gate.release(); });
-        fx.beforeLoad = [&](Form1 &form) { form.session().rebuilder().setBuilder(PlayListBuilder(gate.lister())); };
+        fx.listFiles = gate.lister();
         Form1 &form = fx.load();
-        QTRY_COMPARE(form.session().playList().count(), 2);
-        QTRY_VERIFY(!form.session().rebuilder().isBusy());
+        QTRY_COMPARE(form.session().lists().playList().count(), 2);
+        QTRY_VERIFY(!form.session().lists().isBusy());
 
         // The file list is emptied and refilled while the rebuild that
         // follows is held: entry 1 is the added file, item 1 of the old play
@@ -169,9 +169,9 @@ private slots:
         control<QPushButton>(form, "PushButton11")->click();
         QVERIFY(gate.waitUntilHeld());
         form.session().addCommandLinePaths({added}, music);
-        QCOMPARE(form.session().playList().item(1), old);
-        form.session().fileList().select(1);
-        emit control<QTreeView>(form, "ListView1")->clicked(form.session().fileList().index(0, 0));
+        QCOMPARE(form.session().lists().playList().item(1), old);
+        form.session().lists().fileList().select(1);
+        emit control<QTreeView>(form, "ListView1")->clicked(form.session().lists().fileList().index(0, 0));
         QVERIFY(fx.player->loads.isEmpty());
 
         gate.release();
@@ -198,7 +198,7 @@ private slots:
         // Said once the start-up rebuild has found nothing.
         QTRY_COMPARE(fx.boxes.messages(), QStringList{QStringLiteral("No files added.")});
         QCOMPARE(control<QPushButton>(form, "PushButton1")->text(), QStringLiteral("Stop Playing (Ctrl+Shift+X)"));
-        QVERIFY(!form.session().sectionTimer().isActive());
+        QVERIFY(!sectionTimerRuns(form.session()));
     }
 
     // The play list is still being made when the window shows; a command
@@ -237,7 +237,7 @@ private slots:
         // A failed check must not leave the worker waiting at the gate.
         const auto open = qScopeGuard([&] { gate.release(); });
         gate.hold();
-        fx.beforeLoad = [&](Form1 &form) { form.session().rebuilder().setBuilder(PlayListBuilder(gate.lister())); };
+        fx.listFiles = gate.lister();
         Form1 &form = fx.load();
         QVERIFY(gate.waitUntilHeld());
 
@@ -247,14 +247,14 @@ private slots:
         QVERIFY(fx.boxes.shown.isEmpty());
         QVERIFY(fx.player->loads.isEmpty());
         QCOMPARE(control<QPushButton>(form, "PushButton1")->text(), QStringLiteral("Start Playing (Ctrl+Shift+X)"));
-        QCOMPARE(form.session().pointer().kind(), int(PointerState::Hourglass));
+        QCOMPARE(pointerKind(form), 11);
 
         gate.release();
-        QTRY_VERIFY(!form.session().rebuilder().isBusy());
+        QTRY_VERIFY(!form.session().lists().isBusy());
         QTRY_COMPARE(fx.player->loads.size(), played.size());
         QStringList expected;
         for (int position : played)
-            expected << form.session().playList().item(position);
+            expected << form.session().lists().playList().item(position);
         QCOMPARE(fx.player->loads, expected);
         QCOMPARE(fx.boxes.messages(), messages);
         QVERIFY(fx.boxes.errors().isEmpty());
@@ -269,22 +269,22 @@ private slots:
         fx.prepareSettingsInOrder({{QStringLiteral("ListView3"), folder + QLatin1Char(';')}});
         ListingGate gate;
         const auto open = qScopeGuard([&] { gate.release(); });
-        fx.beforeLoad = [&](Form1 &form) { form.session().rebuilder().setBuilder(PlayListBuilder(gate.lister())); };
+        fx.listFiles = gate.lister();
         Form1 &form = fx.load();
-        QTRY_COMPARE(form.session().playList().count(), 3);
-        QTRY_VERIFY(!form.session().rebuilder().isBusy());
-        const QStringList before = form.session().playList().items();
+        QTRY_COMPARE(form.session().lists().playList().count(), 3);
+        QTRY_VERIFY(!form.session().lists().isBusy());
+        const QStringList before = form.session().lists().playList().items();
 
         touchFile(folder + QStringLiteral("song4.mp3"));
         gate.hold();
-        form.session().rebuilder().CorrelateListviewsWrapper();
+        form.session().lists().rebuild();
         QVERIFY(gate.waitUntilHeld());
         control<QPushButton>(form, "PushButton1")->click();
         QCOMPARE(fx.player->loads, QStringList{before.first()});
         QCOMPARE(control<QPushButton>(form, "PushButton1")->text(), QStringLiteral("Stop Playing (Ctrl+Shift+X)"));
 
         gate.release();
-        QTRY_COMPARE(form.session().playList().count(), 4);
+        QTRY_COMPARE(form.session().lists().playList().count(), 4);
         QCOMPARE(fx.player->loads.size(), 1);
         QVERIFY(fx.boxes.shown.isEmpty());
     }
@@ -298,10 +298,10 @@ private slots:
         touchFile(top + QStringLiteral("top.mp3"));
         fx.prepareSettings({{QStringLiteral("ListView3"), top + QLatin1Char(';')}});
         Form1 &form = fx.load();
-        QTRY_COMPARE(form.session().playList().items(),
+        QTRY_COMPARE(form.session().lists().playList().items(),
                      (QStringList{top + QStringLiteral("top.mp3"), top + QStringLiteral("sub/deep.MP3")}));
-        QCOMPARE(form.session().playList().current(), 1);
-        QTRY_COMPARE(form.session().pointer().kind(), 0);
+        QCOMPARE(form.session().lists().playList().current(), 1);
+        QTRY_COMPARE(pointerKind(form), 0);
     }
 
     void listCommandsClearAndRemove()
@@ -309,30 +309,30 @@ private slots:
         Loaded l;
         const QString folderA = l.fx.home.makeDir(QStringLiteral("A")) + QLatin1Char('/');
         const QString folderB = l.fx.home.makeDir(QStringLiteral("B")) + QLatin1Char('/');
-        l.form->session().folderList().appendMany({folderA, folderB});
-        l.form->session().folderList().select(1);
+        l.form->session().lists().folderList().appendMany({folderA, folderB});
+        l.form->session().lists().folderList().select(1);
         QKeyEvent other(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier);
         QCoreApplication::sendEvent(control<QTreeView>(*l.form, "ListView3"), &other);
-        QCOMPARE(l.form->session().folderList().count(), 2);
+        QCOMPARE(l.form->session().lists().folderList().count(), 2);
         QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
         QCoreApplication::sendEvent(control<QTreeView>(*l.form, "ListView3"), &del);
-        QCOMPARE(l.form->session().folderList().items(), QStringList{folderB});
-        QTRY_VERIFY(!l.form->session().rebuilder().isBusy());
+        QCOMPARE(l.form->session().lists().folderList().items(), QStringList{folderB});
+        QTRY_VERIFY(!l.form->session().lists().isBusy());
 
         control<QPushButton>(*l.form, "PushButton11")->click();
-        QCOMPARE(l.form->session().fileList().count(), 0);
-        QTRY_COMPARE(l.form->session().playList().count(), 0);
+        QCOMPARE(l.form->session().lists().fileList().count(), 0);
+        QTRY_COMPARE(l.form->session().lists().playList().count(), 0);
         // The change is saved without waiting for the shutdown.
         QTRY_COMPARE(l.fx.stored(QStringLiteral("Files")), QString());
         QTRY_COMPARE(l.fx.stored(QStringLiteral("ListView3")), folderB + QLatin1Char(';'));
 
         // Busy: the commands do nothing.
-        l.form->session().pointer().setKind(11);
+        BusyLists busy(l.form->session().lists().jobs());
         control<QPushButton>(*l.form, "PushButton10")->click();
-        QCOMPARE(l.form->session().folderList().count(), 1);
-        l.form->session().pointer().setKind(0);
+        QCOMPARE(l.form->session().lists().folderList().count(), 1);
+        QVERIFY(busy.release());
         control<QPushButton>(*l.form, "PushButton10")->click();
-        QCOMPARE(l.form->session().folderList().count(), 0);
+        QCOMPARE(l.form->session().lists().folderList().count(), 0);
     }
 };
 

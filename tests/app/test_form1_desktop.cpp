@@ -1,6 +1,7 @@
 #include "MprisService.h"
 #include "Player.h"
-#include "TransportCommands.h"
+#include "ButtonCaptions.h"
+#include "VolumeScale.h"
 #include "rebuild/PlayListRebuilder.h"
 #include "settings/ListFormats.h"
 #include "support/BusTestCase.h"
@@ -22,10 +23,10 @@
 namespace {
 
 const QString Name = QLatin1String(MprisService::BusName);
-const QString Start = QLatin1String(TransportCommands::StartCaption);
-const QString Stop = QLatin1String(TransportCommands::StopCaption);
-const QString Pause = QLatin1String(TransportCommands::PauseCaption);
-const QString Resume = QLatin1String(TransportCommands::ResumeCaption);
+const QString Start = QLatin1String(ButtonCaptions::Start);
+const QString Stop = QLatin1String(ButtonCaptions::Stop);
+const QString Pause = QLatin1String(ButtonCaptions::Pause);
+const QString Resume = QLatin1String(ButtonCaptions::Resume);
 
 }
 
@@ -66,8 +67,8 @@ class TestForm1Desktop : public BusTestCase
         s->form = &s->fx.load();
         s->fx.setDurations(s->files, 30.0);
         s->form->show();
-        if (withFiles && s->form->session().playList().count() != 3
-            && !QTest::qWaitFor([&] { return s->form->session().playList().count() == 3; }))
+        if (withFiles && s->form->session().lists().playList().count() != 3
+            && !QTest::qWaitFor([&] { return s->form->session().lists().playList().count() == 3; }))
             return nullptr;
         const int n = nextCopy();
         s->connection = QStringLiteral("form%1").arg(n);
@@ -117,7 +118,7 @@ private slots:
         QCOMPARE(player.loads.last(), s->files[1]);
         s->call("Previous");
         QCOMPARE(player.loads.last(), s->files[0]);
-        QCOMPARE(form.session().fileList().selectedPosition(), 1);
+        QCOMPARE(form.session().lists().fileList().selectedPosition(), 1);
 
         s->call("Stop");
         QCOMPARE(control<QPushButton>(form, "PushButton1")->text(), Start);
@@ -176,7 +177,7 @@ private slots:
         QCOMPARE(control<QSlider>(*s->form, "Slider1")->value(), 30);
         QCOMPARE(control<QGroupBox>(*s->form, "Frame3")->title(), QStringLiteral("Volume Level = 30"));
         QCOMPARE(s->fx.stored(QStringLiteral("Volume Level")), QStringLiteral("30"));
-        QCOMPARE(s->fx.player->Volume(), TransportCommands::SliderToVolume(30));
+        QCOMPARE(s->fx.player->Volume(), volumeOfLevel(30));
     }
 
     void listenersHearEveryChangeWhateverCausedIt()
@@ -305,7 +306,7 @@ private slots:
     {
         auto s = serve();
         QVERIFY(s);
-        PathListModel &files = s->form->session().fileList();
+        PathListModel &files = s->form->session().lists().fileList();
         const QString extra = touchFile(s->fx.home.makeDir(QStringLiteral("extra")) + QStringLiteral("/new one.mp3"));
         s->fx.player->durations.insert(extra, 30.0);
         const QDBusMessage refused =
@@ -357,22 +358,22 @@ private slots:
         fx.prepareSettings({{QStringLiteral("Files"), ListFormats::fileListText({earlier})}});
         Form1 &form = fx.load();
         form.show();
-        QTRY_COMPARE(form.session().playList().count(), 1);
-        QSignalSpy rebuilt(&form.session().rebuilder(), &PlayListRebuilder::rebuilt);
+        QTRY_COMPARE(form.session().lists().playList().count(), 1);
+        QSignalSpy rebuilt(&form.session().lists(), &Lists::rebuilt);
 
         form.session().addCommandLinePaths({QStringLiteral("a.mp3"), QStringLiteral("album"), QStringLiteral("missing.mp3"),
                                   QUrl::fromLocalFile(spaced).toString(QUrl::FullyEncoded), other,
                                   fx.home.path() + QStringLiteral("/gone/x.mp3")},
                                  work);
 
-        QCOMPARE(form.session().fileList().items(), (QStringList{earlier, a, spaced}));
-        QCOMPARE(form.session().folderList().items(), (QStringList{album + QLatin1Char('/'), other + QLatin1Char('/')}));
+        QCOMPARE(form.session().lists().fileList().items(), (QStringList{earlier, a, spaced}));
+        QCOMPARE(form.session().lists().folderList().items(), (QStringList{album + QLatin1Char('/'), other + QLatin1Char('/')}));
         QCOMPARE(fx.boxes.messages(),
                  QStringList{QStringLiteral("These paths do not exist and were not added:\nmissing.mp3\n")
                              + fx.home.path() + QStringLiteral("/gone/x.mp3")});
         QTRY_COMPARE(rebuilt.size(), 1);
-        QCOMPARE(form.session().playList().count(), 5);
-        QVERIFY(form.session().playList().items().contains(inAlbum));
+        QCOMPARE(form.session().lists().playList().count(), 5);
+        QVERIFY(form.session().lists().playList().items().contains(inAlbum));
         QTRY_COMPARE(fx.stored(QStringLiteral("Files")), ListFormats::fileListText({earlier, a, spaced}));
         QCOMPARE(fx.stored(QStringLiteral("ListView3")),
                  ListFormats::folderListText({album + QLatin1Char('/'), other + QLatin1Char('/')}));
@@ -385,12 +386,12 @@ private slots:
     {
         Form1Fixture fx;
         Form1 &form = fx.load();
-        QTRY_VERIFY(!form.session().rebuilder().isBusy());
-        QSignalSpy rebuilt(&form.session().rebuilder(), &PlayListRebuilder::rebuilt);
+        QTRY_VERIFY(!form.session().lists().isBusy());
+        QSignalSpy rebuilt(&form.session().lists(), &Lists::rebuilt);
         form.session().addCommandLinePaths({QStringLiteral("nope.mp3")}, fx.home.path());
         QCOMPARE(fx.boxes.messages().size(), 1);
-        QVERIFY(form.session().fileList().isEmpty());
-        QVERIFY(form.session().folderList().isEmpty());
+        QVERIFY(form.session().lists().fileList().isEmpty());
+        QVERIFY(form.session().lists().folderList().isEmpty());
         QCoreApplication::processEvents();
         QCOMPARE(rebuilt.size(), 0);
     }

@@ -34,7 +34,7 @@ private slots:
         Loaded l;
         control<QPushButton>(*l.form, "PushButton1")->click();
         QCOMPARE(l.fx.player->loads, QStringList{l.files[0]});
-        QCOMPARE(l.form->session().fileList().selectedPosition(), 1);
+        QCOMPARE(l.form->session().lists().fileList().selectedPosition(), 1);
         control<QPushButton>(*l.form, "PushButton4")->click(); // paused: the command resumes with the next file
         QCOMPARE(control<QPushButton>(*l.form, "PushButton4")->text(), QStringLiteral("Resume (Ctrl+Shift+C)"));
 
@@ -43,7 +43,7 @@ private slots:
         QVERIFY(!QFile::exists(l.files[0]));
         QVERIFY(QFile::exists(l.trash() + QStringLiteral("/files/one.mp3")));
         QVERIFY(QFile::exists(l.trash() + QStringLiteral("/info/one.mp3.trashinfo")));
-        QCOMPARE(l.form->session().fileList().items(), (QStringList{l.files[1], l.files[2]}));
+        QCOMPARE(l.form->session().lists().fileList().items(), (QStringList{l.files[1], l.files[2]}));
         QCOMPARE(l.fx.player->loads.last(), l.files[1]);
         QCOMPARE(l.fx.player->State(), 1);
         QCOMPARE(control<QPushButton>(*l.form, "PushButton1")->text(), QStringLiteral("Stop Playing (Ctrl+Shift+X)"));
@@ -51,7 +51,7 @@ private slots:
         // No question before, no box after.
         QCOMPARE(l.fx.boxes.shown.size(), 0);
         // The program moved the file away itself: the play list lets it go at once.
-        QCOMPARE(l.form->session().playList().items(), (QStringList{l.files[1], l.files[2]}));
+        QCOMPARE(l.form->session().lists().playList().items(), (QStringList{l.files[1], l.files[2]}));
         QTRY_COMPARE(l.fx.stored(QStringLiteral("Files")), ListFormats::fileListText({l.files[1], l.files[2]}));
     }
 
@@ -67,7 +67,7 @@ private slots:
                  QStringList{RecycleBin::failureText(l.files[0], QStringLiteral("No such file or directory"))});
         QVERIFY(l.fx.boxes.messages().constFirst().contains(l.files[0]));
         QCOMPARE(l.fx.boxes.errors(), QStringList());
-        QCOMPARE(l.form->session().fileList().items(), (QStringList{l.files[1], l.files[2]}));
+        QCOMPARE(l.form->session().lists().fileList().items(), (QStringList{l.files[1], l.files[2]}));
         QCOMPARE(l.fx.player->loads.last(), l.files[1]);
         QVERIFY(!QFileInfo::exists(l.trash() + QStringLiteral("/files/one.mp3")));
     }
@@ -75,7 +75,7 @@ private slots:
     void noSelectionShowsTwoErrorsAndTrashesNothing()
     {
         Loaded l;
-        l.form->session().fileList().select(0);
+        l.form->session().lists().fileList().select(0);
 
         control<QPushButton>(*l.form, "PushButton8")->click();
 
@@ -89,7 +89,7 @@ private slots:
         for (const QString &f : l.files)
             QVERIFY(QFile::exists(f));
         QVERIFY(!QFileInfo::exists(l.trash() + QStringLiteral("/files")));
-        QCOMPARE(l.form->session().fileList().count(), 3);
+        QCOMPARE(l.form->session().lists().fileList().count(), 3);
         // Steps after the failed ones still run: the next file plays.
         QCOMPARE(l.fx.player->loads.size(), 1);
         QCOMPARE(control<QPushButton>(*l.form, "PushButton1")->text(), QStringLiteral("Stop Playing (Ctrl+Shift+X)"));
@@ -110,14 +110,14 @@ private slots:
         fx.boxes.answers = {true};
         control<QPushButton>(form, "PushButton3")->click();
         const QStringList both{samples + QStringLiteral("a tune.mp3"), samples + QStringLiteral("B tune.mp3")};
-        QCOMPARE(form.session().fileList().items(), both);
+        QCOMPARE(form.session().lists().fileList().items(), both);
         QCOMPARE(fx.boxes.questions().size(), 1);
         QCOMPARE(fx.openedFolders, QStringList{samples});
-        QTRY_COMPARE(form.session().playList().items(), both);
+        QTRY_COMPARE(form.session().lists().playList().items(), both);
 
         // Again: nothing more is added, the question comes again, No opens nothing.
         control<QPushButton>(form, "PushButton3")->click();
-        QCOMPARE(form.session().fileList().items(), both);
+        QCOMPARE(form.session().lists().fileList().items(), both);
         QCOMPARE(fx.boxes.questions().size(), 2);
         QCOMPARE(fx.openedFolders.size(), 1);
         QCOMPARE(fx.boxes.errors(), QStringList());
@@ -143,7 +143,7 @@ private slots:
         Form1 &form = fx.load();
         QCOMPARE(record(fx), samples + QStringLiteral("first.mp3"));
         control<QPushButton>(form, "PushButton3")->click();
-        QCOMPARE(form.session().fileList().items(), QStringList{samples + QStringLiteral("first.mp3")});
+        QCOMPARE(form.session().lists().fileList().items(), QStringList{samples + QStringLiteral("first.mp3")});
         QCOMPARE(fx.boxes.errors(), QStringList());
     }
 };

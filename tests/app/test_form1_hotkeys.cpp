@@ -106,14 +106,14 @@ struct Window
             form->show();
     }
 
-    bool armed() const { return form->hotKeys() != nullptr; }
+    bool armed() const { return fx.program->globalKeys().xcbKeys() != nullptr; }
     // The play list is built (on the worker) and, once shown, the keys armed.
     bool ready()
     {
         return QTest::qWaitFor(
-            [&] { return form->session().playList().count() == files.size() && (!form->isVisible() || armed()); }, 20000);
+            [&] { return form->session().lists().playList().count() == files.size() && (!form->isVisible() || armed()); }, 20000);
     }
-    HotKeyDispatcher &keys() { return form->hotKeys()->dispatcher(); }
+    HotKeyDispatcher &keys() { return fx.program->globalKeys().xcbKeys()->dispatcher(); }
     int count(Outcome o) { return keys().count(o); }
 
     // Presses a combination and waits until the window has dealt with it.
@@ -175,14 +175,14 @@ private slots:
     void armedAtTheFirstTickAfterTheWindowShows()
     {
         Window w(false);
-        QVERIFY(w.form->timer1().isActive());
+        QVERIFY(timer1(*w.form)->isActive());
         QTest::qWait(50); // several 10 ms ticks while hidden
         QVERIFY(!w.armed());
         w.form->show();
         QVERIFY(w.ready());
-        QVERIFY(!w.form->timer1().isActive());
+        QVERIFY(!timer1(*w.form)->isActive());
         for (int row = 0; row < 5; ++row)
-            QVERIFY(w.form->hotKeys()->isRegistered(row));
+            QVERIFY(w.fx.program->globalKeys().xcbKeys()->isRegistered(row));
         QVERIFY(w.fx.boxes.shown.isEmpty());
     }
 
@@ -306,7 +306,7 @@ private slots:
         QVERIFY(other.start(QStringLiteral("grab")));
         Window w;
         QVERIFY(w.ready());
-        QVERIFY(!w.form->hotKeys()->isRegistered(4));
+        QVERIFY(!w.fx.program->globalKeys().xcbKeys()->isRegistered(4));
         QVERIFY(w.fx.boxes.shown.isEmpty());
 
         QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+z")}));
@@ -444,12 +444,12 @@ private slots:
         ListingGate gate;
         const auto open = qScopeGuard([&] { gate.release(); });
         gate.hold();
-        fx.beforeLoad = [&](Form1 &form) { form.session().rebuilder().setBuilder(PlayListBuilder(gate.lister())); };
+        fx.listFiles = gate.lister();
         Form1 &form = fx.load();
         form.show();
         QVERIFY(gate.waitUntilHeld());
-        QVERIFY(QTest::qWaitFor([&] { return form.hotKeys() != nullptr; }, 20000));
-        HotKeyDispatcher &keys = form.hotKeys()->dispatcher();
+        QVERIFY(QTest::qWaitFor([&] { return fx.program->globalKeys().xcbKeys() != nullptr; }, 20000));
+        HotKeyDispatcher &keys = fx.program->globalKeys().xcbKeys()->dispatcher();
 
         QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+x")}));
         QVERIFY(QTest::qWaitFor([&] { return keys.count(Outcome::Ran) == 1; }, 10000));
@@ -460,7 +460,7 @@ private slots:
 
         gate.release();
         QTRY_COMPARE(fx.player->loads.size(), 1);
-        QCOMPARE(fx.player->loads.first(), form.session().playList().item(1));
+        QCOMPARE(fx.player->loads.first(), form.session().lists().playList().item(1));
         QCOMPARE(control<QPushButton>(form, "PushButton1")->text(), QStringLiteral("Stop Playing (Ctrl+Shift+X)"));
         QTest::qWait(50);
         QCOMPARE(fx.player->loads.size(), 1);

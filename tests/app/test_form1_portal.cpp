@@ -47,7 +47,7 @@ class TestForm1Portal : public BusTestCase
         if (!w->fx.program->startBusServices(connectAs(w->connection)))
             return nullptr;
         w->form->show();
-        if (!QTest::qWaitFor([&] { return w->form->session().playList().count() == 3; }, 20000))
+        if (!QTest::qWaitFor([&] { return w->form->session().lists().playList().count() == 3; }, 20000))
             return nullptr;
         return w;
     }
@@ -60,9 +60,10 @@ class TestForm1Portal : public BusTestCase
         return p->isServing() ? std::move(p) : nullptr;
     }
 
-    static bool settled(Form1 &form)
+    static bool settled(Window &w)
     {
-        return form.portalHotKeys() && form.portalHotKeys()->state() != PortalHotKeys::State::Asking;
+        PortalHotKeys *keys = w.fx.program->globalKeys().portalKeys();
+        return keys && keys->state() != PortalHotKeys::State::Asking;
     }
 
 private slots:
@@ -80,9 +81,9 @@ private slots:
         auto w = window();
         QVERIFY(w);
         Form1 &form = *w->form;
-        QTRY_VERIFY(settled(form));
-        QCOMPARE(form.portalHotKeys()->state(), PortalHotKeys::State::Bound);
-        QVERIFY(form.hotKeys() == nullptr);
+        QTRY_VERIFY(settled(*w));
+        QCOMPARE(w->fx.program->globalKeys().portalKeys()->state(), PortalHotKeys::State::Bound);
+        QVERIFY(w->fx.program->globalKeys().xcbKeys() == nullptr);
         QCOMPARE(control<QPushButton>(form, "PushButton1")->text(), QStringLiteral("Start Playing (Ctrl+Alt+P)"));
         QCOMPARE(control<QPushButton>(form, "PushButton4")->text(), QStringLiteral("Pause"));
         QCOMPARE(control<QPushButton>(form, "PushButton6")->text(), QStringLiteral("Previous MP3 (Ctrl+Shift+Z)"));
@@ -97,7 +98,7 @@ private slots:
                  QStringLiteral("Playing"));
 
         // The second start/stop key works too, unadvertised.
-        QTRY_VERIFY(form.portalHotKeys()->caughtUp());
+        QTRY_VERIFY(w->fx.program->globalKeys().portalKeys()->caughtUp());
         p->press(QStringLiteral("start-stop-second-key"));
         QTRY_COMPARE(control<QPushButton>(form, "PushButton1")->text(), QStringLiteral("Start Playing (Ctrl+Alt+P)"));
 
@@ -115,8 +116,8 @@ private slots:
         QVERIFY(p);
         auto w = window();
         QVERIFY(w);
-        QTRY_VERIFY(settled(*w->form));
-        HotKeyDispatcher &keys = w->form->portalHotKeys()->dispatcher();
+        QTRY_VERIFY(settled(*w));
+        HotKeyDispatcher &keys = w->fx.program->globalKeys().portalKeys()->dispatcher();
         bool droppedMeanwhile = false;
         w->fx.boxes.whileOpen = [&] {
             p->press(QStringLiteral("next"));
@@ -130,7 +131,7 @@ private slots:
         QTest::qWait(50);
         QVERIFY(w->fx.player->loads.isEmpty());
         // Once the box is closed a press acts.
-        QTRY_VERIFY(w->form->portalHotKeys()->caughtUp());
+        QTRY_VERIFY(w->fx.program->globalKeys().portalKeys()->caughtUp());
         p->press(QStringLiteral("next"));
         QTRY_COMPARE(w->fx.player->loads.size(), 1);
     }
@@ -158,7 +159,7 @@ private slots:
         auto w = window();
         QVERIFY(w);
         Form1 &form = *w->form;
-        QTRY_VERIFY(settled(form));
+        QTRY_VERIFY(settled(*w));
         QTRY_COMPARE(w->fx.boxes.messages().size(), 1);
         const QString told = w->fx.boxes.messages().first();
         QVERIFY2(told.contains(why), qPrintable(told));
@@ -179,7 +180,7 @@ private slots:
         Form1 &again = w->fx.load();
         QVERIFY(w->fx.program->startBusServices(connectAs(w->connection)));
         again.show();
-        QTRY_VERIFY(settled(again));
+        QTRY_VERIFY(settled(*w));
         QTRY_VERIFY(control<QPushButton>(again, "PushButton7")->toolTip().contains(why));
         QTest::qWait(50);
         QCOMPARE(w->fx.boxes.messages(), QStringList());

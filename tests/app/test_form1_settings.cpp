@@ -92,9 +92,9 @@ private slots:
         }
         control<QRadioButton>(*u.form, "Option2")->click();
         control<QSlider>(*u.form, "Slider1")->setValue(20);
-        QTRY_VERIFY(!u.form->session().rebuilder().isBusy());
+        QTRY_VERIFY(!u.form->session().lists().isBusy());
         control<QPushButton>(*u.form, "PushButton11")->click(); // the file list, cleared, is saved too
-        QTRY_COMPARE(u.form->session().fileList().count(), 0);
+        QTRY_COMPARE(u.form->session().lists().fileList().count(), 0);
         QTest::qWait(50);
         QCOMPARE(u.fx.boxes.shown.size(), 1);
         QCOMPARE(readFile(u.fx.home.settingsFile()), u.before);
@@ -131,9 +131,9 @@ private slots:
         if (canCreateIn(folder))
             QSKIP("this process writes into read-only folders anyway");
         Form1 &form = fx.load();
-        QCOMPARE(form.session().fileList().items(), QStringList{song});
-        form.session().fileList().append(song);
-        form.session().folderList().append(QStringLiteral("/f/"));
+        QCOMPARE(form.session().lists().fileList().items(), QStringList{song});
+        form.session().lists().fileList().append(song);
+        form.session().lists().folderList().append(QStringLiteral("/f/"));
         QTRY_COMPARE(fx.boxes.messages().size(), 1);
         fx.boxes.clear();
 
@@ -184,7 +184,7 @@ private slots:
         Form1Fixture fx;
         const QString song = touchFile(fx.home.makeDir(QStringLiteral("m")) + QStringLiteral("/song.mp3"));
         Form1 &form = fx.load();
-        form.session().fileList().append(song);
+        form.session().lists().fileList().append(song);
         form.Form_QueryUnload(true);
         QCOMPARE(fx.processEnds, 1);
         QVERIFY(fx.boxes.shown.isEmpty());

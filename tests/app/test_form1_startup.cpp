@@ -23,8 +23,8 @@ private slots:
     {
         Form1Fixture fx;
         Form1 &form = fx.load();
-        QCOMPARE(form.session().fileList().count(), 0);
-        QCOMPARE(form.session().folderList().count(), 0);
+        QCOMPARE(form.session().lists().fileList().count(), 0);
+        QCOMPARE(form.session().lists().folderList().count(), 0);
         QVERIFY(control<QRadioButton>(form, "Option1")->isChecked());
         QVERIFY(!control<QRadioButton>(form, "Option2")->isChecked());
         QCOMPARE(control<QSlider>(form, "Slider1")->value(), 50);
@@ -32,8 +32,8 @@ private slots:
         QCOMPARE(control<QLineEdit>(form, "Text1")->text(), QStringLiteral("10"));
         QCOMPARE(form.windowTitle(), QStringLiteral("Tessaloop"));
         QVERIFY(fx.boxes.shown.isEmpty());
-        QVERIFY(form.timer1().isActive());
-        QCOMPARE(form.timer1().interval(), 10);
+        QVERIFY(timer1(form)->isActive());
+        QCOMPARE(timer1(form)->interval(), 10);
     }
 
     void listsComeBackByTheirRules()
@@ -49,8 +49,8 @@ private slots:
             {QStringLiteral("ListView3"), QStringLiteral("/no/such/folder/;;") + dir + QStringLiteral("/;")},
         });
         Form1 &form = fx.load();
-        QCOMPARE(form.session().fileList().items(), (QStringList{a, b, a}));
-        QCOMPARE(form.session().folderList().items(),
+        QCOMPARE(form.session().lists().fileList().items(), (QStringList{a, b, a}));
+        QCOMPARE(form.session().lists().folderList().items(),
                  (QStringList{QStringLiteral("/no/such/folder/"), dir + QStringLiteral("/")}));
         QVERIFY(fx.boxes.shown.isEmpty());
     }
@@ -68,7 +68,7 @@ private slots:
         // Lists of the usual size are read at once; folders are taken
         // untested, so they make the lists large enough to be read later.
         QString folders;
-        for (qint64 i = 0; i < SkimSession::ReadAtOnceEntries; ++i)
+        for (qint64 i = 0; i < Lifecycle::ReadAtOnceEntries; ++i)
             folders += QStringLiteral("/no/such/folder/%1/;").arg(i);
         fx.prepareSettings({{QStringLiteral("Files"), ListFormats::fileListText({a, b})},
                             {QStringLiteral("ListView3"), folders}});
@@ -84,9 +84,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&form));
 
         QTRY_COMPARE(fx.choosers.filesAsked.size(), 1);
-        QCOMPARE(form.session().fileList().items(), (QStringList{a, b, added}));
+        QCOMPARE(form.session().lists().fileList().items(), (QStringList{a, b, added}));
         QCOMPARE(fileView->model()->rowCount(), 3);
-        QTRY_COMPARE(form.session().playList().items(), (QStringList{a, b, added}));
+        QTRY_COMPARE(form.session().lists().playList().items(), (QStringList{a, b, added}));
         QTRY_VERIFY(form.cursor().shape() != Qt::WaitCursor);
         QCOMPARE(storedList(ListStore::Which::Files), (QStringList{a, b, added}));
         QVERIFY(fx.boxes.shown.isEmpty());
@@ -186,8 +186,8 @@ private slots:
         const QString sep = ListFormats::FileSeparator;
         fx.prepareSettings({{QStringLiteral("Files"), a + sep + gone + sep}});
         Form1 &form = fx.load();
-        form.session().folderList().append(QStringLiteral("/m/semi;colon/"));
-        form.session().folderList().append(QStringLiteral("/m/plain/"));
+        form.session().lists().folderList().append(QStringLiteral("/m/semi;colon/"));
+        form.session().lists().folderList().append(QStringLiteral("/m/plain/"));
         form.Form_QueryUnload();
         QCOMPARE(fx.processEnds, 1);
         QCOMPARE(fx.stored(QStringLiteral("Files")), a + sep);
@@ -202,7 +202,7 @@ private slots:
         Form1Fixture fx;
         Form1 &form = fx.load();
         form.show();
-        form.session().fileList().append(QStringLiteral("/x/y.mp3"));
+        form.session().lists().fileList().append(QStringLiteral("/x/y.mp3"));
         form.close();
         QCOMPARE(fx.processEnds, 1);
         QCOMPARE(fx.stored(QStringLiteral("Files")), QStringLiteral("/x/y.mp3||MySeparator12||"));
@@ -223,9 +223,9 @@ private slots:
                 f.write(junk);
         }
         Form1 &form = fx.load();
-        QVERIFY(form.session().fileList().isEmpty());
+        QVERIFY(form.session().lists().fileList().isEmpty());
         QTRY_COMPARE(fx.boxes.messages().size(), 1);
-        const QString backup = form.session().listStore().backupPath();
+        const QString backup = fx.lists->backupPath();
         QVERIFY(!backup.isEmpty());
         QVERIFY2(fx.boxes.messages().first().contains(backup), qPrintable(fx.boxes.messages().first()));
         QFile kept(backup);
@@ -240,9 +240,9 @@ private slots:
     {
         Form1Fixture fx;
         Form1 &form = fx.load();
-        form.session().fileList().append(QStringLiteral("/a.mp3"));
-        form.session().fileList().append(QStringLiteral("/b.mp3"));
-        form.session().folderList().append(QStringLiteral("/f/"));
+        form.session().lists().fileList().append(QStringLiteral("/a.mp3"));
+        form.session().lists().fileList().append(QStringLiteral("/b.mp3"));
+        form.session().lists().folderList().append(QStringLiteral("/f/"));
         QCOMPARE(storedList(ListStore::Which::Files), (QStringList{QStringLiteral("/a.mp3"), QStringLiteral("/b.mp3")}));
         QCOMPARE(storedList(ListStore::Which::Folders), QStringList{QStringLiteral("/f/")});
         {
@@ -252,10 +252,10 @@ private slots:
             other.mirror(ListStore::Which::Files, &theirs, {});
             theirs.append(QStringLiteral("/theirs.mp3"));
         }
-        form.session().fileList().removeAt(1);
+        form.session().lists().fileList().removeAt(1);
         QCOMPARE(storedList(ListStore::Which::Files),
                  (QStringList{QStringLiteral("/b.mp3"), QStringLiteral("/theirs.mp3")}));
-        form.session().fileList().clear();
+        form.session().lists().fileList().clear();
         QCOMPARE(storedList(ListStore::Which::Files), QStringList{QStringLiteral("/theirs.mp3")});
         QCOMPARE(fx.processEnds, 0);
         QVERIFY(fx.boxes.shown.isEmpty());

@@ -254,41 +254,45 @@ private slots:
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QVERIFY(form.hasHandCursor());
-        QCOMPARE(form.session().pointer().kind(), 0);
+        QCOMPARE(pointerKind(form), 0);
 
         moveOver(control<QPushButton>(form, "PushButton5"));
-        QCOMPARE(form.session().pointer().kind(), 99);
+        QCOMPARE(pointerKind(form), 99);
         QCOMPARE(form.cursor().hotSpot(), QPoint(10, 0));
         moveOver(&form);
-        QCOMPARE(form.session().pointer().kind(), 0);
+        QCOMPARE(pointerKind(form), 0);
         QCOMPARE(form.cursor().shape(), Qt::ArrowCursor);
 
         // From a button onto the slider: the frame comes first and brings the arrow.
         moveOver(control<QPushButton>(form, "PushButton1"));
-        QCOMPARE(form.session().pointer().kind(), 99);
+        QCOMPARE(pointerKind(form), 99);
         moveOver(control<QGroupBox>(form, "Frame3"));
         moveOver(control<QSlider>(form, "Slider1"));
-        QCOMPARE(form.session().pointer().kind(), 0);
+        QCOMPARE(pointerKind(form), 0);
 
         // Labels and the text box leave the pointer as it is.
         moveOver(control<QPushButton>(form, "PushButton7"));
         moveOver(control<QLabel>(form, "Label3"));
         moveOver(control<QLineEdit>(form, "Text1"));
-        QCOMPARE(form.session().pointer().kind(), 99);
+        QCOMPARE(pointerKind(form), 99);
 
-        // The busy hourglass is never replaced by hovering.
-        form.session().pointer().setKind(11);
+        // The busy hourglass is never replaced by hovering; once the work is
+        // over the pointer is the plain one until it moves.
+        auto busy = std::make_unique<BusyLists>(form.session().lists().jobs());
         QCOMPARE(form.cursor().shape(), Qt::WaitCursor);
         moveOver(control<QPushButton>(form, "PushButton5"));
         moveOver(control<QTreeView>(form, "ListView1")->viewport());
         moveOver(control<QTreeView>(form, "ListView3")->viewport());
         moveOver(&form);
-        QCOMPARE(form.session().pointer().kind(), 11);
-        form.session().pointer().setKind(0);
+        QCOMPARE(pointerKind(form), 11);
         moveOver(control<QPushButton>(form, "PushButton5"));
-        QCOMPARE(form.session().pointer().kind(), 99);
+        QVERIFY(busy->release());
+        QCOMPARE(pointerKind(form), 0);
+        moveOver(&form);
+        moveOver(control<QPushButton>(form, "PushButton5"));
+        QCOMPARE(pointerKind(form), 99);
         moveOver(control<QTreeView>(form, "ListView3")->viewport());
-        QCOMPARE(form.session().pointer().kind(), 0);
+        QCOMPARE(pointerKind(form), 0);
     }
 
     void helpShowsTheContactEveryTime()

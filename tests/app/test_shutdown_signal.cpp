@@ -131,8 +131,10 @@ private slots:
         const QStringList aside = QDir(home.configHome()).entryList({QStringLiteral("Halvergate.ini.unreadable-*")});
         QCOMPARE(aside.size(), 1);
         QCOMPARE(readFile(home.configHome() + QLatin1Char('/') + aside.first()), broken);
+        // Nothing of the kept file came back, and reading the defaults wrote
+        // none of them.
         SettingsStore after;
-        QCOMPARE(after.get(QStringLiteral("Text1"), QStringLiteral("<absent>")), QStringLiteral("10"));
+        QCOMPARE(after.get(QStringLiteral("Text1"), QStringLiteral("<absent>")), QStringLiteral("<absent>"));
         QVERIFY(!after.contains(QStringLiteral("Files")));
         QCOMPARE(storedList(ListStore::Which::Files), QStringList());
     }

@@ -1,5 +1,5 @@
-#include "SkimSession.h"
-#include "TransportCommands.h"
+#include "support/CoreParts.h"
+#include "VolumeScale.h"
 #include "rebuild/PlayListRebuilder.h"
 #include "ListStore.h"
 #include "settings/SettingsStore.h"
@@ -39,14 +39,14 @@ struct Core : InTestHome, SessionRig
             files << touchFile(dir + QLatin1Char('/') + QLatin1String(name));
             player->durations.insert(files.last(), 30.0);
         }
-        session->setPlayMode(SkimSession::PlayMode::InOrder);
-        session->setSecondsText(QStringLiteral("5"));
-        session->holdCurrentItem();
-        session->fileList().appendMany(files);
-        session->rebuildPlayList();
+        session->options().setPlayMode(PlayMode::InOrder);
+        session->options().setSecondsText(QStringLiteral("5"));
+        session->transport().holdCurrentItem();
+        session->lists().fileList().appendMany(files);
+        session->lists().rebuild();
     }
 
-    bool ready() { return QTest::qWaitFor([this] { return session->playList().count() == 3; }); }
+    bool ready() { return QTest::qWaitFor([this] { return session->lists().playList().count() == 3; }); }
 };
 
 }
@@ -63,24 +63,24 @@ private slots:
     {
         Core c;
         QVERIFY(c.ready());
-        QSignalSpy states(c.session.get(), &SkimSession::stateChanged);
-        QSignalSpy finished(c.session.get(), &SkimSession::commandFinished);
-        QCOMPARE(c.session->state(), RunState::Stopped);
+        QSignalSpy states(&c.session->transport(), &Transport::stateChanged);
+        QSignalSpy finished(&c.session->gate(), &CommandGate::commandFinished);
+        QCOMPARE(c.session->transport().state(), RunState::Stopped);
 
-        c.session->startStop();
-        QCOMPARE(c.session->state(), RunState::Playing);
+        c.session->gate().give(Command::StartStop);
+        QCOMPARE(c.session->transport().state(), RunState::Playing);
         QCOMPARE(c.player->loads, QStringList{c.files[0]});
-        c.session->pauseResume();
-        QCOMPARE(c.session->state(), RunState::Paused);
+        c.session->gate().give(Command::PauseResume);
+        QCOMPARE(c.session->transport().state(), RunState::Paused);
         QCOMPARE(c.player->State(), int(Player::Paused));
-        c.session->pauseResume();
-        QCOMPARE(c.session->state(), RunState::Playing);
-        c.session->next();
+        c.session->gate().give(Command::PauseResume);
+        QCOMPARE(c.session->transport().state(), RunState::Playing);
+        c.session->gate().give(Command::Next);
         QCOMPARE(c.player->loads.last(), c.files[1]);
-        c.session->previous();
+        c.session->gate().give(Command::Previous);
         QCOMPARE(c.player->loads.last(), c.files[0]);
-        c.session->startStop();
-        QCOMPARE(c.session->state(), RunState::Stopped);
+        c.session->gate().give(Command::StartStop);
+        QCOMPARE(c.session->transport().state(), RunState::Stopped);
         QCOMPARE(c.player->State(), int(Player::Stopped));
 
         QList<RunState> seen;
@@ -92,67 +92,44 @@ private slots:
         QVERIFY(c.boxes.shown.isEmpty());
     }
 
-    // The captions are drawn from the state, so "Stop Playing" shows exactly
-    // while a run goes on, "Resume" exactly while it is paused.
-    void captionsFollowTheState_data()
-    {
-        QTest::addColumn<RunState>("state");
-        QTest::addColumn<QString>("button1");
-        QTest::addColumn<QString>("button4");
-        QTest::newRow("stopped") << RunState::Stopped << QString::fromLatin1(TransportCommands::StartCaption)
-                                 << QString::fromLatin1(TransportCommands::PauseCaption);
-        QTest::newRow("playing") << RunState::Playing << QString::fromLatin1(TransportCommands::StopCaption)
-                                 << QString::fromLatin1(TransportCommands::PauseCaption);
-        QTest::newRow("paused") << RunState::Paused << QString::fromLatin1(TransportCommands::StopCaption)
-                                << QString::fromLatin1(TransportCommands::ResumeCaption);
-    }
-    void captionsFollowTheState()
-    {
-        QFETCH(RunState, state);
-        QFETCH(QString, button1);
-        QFETCH(QString, button4);
-        QCOMPARE(TransportCommands::PushButton1Caption(state), button1);
-        QCOMPARE(TransportCommands::PushButton4Caption(state), button4);
-    }
-
     // One rule for every caller: nothing is taken while a box or a dialog
     // is open, and a command given from inside a box's wait is dropped.
     void noCommandWhileABoxOrADialogIsOpen()
     {
         Core c;
         QVERIFY(c.ready());
-        QVERIFY(c.session->acceptsCommands());
+        QVERIFY(c.session->gate().accepts());
         bool acceptedDuringBox = true;
         c.boxes.whileOpen = [&] {
-            acceptedDuringBox = c.session->acceptsCommands();
-            c.session->next();
-            c.session->playEntry(2);
+            acceptedDuringBox = c.session->gate().accepts();
+            c.session->gate().give(Command::Next);
+            c.session->transport().playEntry(2);
         };
-        c.session->pauseResume(); // "Please start playing first."
-        QCOMPARE(c.boxes.messages(), QStringList{QString::fromLatin1(TransportCommands::StartFirst)});
+        c.session->gate().give(Command::PauseResume); // "Please start playing first."
+        QCOMPARE(c.boxes.messages(), QStringList{QString::fromLatin1(Transport::StartFirst)});
         QVERIFY(!acceptedDuringBox);
         QVERIFY(c.player->loads.isEmpty());
         c.boxes.whileOpen = nullptr;
 
         c.dialogOpen = true;
-        QVERIFY(!c.session->acceptsCommands());
-        c.session->startStop();
-        QCOMPARE(c.session->state(), RunState::Stopped);
+        QVERIFY(!c.session->gate().accepts());
+        c.session->gate().give(Command::StartStop);
+        QCOMPARE(c.session->transport().state(), RunState::Stopped);
         c.dialogOpen = false;
-        c.session->startStop();
-        QCOMPARE(c.session->state(), RunState::Playing);
+        c.session->gate().give(Command::StartStop);
+        QCOMPARE(c.session->transport().state(), RunState::Playing);
     }
 
     void optionsAreSavedAsTheyChange()
     {
         Core c;
-        QSignalSpy volume(c.session.get(), &SkimSession::volumeLevelChanged);
-        c.session->setPlayMode(SkimSession::PlayMode::Random);
-        c.session->setVolumeLevel(73);
-        c.session->setVolumeLevel(73);
-        c.session->setSecondsText(QStringLiteral("abc"));
+        QSignalSpy volume(&c.session->options(), &Options::volumeLevelChanged);
+        c.session->options().setPlayMode(PlayMode::Random);
+        c.session->options().setVolumeLevel(73);
+        c.session->options().setVolumeLevel(73);
+        c.session->options().setSecondsText(QStringLiteral("abc"));
         QCOMPARE(volume.size(), 1);
-        QCOMPARE(c.player->Volume(), TransportCommands::SliderToVolume(73));
+        QCOMPARE(c.player->Volume(), volumeOfLevel(73));
         QTRY_VERIFY(c.settings->sync());
         SettingsStore fresh;
         QCOMPARE(fresh.get(QStringLiteral("Option1")), QStringLiteral("1"));
@@ -161,22 +138,54 @@ private slots:
         QCOMPARE(fresh.get(QStringLiteral("Text1")), QStringLiteral("abc"));
     }
 
+    // Start-up reads the options; reading them writes nothing back, and a
+    // value that is no number fails its own step only.
+    void loadingTheOptionsSavesNothing()
+    {
+        InTestHome h;
+        {
+            SettingsStore s;
+            s.save(QStringLiteral("Option1"), QStringLiteral("1"));
+            s.save(QStringLiteral("Option2"), QStringLiteral("1"));
+            s.save(QStringLiteral("Volume Level"), QStringLiteral("150"));
+            s.save(QStringLiteral("Text1"), QStringLiteral("7"));
+            QVERIFY(s.sync());
+        }
+        SessionRig r;
+        QSignalSpy modes(&r.session->options(), &Options::playModeChanged);
+        ErrorTrap trap(r.boxes, QStringLiteral("Form1"), QStringLiteral("Form_Load"));
+        r.session->lifecycle().loadOptions(trap);
+        // Both stored as selected: the second one read wins, as with the buttons.
+        QCOMPARE(r.session->options().playMode(), PlayMode::InOrder);
+        QCOMPARE(modes.count(), 2);
+        QCOMPARE(r.session->options().secondsText(), QStringLiteral("7"));
+        QCOMPARE(r.session->options().volumeLevel(), 0);
+        QCOMPARE(r.boxes.errors().size(), 1);
+        QVERIFY(r.boxes.errors().first().contains(QStringLiteral("Form_Load at line 174")));
+        // A turn of the event loop would have written anything saved.
+        QCoreApplication::processEvents();
+        QVERIFY(r.settings->sync());
+        QCOMPARE(SettingsStore().get(QStringLiteral("Option1")), QStringLiteral("1"));
+        QCOMPARE(SettingsStore().get(QStringLiteral("Option2")), QStringLiteral("1"));
+        QCOMPARE(SettingsStore().get(QStringLiteral("Volume Level")), QStringLiteral("150"));
+    }
+
     // The trash command's own "Next" is part of it: one command, and the
     // file it moved away is never offered again.
     void trashingIsOneCommandAndTheFileLeavesThePlayList()
     {
         Core c;
         QVERIFY(c.ready());
-        c.session->startStop();
-        QSignalSpy finished(c.session.get(), &SkimSession::commandFinished);
-        c.session->fileList().select(1);
-        c.session->trashCurrentFile();
+        c.session->gate().give(Command::StartStop);
+        QSignalSpy finished(&c.session->gate(), &CommandGate::commandFinished);
+        c.session->lists().fileList().select(1);
+        c.session->culling().trashCurrentFile();
         QCOMPARE(finished.size(), 1);
         QVERIFY(!QFile::exists(c.files[0]));
-        QCOMPARE(c.session->playList().items(), (QStringList{c.files[1], c.files[2]}));
+        QCOMPARE(c.session->lists().playList().items(), (QStringList{c.files[1], c.files[2]}));
         QCOMPARE(c.player->loads.last(), c.files[1]);
         for (int i = 0; i < 4; ++i)
-            c.session->next();
+            c.session->gate().give(Command::Next);
         QVERIFY(!c.player->loads.mid(1).contains(c.files[0]));
         QVERIFY(c.boxes.shown.isEmpty());
     }
@@ -185,14 +194,14 @@ private slots:
     {
         Core c;
         QVERIFY(c.ready());
-        c.session->finishStartUp();
-        c.session->startStop();
+        c.session->lifecycle().finishStartUp();
+        c.session->gate().give(Command::StartStop);
         bool windowStepRan = false;
-        c.session->shutdown(SkimSession::CloseCause::CloseBox, [&] { windowStepRan = true; });
+        c.session->lifecycle().shutdown(Lifecycle::CloseCause::CloseBox, [&] { windowStepRan = true; });
         QVERIFY(windowStepRan);
         QCOMPARE(c.player->State(), int(Player::Stopped));
         QCOMPARE(c.processEnds, 1);
-        QVERIFY(!c.session->acceptsCommands());
+        QVERIFY(!c.session->gate().accepts());
         QVERIFY(c.boxes.shown.isEmpty());
     }
 };

@@ -101,8 +101,8 @@ private slots:
     {
         QTest::addColumn<qint64>("folders");
         QTest::addColumn<bool>("atOnce");
-        QTest::newRow("at the limit") << SkimSession::ReadAtOnceEntries - 1 << true;
-        QTest::newRow("past it") << SkimSession::ReadAtOnceEntries << false;
+        QTest::newRow("at the limit") << Lifecycle::ReadAtOnceEntries - 1 << true;
+        QTest::newRow("past it") << Lifecycle::ReadAtOnceEntries << false;
     }
     void usualListsAreInPlaceAtOnce()
     {
@@ -121,10 +121,10 @@ private slots:
         }
         SessionRig s;
         s.restore();
-        QCOMPARE(s.session->listsInPlace(), atOnce);
-        QTRY_VERIFY(s.session->listsInPlace());
-        QCOMPARE(s.session->fileList().items(), QStringList{x});
-        QCOMPARE(s.session->folderList().items(), stored);
+        QCOMPARE(s.session->lifecycle().listsInPlace(), atOnce);
+        QTRY_VERIFY(s.session->lifecycle().listsInPlace());
+        QCOMPARE(s.session->lists().fileList().items(), QStringList{x});
+        QCOMPARE(s.session->lists().folderList().items(), stored);
     }
 
     // The window shows before the lists are read: until they are in place
@@ -142,7 +142,7 @@ private slots:
         // Lists of the usual size are read at once; folders are stored
         // untested, so they make the lists large enough to be read later.
         QStringList folders;
-        for (qint64 i = 0; i < SkimSession::ReadAtOnceEntries; ++i)
+        for (qint64 i = 0; i < Lifecycle::ReadAtOnceEntries; ++i)
             folders << QStringLiteral("/no/such/folder/%1/").arg(i);
         folders << dir + QLatin1Char('/');
         {
@@ -153,29 +153,29 @@ private slots:
         }
 
         SessionRig s;
-        QSignalSpy inserted(&s.session->fileList(), &QAbstractItemModel::rowsInserted);
-        QSignalSpy restored(s.session.get(), &SkimSession::listsRestored);
+        QSignalSpy inserted(&s.session->lists().fileList(), &QAbstractItemModel::rowsInserted);
+        QSignalSpy restored(&s.session->lifecycle(), &Lifecycle::listsRestored);
         s.restore();
-        QVERIFY(!s.session->listsInPlace());
-        QVERIFY(s.session->pointer().isBusy());
+        QVERIFY(!s.session->lifecycle().listsInPlace());
+        QVERIFY(s.session->lists().isBusy());
 
         s.session->addCommandLinePaths(QStringList{z}, dir);
         s.choosers.fileAnswers << QStringList{w};
-        s.session->addFiles();
-        QVERIFY(s.session->fileList().isEmpty());
+        s.session->lists().addFiles();
+        QVERIFY(s.session->lists().fileList().isEmpty());
         QVERIFY(s.choosers.filesAsked.isEmpty());
-        QVERIFY(!s.session->acceptsCommands());
+        QVERIFY(!s.session->gate().accepts());
 
         QTRY_COMPARE(restored.count(), 1);
         QTRY_COMPARE(s.choosers.filesAsked.size(), 1);
-        QCOMPARE(s.session->fileList().items(), (QStringList{x, y, z, w}));
-        QCOMPARE(s.session->folderList().items(), folders);
+        QCOMPARE(s.session->lists().fileList().items(), (QStringList{x, y, z, w}));
+        QCOMPARE(s.session->lists().folderList().items(), folders);
         // The restored entries came as one insertion, the waiting commands' after.
         QCOMPARE(inserted.first().at(1).toInt(), 0);
         QCOMPARE(inserted.first().at(2).toInt(), 1);
         QCOMPARE(storedList(Which::Files), (QStringList{x, y, z, w}));
-        QTRY_VERIFY(s.session->acceptsCommands());
-        QTRY_VERIFY(!s.session->pointer().isBusy());
+        QTRY_VERIFY(s.session->gate().accepts());
+        QTRY_VERIFY(!s.session->lists().isBusy());
         QVERIFY(s.boxes.shown.isEmpty());
     }
 
@@ -211,15 +211,15 @@ private slots:
             s.restore();
             QVERIFY(s.lists.hasUnwritten(Which::Files));
             disk.makeRoom();
-            s.session->shutdown(SkimSession::CloseCause::Outside);
+            s.session->lifecycle().shutdown(Lifecycle::CloseCause::Outside);
             QCOMPARE(s.processEnds, 1);
         }
         QVERIFY(SettingsStore().contains(QStringLiteral("Files")));
 
         SessionRig next(path);
         next.restore();
-        QTRY_VERIFY(next.session->listsInPlace());
-        QCOMPARE(next.session->fileList().items(), files);
+        QTRY_VERIFY(next.session->lifecycle().listsInPlace());
+        QCOMPARE(next.session->lists().fileList().items(), files);
         QVERIFY(!SettingsStore().contains(QStringLiteral("Files")));
     }
 };

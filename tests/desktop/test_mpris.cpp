@@ -28,7 +28,7 @@ void settle()
 
 }
 
-Q_DECLARE_METATYPE(MprisHost::Status)
+Q_DECLARE_METATYPE(RunState)
 
 // The media-player interface on a private bus, against a stand-in window.
 class TestMpris : public BusTestCase
@@ -81,13 +81,13 @@ private slots:
         QVERIFY(!nowhere.isConnected());
         QVERIFY(!service.start(nowhere));
         QVERIFY(service.busName().isEmpty());
-        host.st = MprisHost::Status::Playing;
+        host.st = RunState::Playing;
         host.file = QStringLiteral("/m/a.mp3");
         service.sectionStarted();
         service.refresh();
-        service.playPause();
+        service.PlayPause();
         settle();
-        QCOMPARE(host.calls, QStringList{"pauseOrResume"});
+        QCOMPARE(host.calls, QStringList{"PlayPause"});
         QDBusConnection::disconnectFromBus(QStringLiteral("nowhere"));
     }
 
@@ -113,15 +113,15 @@ private slots:
 
     void playerProperties_data()
     {
-        QTest::addColumn<MprisHost::Status>("status");
+        QTest::addColumn<RunState>("status");
         QTest::addColumn<QString>("text");
-        QTest::newRow("stopped") << MprisHost::Status::Stopped << "Stopped";
-        QTest::newRow("playing") << MprisHost::Status::Playing << "Playing";
-        QTest::newRow("paused") << MprisHost::Status::Paused << "Paused";
+        QTest::newRow("stopped") << RunState::Stopped << "Stopped";
+        QTest::newRow("playing") << RunState::Playing << "Playing";
+        QTest::newRow("paused") << RunState::Paused << "Paused";
     }
     void playerProperties()
     {
-        QFETCH(MprisHost::Status, status);
+        QFETCH(RunState, status);
         QFETCH(QString, text);
         auto s = serve();
         QVERIFY(s);
@@ -144,41 +144,24 @@ private slots:
                  QLatin1String(TrackMetadata::NoTrack));
     }
 
-    void methodsActAsTheButtons_data()
+    // Each method gives the command of its name; the transport decides what
+    // it does in each state.
+    void methodsGiveTheirCommands_data()
     {
-        QTest::addColumn<MprisHost::Status>("status");
         QTest::addColumn<QString>("method");
         QTest::addColumn<QStringList>("calls");
-        using S = MprisHost::Status;
-        const QStringList none;
-        const QStringList startStop{"startOrStop"};
-        const QStringList pauseResume{"pauseOrResume"};
-        QTest::newRow("Play, stopped: start") << S::Stopped << "Play" << startStop;
-        QTest::newRow("Play, playing: nothing") << S::Playing << "Play" << none;
-        QTest::newRow("Play, paused: resume") << S::Paused << "Play" << pauseResume;
-        QTest::newRow("Pause, playing: pause") << S::Playing << "Pause" << pauseResume;
-        QTest::newRow("Pause, stopped: nothing") << S::Stopped << "Pause" << none;
-        QTest::newRow("Pause, paused: nothing") << S::Paused << "Pause" << none;
-        QTest::newRow("PlayPause, stopped: start") << S::Stopped << "PlayPause" << startStop;
-        QTest::newRow("PlayPause, playing: pause") << S::Playing << "PlayPause" << pauseResume;
-        QTest::newRow("PlayPause, paused: resume") << S::Paused << "PlayPause" << pauseResume;
-        QTest::newRow("Stop, playing: stop") << S::Playing << "Stop" << startStop;
-        QTest::newRow("Stop, paused: stop") << S::Paused << "Stop" << startStop;
-        QTest::newRow("Stop, stopped: nothing") << S::Stopped << "Stop" << none;
-        QTest::newRow("Next, stopped") << S::Stopped << "Next" << QStringList{"next"};
-        QTest::newRow("Next, paused") << S::Paused << "Next" << QStringList{"next"};
-        QTest::newRow("Previous, playing") << S::Playing << "Previous" << QStringList{"previous"};
-        QTest::newRow("Seek does nothing") << S::Playing << "Seek" << none;
-        QTest::newRow("SetPosition does nothing") << S::Playing << "SetPosition" << none;
+        for (const char *method : {"Play", "Pause", "PlayPause", "Stop", "Next", "Previous"})
+            QTest::newRow(method) << method << QStringList{QLatin1String(method)};
+        QTest::newRow("Seek does nothing") << "Seek" << QStringList{};
+        QTest::newRow("SetPosition does nothing") << "SetPosition" << QStringList{};
     }
-    void methodsActAsTheButtons()
+    void methodsGiveTheirCommands()
     {
-        QFETCH(MprisHost::Status, status);
         QFETCH(QString, method);
         QFETCH(QStringList, calls);
         auto s = serve();
         QVERIFY(s);
-        s->host.st = status;
+        s->host.st = RunState::Playing;
         QVariantList args;
         if (method == QLatin1String("Seek"))
             args << qlonglong(1000000);
@@ -201,7 +184,7 @@ private slots:
         QDBusPendingCall pending = s->client->connection().asyncCall(message, 5000);
         bool answeredMeanwhile = false;
         s->host.duringNext = [&] { answeredMeanwhile = QTest::qWaitFor([&] { return pending.isFinished(); }, 5000); };
-        QTRY_COMPARE(s->host.calls, QStringList{"next"});
+        QTRY_COMPARE(s->host.calls, QStringList{"Next"});
         QVERIFY(answeredMeanwhile);
         QCOMPARE(pending.reply().type(), QDBusMessage::ReplyMessage);
     }
@@ -258,7 +241,7 @@ private slots:
     {
         auto s = serve();
         QVERIFY(s);
-        s->host.st = MprisHost::Status::Playing;
+        s->host.st = RunState::Playing;
         s->host.accepts = false;
         for (const char *method : {"Play", "Pause", "PlayPause", "Stop", "Next", "Previous"})
             QCOMPARE(s->client->call(Name, BusClient::Player, method).type(), QDBusMessage::ReplyMessage);
@@ -275,14 +258,14 @@ private slots:
         s->host.accepts = true;
         s->client->call(Name, BusClient::Player, "Pause");
         settle();
-        QCOMPARE(s->host.calls, (QStringList{"raise", "pauseOrResume"}));
+        QCOMPARE(s->host.calls, (QStringList{"raise", "Pause"}));
 
         // A command that found the window free waits for its reply to go
         // out; a box opened meanwhile drops it.
-        s->service->next();
+        s->service->Next();
         s->host.accepts = false;
         settle();
-        QCOMPARE(s->host.calls, (QStringList{"raise", "pauseOrResume"}));
+        QCOMPARE(s->host.calls, (QStringList{"raise", "Pause"}));
     }
 
     // Quit is never refused: with a box open, the host ends the program as
@@ -338,7 +321,7 @@ private slots:
         s->client->sync(Name);
         QCOMPARE(changes.size(), 0);
 
-        s->host.st = MprisHost::Status::Playing;
+        s->host.st = RunState::Playing;
         s->service->refresh();
         s->client->sync(Name);
         QCOMPARE(changes.size(), 1);
@@ -372,14 +355,14 @@ private slots:
                 != second.value("mpris:trackid").value<QDBusObjectPath>().path());
 
         // Changes made in one go are told in one signal.
-        s->host.st = MprisHost::Status::Stopped;
+        s->host.st = RunState::Stopped;
         s->host.vol = 31;
         s->service->refresh();
         s->service->sectionStarted();
         s->client->sync(Name);
         QCOMPARE(changes.size(), 5);
         QCOMPARE(changes[4].changed.keys(), (QStringList{"Metadata", "PlaybackStatus", "Volume"}));
-        s->host.st = MprisHost::Status::Playing;
+        s->host.st = RunState::Playing;
         s->service->refresh();
         s->client->sync(Name);
         QCOMPARE(changes.size(), 6);

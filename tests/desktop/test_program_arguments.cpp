@@ -3,7 +3,7 @@
 #include <QtTest>
 
 Q_DECLARE_METATYPE(ProgramArguments::Action)
-Q_DECLARE_METATYPE(ProgramArguments::Command)
+Q_DECLARE_METATYPE(Command)
 
 namespace {
 
@@ -31,51 +31,51 @@ private slots:
     void sortsTheCommandLine_data()
     {
         using A = ProgramArguments::Action;
-        using C = ProgramArguments::Command;
+        using C = Command;
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<ProgramArguments::Action>("action");
-        QTest::addColumn<ProgramArguments::Command>("command");
+        QTest::addColumn<Command>("command"); // read only for a command
         QTest::addColumn<QStringList>("paths");
         const QStringList none;
-        QTest::newRow("nothing") << QStringList{} << A::Run << C::None << none;
-        QTest::newRow("paths as given") << QStringList{"a.mp3", "sub/", "file:///m/b.mp3"} << A::Run << C::None
+        QTest::newRow("nothing") << QStringList{} << A::Run << C::StartStop << none;
+        QTest::newRow("paths as given") << QStringList{"a.mp3", "sub/", "file:///m/b.mp3"} << A::Run << C::StartStop
                                         << QStringList{"a.mp3", "sub/", "file:///m/b.mp3"};
-        QTest::newRow("help") << QStringList{"--help"} << A::ShowHelp << C::None << none;
-        QTest::newRow("short help") << QStringList{"-h"} << A::ShowHelp << C::None << none;
-        QTest::newRow("help among paths") << QStringList{"a.mp3", "--help"} << A::ShowHelp << C::None << none;
+        QTest::newRow("help") << QStringList{"--help"} << A::ShowHelp << C::StartStop << none;
+        QTest::newRow("short help") << QStringList{"-h"} << A::ShowHelp << C::StartStop << none;
+        QTest::newRow("help among paths") << QStringList{"a.mp3", "--help"} << A::ShowHelp << C::StartStop << none;
         QTest::newRow("help beside an unknown option")
-            << QStringList{"--bogus", "--help"} << A::ShowHelp << C::None << none;
-        QTest::newRow("help beside a command") << QStringList{"--next", "--help"} << A::ShowHelp << C::None << none;
-        QTest::newRow("version") << QStringList{"--version"} << A::ShowVersion << C::None << none;
+            << QStringList{"--bogus", "--help"} << A::ShowHelp << C::StartStop << none;
+        QTest::newRow("help beside a command") << QStringList{"--next", "--help"} << A::ShowHelp << C::StartStop << none;
+        QTest::newRow("version") << QStringList{"--version"} << A::ShowVersion << C::StartStop << none;
         QTest::newRow("help wins over the version")
-            << QStringList{"--version", "--help"} << A::ShowHelp << C::None << none;
-        QTest::newRow("unknown long option") << QStringList{"--bogus", "a.mp3"} << A::Refuse << C::None << none;
-        QTest::newRow("unknown short option") << QStringList{"-x"} << A::Refuse << C::None << none;
-        QTest::newRow("a path that looks like an option") << QStringList{"-odd.mp3"} << A::Refuse << C::None << none;
-        QTest::newRow("after --, a path") << QStringList{"--", "-odd.mp3", "--help"} << A::Run << C::None
+            << QStringList{"--version", "--help"} << A::ShowHelp << C::StartStop << none;
+        QTest::newRow("unknown long option") << QStringList{"--bogus", "a.mp3"} << A::Refuse << C::StartStop << none;
+        QTest::newRow("unknown short option") << QStringList{"-x"} << A::Refuse << C::StartStop << none;
+        QTest::newRow("a path that looks like an option") << QStringList{"-odd.mp3"} << A::Refuse << C::StartStop << none;
+        QTest::newRow("after --, a path") << QStringList{"--", "-odd.mp3", "--help"} << A::Run << C::StartStop
                                           << QStringList{"-odd.mp3", "--help"};
         QTest::newRow("options before --")
-            << QStringList{"a.mp3", "--", "-b.mp3"} << A::Run << C::None << QStringList{"a.mp3", "-b.mp3"};
-        QTest::newRow("a lone dash is a path") << QStringList{"-"} << A::Run << C::None << QStringList{"-"};
+            << QStringList{"a.mp3", "--", "-b.mp3"} << A::Run << C::StartStop << QStringList{"a.mp3", "-b.mp3"};
+        QTest::newRow("a lone dash is a path") << QStringList{"-"} << A::Run << C::StartStop << QStringList{"-"};
 
         QTest::newRow("start-stop") << QStringList{"--start-stop"} << A::Command << C::StartStop << none;
         QTest::newRow("pause-resume") << QStringList{"--pause-resume"} << A::Command << C::PauseResume << none;
         QTest::newRow("previous") << QStringList{"--previous"} << A::Command << C::Previous << none;
         QTest::newRow("next") << QStringList{"--next"} << A::Command << C::Next << none;
         QTest::newRow("a command with one dash") << QStringList{"-next"} << A::Command << C::Next << none;
-        QTest::newRow("a command given twice") << QStringList{"--next", "--next"} << A::Refuse << C::None << none;
-        QTest::newRow("two commands") << QStringList{"--next", "--previous"} << A::Refuse << C::None << none;
-        QTest::newRow("a command with paths") << QStringList{"--next", "a.mp3"} << A::Refuse << C::None << none;
-        QTest::newRow("a command with a value") << QStringList{"--next=2"} << A::Refuse << C::None << none;
+        QTest::newRow("a command given twice") << QStringList{"--next", "--next"} << A::Refuse << C::StartStop << none;
+        QTest::newRow("two commands") << QStringList{"--next", "--previous"} << A::Refuse << C::StartStop << none;
+        QTest::newRow("a command with paths") << QStringList{"--next", "a.mp3"} << A::Refuse << C::StartStop << none;
+        QTest::newRow("a command with a value") << QStringList{"--next=2"} << A::Refuse << C::StartStop << none;
         QTest::newRow("a command beside an unknown option")
-            << QStringList{"--next", "--bogus"} << A::Refuse << C::None << none;
+            << QStringList{"--next", "--bogus"} << A::Refuse << C::StartStop << none;
         QTest::newRow("a command after --")
-            << QStringList{"--", "--next"} << A::Run << C::None << QStringList{"--next"};
+            << QStringList{"--", "--next"} << A::Run << C::StartStop << QStringList{"--next"};
 
         // Qt takes its own options later; they are neither refused nor paths.
         QTest::newRow("Qt's options with their values")
             << QStringList{"-platform", "xcb", "a.mp3", "--style", "fusion", "-reverse", "-stylesheet=s.qss"}
-            << A::Run << C::None << QStringList{"a.mp3"};
+            << A::Run << C::StartStop << QStringList{"a.mp3"};
         QTest::newRow("Qt's option beside a command")
             << QStringList{"-platform", "offscreen", "--next"} << A::Command << C::Next << none;
     }
@@ -83,11 +83,12 @@ private slots:
     {
         QFETCH(QStringList, arguments);
         QFETCH(ProgramArguments::Action, action);
-        QFETCH(ProgramArguments::Command, command);
+        QFETCH(Command, command);
         QFETCH(QStringList, paths);
         const ProgramArguments given = parse(QStringList{"/usr/bin/tessaloop"} + arguments);
         QCOMPARE(given.action, action);
-        QCOMPARE(given.command, command);
+        if (action == ProgramArguments::Action::Command)
+            QCOMPARE(given.command, command);
         QCOMPARE(given.paths, bytes(paths));
         QCOMPARE(given.text.isEmpty(), action == ProgramArguments::Action::Run
                                            || action == ProgramArguments::Action::Command);

@@ -9,7 +9,7 @@
 #include <future>
 #include <memory>
 
-Q_DECLARE_METATYPE(ProgramArguments::Command)
+Q_DECLARE_METATYPE(Command)
 Q_DECLARE_METATYPE(RunningCopy::Outcome)
 
 // The commands a later start hands to the running copy: the service against
@@ -82,17 +82,17 @@ private slots:
 
     void commandsRunAsTheButtons_data()
     {
-        QTest::addColumn<ProgramArguments::Command>("command");
+        QTest::addColumn<Command>("command");
         QTest::addColumn<QString>("call");
-        using C = ProgramArguments::Command;
-        QTest::newRow("start-stop") << C::StartStop << "startOrStop";
-        QTest::newRow("pause-resume") << C::PauseResume << "pauseOrResume";
-        QTest::newRow("previous") << C::Previous << "previous";
-        QTest::newRow("next") << C::Next << "next";
+        using C = Command;
+        QTest::newRow("start-stop") << C::StartStop << "StartStop";
+        QTest::newRow("pause-resume") << C::PauseResume << "PauseResume";
+        QTest::newRow("previous") << C::Previous << "Previous";
+        QTest::newRow("next") << C::Next << "Next";
     }
     void commandsRunAsTheButtons()
     {
-        QFETCH(ProgramArguments::Command, command);
+        QFETCH(Command, command);
         QFETCH(QString, call);
         auto s = serve();
         QVERIFY(s);
@@ -114,7 +114,7 @@ private slots:
             QTest::qWait(300);
         };
         std::future<RunningCopy::Answer> answer =
-            std::async(std::launch::async, [] { return RunningCopy::send(ProgramArguments::Command::Next); });
+            std::async(std::launch::async, [] { return RunningCopy::send(Command::Next); });
         QTRY_VERIFY(ran);
         // Still inside the command: the answer is there already.
         QVERIFY(ready(answer));
@@ -127,7 +127,7 @@ private slots:
         QVERIFY(s);
         s->host.accepts = false;
         const RunningCopy::Answer answer =
-            fromLaterStart([] { return RunningCopy::send(ProgramArguments::Command::StartStop); });
+            fromLaterStart([] { return RunningCopy::send(Command::StartStop); });
         QCOMPARE(answer.outcome, RunningCopy::Outcome::Busy);
         const QString line = RunningCopy::complaint(answer, QStringLiteral("--start-stop"));
         QCOMPARE(line, QStringLiteral("tessaloop: the running copy did not take --start-stop: a message or a dialog "
@@ -146,7 +146,7 @@ private slots:
     {
         QTRY_VERIFY(owner(RemoteService::busName()).isEmpty());
         const RunningCopy::Answer answer =
-            fromLaterStart([] { return RunningCopy::send(ProgramArguments::Command::Next); });
+            fromLaterStart([] { return RunningCopy::send(Command::Next); });
         QCOMPARE(answer.outcome, RunningCopy::Outcome::NoCopy);
         QCOMPARE(RunningCopy::complaint(answer, QStringLiteral("--next")),
                  QStringLiteral("tessaloop: no copy of Tessaloop is running to take --next."));
@@ -184,7 +184,7 @@ private slots:
         QTest::newRow("paths, none running") << QList<QByteArray>{"tessaloop", "a.mp3"} << false << -1
                                              << QStringList{};
         QTest::newRow("command, running") << QList<QByteArray>{"tessaloop", "--pause-resume"} << true << 0
-                                          << QStringList{"pauseOrResume"};
+                                          << QStringList{"PauseResume"};
         QTest::newRow("command, none running") << QList<QByteArray>{"tessaloop", "--next"} << false << 1
                                                << QStringList{};
     }

@@ -46,19 +46,6 @@ class TestHotKeyDispatcher : public QObject
     Q_OBJECT
 
 private slots:
-    void tableRowsInIdentifierOrder()
-    {
-        const char *names[] = {"A00F1", "A00F2", "A00F3", "A00F4", "A00F5"};
-        const char keys[] = {'b', 'v', 'c', 'x', 'z'};
-        const HotKeyCommand commands[] = {HotKeyCommand::Next, HotKeyCommand::StartStop, HotKeyCommand::PauseResume,
-                                          HotKeyCommand::StartStop, HotKeyCommand::Previous};
-        for (int row = 0; row < 5; ++row) {
-            QCOMPARE(QByteArray(HotKeyTable[row].atomName), QByteArray(names[row]));
-            QCOMPARE(HotKeyTable[row].keysym, std::uint32_t(keys[row]));
-            QVERIFY(HotKeyTable[row].command == commands[row]);
-        }
-    }
-
     void eachKeyRunsTheRowOfItsIdentifier()
     {
         Rig r;

@@ -16,16 +16,16 @@ public:
     QString seconds = QStringLiteral("10");
     int timerEnables = 0;
     QStringList marked;
-    std::function<void()> onGoToItem;
+    std::function<void()> whenStarted;
 
     PlayMode playMode() const override { return mode; }
     QString secondsText() const override { return seconds; }
     void enableSectionTimer() override { ++timerEnables; }
-    void GoToItem(const QString &path) override
+    void onSectionStarted(const QString &path) override
     {
         marked.append(path);
-        if (onGoToItem)
-            onGoToItem();
+        if (whenStarted)
+            whenStarted();
     }
 };
 
@@ -50,7 +50,6 @@ public:
     }
 
     QString path(int position) const { return playList.item(position); }
-    PlaybackState &state() { return sequencer.state(); }
 
     QTemporaryDir dir;
     FakePlayer player;

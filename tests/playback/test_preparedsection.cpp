@@ -7,9 +7,8 @@
 
 #include <QtTest>
 
-using PlayMode = SequencerHost::PlayMode;
 
-Q_DECLARE_METATYPE(SequencerHost::PlayMode)
+Q_DECLARE_METATYPE(PlayMode)
 
 namespace {
 
@@ -47,7 +46,7 @@ private slots:
         QCOMPARE(rig.player.loads, QStringList{rig.path(1)});
         QCOMPARE(rig.player.preparedPlays, QStringList{rig.path(2)});
         QCOMPARE(rig.playList.current(), 2);
-        QCOMPARE(rig.state().SectionEnd, plan.end);
+        QCOMPARE(rig.sequencer.sectionEnd(), plan.end);
         QCOMPARE(rig.host.marked, (QStringList{rig.path(1), rig.path(2)}));
         QCOMPARE(rig.host.timerEnables, 2);
         // And the one after that is on its way.
@@ -79,7 +78,7 @@ private slots:
 
         PreparingRig rig(3, {0.5, 0.5, 0.9});
         rig.host.mode = mode;
-        rig.state().PendingItem = 1; // the run starts on the first item in every mode
+        rig.sequencer.playNext(1); // the run starts on the first item in every mode
         rig.sequencer.PlayTheFile(false, false);
         QCOMPARE(rig.playList.current(), 1);
         rig.player.finishPrepare();
@@ -132,8 +131,8 @@ private slots:
         } else if (change == QLatin1String("swap")) {
             rig.playList.replace(QStringList{rig.path(1), rig.path(3), rig.path(2)});
         } else {
-            rig.state().HoldCurrentItem = true;
-            rig.state().PendingItem = 3;
+            rig.sequencer.holdCurrentItem(true);
+            rig.sequencer.playNext(3);
         }
         rig.sequencer.tmrTimer_Timer();
         QCOMPARE(rig.player.preparedDrops, 1);
@@ -147,7 +146,7 @@ private slots:
         QCOMPARE(rig.host.marked.size(), 2);
         QCOMPARE(rig.host.marked.last(), expected);
         if (change == QLatin1String("seconds"))
-            QCOMPARE(rig.state().SectionEnd, SectionPlan::make(100.0, 0.5, 5).end);
+            QCOMPARE(rig.sequencer.sectionEnd(), SectionPlan::make(100.0, 0.5, 5).end);
     }
 
     // No section starts behind an open box, the prepared one included; it is
@@ -248,7 +247,7 @@ private slots:
     void aClickedItemPlaysThenTheOneAfterItIsPrepared()
     {
         PreparingRig rig(3);
-        rig.state().PendingItem = 2; // a click: the run plays that item
+        rig.sequencer.playNext(2); // a click: the run plays that item
         rig.sequencer.PlayTheFile(false, false);
         QCOMPARE(rig.playList.current(), 2);
         QCOMPARE(rig.player.preparedLoads, QStringList{rig.path(3)});

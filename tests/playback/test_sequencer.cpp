@@ -6,9 +6,8 @@
 #include <QDir>
 #include <QtTest>
 
-using PlayMode = SequencerHost::PlayMode;
 
-Q_DECLARE_METATYPE(SequencerHost::PlayMode)
+Q_DECLARE_METATYPE(PlayMode)
 
 namespace {
 
@@ -85,8 +84,9 @@ private slots:
         SequencerRig rig(count, draws);
         rig.host.mode = mode;
         rig.playList.setCurrent(current);
-        rig.state().HoldCurrentItem = hold;
-        rig.state().PendingItem = pending;
+        if (pending != 0)
+            rig.sequencer.playNext(pending);
+        rig.sequencer.holdCurrentItem(hold);
 
         rig.sequencer.PlayTheFile(backward, navigate);
 
@@ -94,11 +94,14 @@ private slots:
         QCOMPARE(rig.player.loads, QStringList{rig.path(expected)});
         QCOMPARE(rig.host.marked, QStringList{rig.path(expected)});
         QCOMPARE(rig.player.State(), int(Player::Playing));
-        QVERIFY(rig.state().IsPlaying);
-        QVERIFY(!rig.state().HoldCurrentItem);
-        QCOMPARE(rig.state().PendingItem, 0);
+        QVERIFY(rig.sequencer.isRunning());
         QCOMPARE(rig.host.timerEnables, 1);
         QVERIFY(rig.boxes.shown.isEmpty());
+        // The hold and the pending item are spent: in order, the next turn moves on.
+        if (mode == PlayMode::InOrder) {
+            rig.sequencer.PlayTheFile(false, false);
+            QCOMPARE(rig.playList.current(), expected % count + 1);
+        }
     }
 
     void randomNeverPlaysAFileTwiceInARow_data()
@@ -198,7 +201,7 @@ private slots:
 
         QVERIFY2(qAbs(rig.player.Position() - start) < 1e-9,
                  qPrintable(QString::number(rig.player.Position(), 'f', 12)));
-        QCOMPARE(rig.state().SectionEnd, sectionEnd);
+        QCOMPARE(rig.sequencer.sectionEnd(), sectionEnd);
         QCOMPARE(rig.player.stops, QList<double>{double(sectionEnd)});
         QCOMPARE(rig.player.plays, 1);
         QVERIFY(rig.boxes.shown.isEmpty());
@@ -236,14 +239,14 @@ private slots:
             items.append(p);
         }
         rig.playList.replace(items);
-        rig.state().HoldCurrentItem = false;
+        rig.sequencer.holdCurrentItem(false);
 
         rig.sequencer.PlayTheFile(false, false);
 
         QCOMPARE(rig.boxes.messages(), QStringList{message});
         QVERIFY(rig.boxes.errors().isEmpty());
         QVERIFY(rig.player.loads.isEmpty());
-        QVERIFY(!rig.state().IsPlaying);
+        QVERIFY(!rig.sequencer.isRunning());
         QCOMPARE(rig.host.timerEnables, 0);
         QVERIFY(rig.host.marked.isEmpty());
     }
@@ -252,7 +255,7 @@ private slots:
     {
         SequencerRig rig(3);
         QFile::remove(rig.path(2));
-        rig.state().HoldCurrentItem = false;
+        rig.sequencer.holdCurrentItem(false);
 
         rig.sequencer.PlayTheFile(false, true);
         QCOMPARE(rig.boxes.messages(), QStringList{"File selected does not exists."});
@@ -283,7 +286,7 @@ private slots:
         SequencerRig rig(3);
         rig.sequencer.PlayTheFile(false, false);
         QCOMPARE(rig.player.loads.size(), 1);
-        const int sectionEnd = rig.state().SectionEnd;
+        const int sectionEnd = rig.sequencer.sectionEnd();
 
         rig.host.seconds = seconds;
         rig.player.advance(100.0); // past the section end
@@ -296,7 +299,7 @@ private slots:
         QCOMPARE(rig.player.State(), int(Player::Playing));
         QCOMPARE(rig.player.stopsPlaying, 0);
         QCOMPARE(rig.playList.current(), 1);
-        QCOMPARE(rig.state().SectionEnd, sectionEnd);
+        QCOMPARE(rig.sequencer.sectionEnd(), sectionEnd);
 
         // Reported again once the text changed (still bad) or a command came.
         rig.sequencer.secondsTextChanged();
@@ -345,7 +348,7 @@ private slots:
 
         SequencerRig rig(2, {0.0}, duration);
         rig.host.seconds = seconds;
-        rig.state().HoldCurrentItem = true;
+        rig.sequencer.holdCurrentItem(true);
         rig.sequencer.PlayTheFile(false, false);
         rig.player.advance(played);
         if (ended) {
@@ -363,7 +366,7 @@ private slots:
     {
         SequencerRig rig(2, {95.0 / 101.0}, 100.6);
         rig.sequencer.PlayTheFile(false, false);
-        QCOMPARE(rig.state().SectionEnd, 101);
+        QCOMPARE(rig.sequencer.sectionEnd(), 101);
         rig.player.advance(100.0); // the last of the file: 100.6 s, never 101
         rig.sequencer.tmrTimer_Timer();
         QCOMPARE(rig.player.loads.size(), 1);
@@ -425,10 +428,10 @@ private slots:
     {
         SequencerRig rig(3);
         rig.host.seconds = QStringLiteral("0");
-        rig.host.onGoToItem = [&] { rig.sequencer.tmrTimer_Timer(); };
+        rig.host.whenStarted = [&] { rig.sequencer.tmrTimer_Timer(); };
         rig.sequencer.PlayTheFile(false, false);
         QCOMPARE(rig.player.loads.size(), 1);
-        rig.host.onGoToItem = {};
+        rig.host.whenStarted = {};
         rig.sequencer.tmrTimer_Timer();
         QCOMPARE(rig.player.loads.size(), 2);
     }
@@ -438,7 +441,7 @@ private slots:
         SequencerRig rig(3);
         rig.host.seconds = QStringLiteral("0");
         // Marking the file shows an error box, during which time passes.
-        rig.host.onGoToItem = [&] { rig.boxes.errorBox(QStringLiteral("Subscript out of range")); };
+        rig.host.whenStarted = [&] { rig.boxes.errorBox(QStringLiteral("Subscript out of range")); };
         rig.boxes.whileOpen = [&] {
             rig.sequencer.tmrTimer_Timer();
             rig.player.endStream();

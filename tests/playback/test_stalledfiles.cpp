@@ -124,7 +124,7 @@ private slots:
 
         PlayerRig rig({hung, m_good}, {0.0}, QStringLiteral("6"));
         QElapsedTimer sectionClock;
-        rig.host.onGoToItem = [&] {
+        rig.host.whenStarted = [&] {
             if (rig.host.marked.size() == 1)
                 sectionClock.start();
         };

@@ -3,13 +3,10 @@
 // file of the play list failed in a row it stops with one message.
 
 #include "SequencerRig.h"
-#include "TransportCommands.h"
 
 #include <QtTest>
 
-using PlayMode = SequencerHost::PlayMode;
-
-Q_DECLARE_METATYPE(SequencerHost::PlayMode)
+Q_DECLARE_METATYPE(PlayMode)
 
 class TestUnplayable : public QObject
 {
@@ -52,7 +49,7 @@ private slots:
         QCOMPARE(rig.host.marked, (QStringList{rig.path(1), rig.path(4)}));
         QCOMPARE(rig.playList.current(), 4);
         QCOMPARE(rig.player.State(), int(Player::Playing));
-        QVERIFY(rig.state().IsPlaying);
+        QVERIFY(rig.sequencer.isRunning());
         QVERIFY(rig.boxes.shown.isEmpty());
         QCOMPARE(stops, 0);
     }
@@ -97,18 +94,19 @@ private slots:
         rig.playList.replace(paths);
         rig.host.mode = mode;
         rig.player.loadsInBackground = inBackground;
-        TransportCommands transport(rig.player, rig.sequencer, rig.boxes);
+        int runStops = 0;
+        rig.sequencer.setRunStoppedHandler([&] { ++runStops; });
 
-        transport.PushButton1_Click();
+        rig.sequencer.PlayTheFile(false, false);
         for (int guard = 0; rig.player.isLoading() && guard < 100; ++guard)
             rig.player.finishLoad();
 
         QCOMPARE(rig.boxes.messages(), QStringList{QLatin1String(SectionSequencer::NothingPlayable)});
         QVERIFY(rig.boxes.errors().isEmpty());
-        QVERIFY(!rig.state().IsPlaying);
+        QVERIFY(!rig.sequencer.isRunning());
         QCOMPARE(rig.player.State(), int(Player::Stopped));
         QVERIFY(rig.host.marked.isEmpty());
-        QCOMPARE(transport.PushButton1Caption(), QLatin1String(TransportCommands::StartCaption));
+        QCOMPARE(runStops, 1);
         QCOMPARE(QSet<QString>(rig.player.loads.begin(), rig.player.loads.end()).size(), tried);
         QVERIFY2(rig.player.loads.size() <= draws.size() + tried, qPrintable(rig.player.loads.join(' ')));
 
@@ -120,7 +118,7 @@ private slots:
         QCOMPARE(rig.boxes.shown.size(), 1);
 
         // A new start tries again, and says so again once.
-        transport.PushButton1_Click();
+        rig.sequencer.PlayTheFile(false, false);
         for (int guard = 0; rig.player.isLoading() && guard < 100; ++guard)
             rig.player.finishLoad();
         QCOMPARE(rig.boxes.messages().size(), 2);
@@ -131,7 +129,7 @@ private slots:
         // The broken files around a good one never stop the run.
         SequencerRig rig(4);
         breakFiles(rig, {1, 3, 4});
-        rig.state().HoldCurrentItem = false;
+        rig.sequencer.holdCurrentItem(false);
         for (int round = 0; round < 3; ++round) {
             rig.sequencer.PlayTheFile(false, false);
             QCOMPARE(rig.playList.current(), 2);
@@ -141,34 +139,6 @@ private slots:
         QCOMPARE(rig.host.marked, (QStringList{rig.path(2), rig.path(2), rig.path(2)}));
     }
 
-    void aStopWhileTheFileLoadsStartsNothing()
-    {
-        SequencerRig rig(2);
-        rig.player.loadsInBackground = true;
-        TransportCommands transport(rig.player, rig.sequencer, rig.boxes);
-        transport.PushButton1_Click();
-        QVERIFY(rig.player.isLoading());
-        transport.PushButton1_Click(); // stop
-        rig.player.finishLoad();
-        QCOMPARE(rig.player.plays, 0);
-        QVERIFY(rig.host.marked.isEmpty());
-        QCOMPARE(rig.player.State(), int(Player::Stopped));
-    }
-
-    void aPauseWhileTheFileLoadsHolds()
-    {
-        SequencerRig rig(2);
-        rig.player.loadsInBackground = true;
-        TransportCommands transport(rig.player, rig.sequencer, rig.boxes);
-        transport.PushButton1_Click();
-        transport.PushButton4_Click(); // pause
-        rig.player.finishLoad();
-        QCOMPARE(rig.player.State(), int(Player::Paused));
-        QCOMPARE(rig.player.plays, 0);
-        QCOMPARE(rig.host.marked, QStringList{rig.path(1)});
-        transport.PushButton4_Click(); // resume
-        QCOMPARE(rig.player.State(), int(Player::Playing));
-    }
 };
 
 QTEST_GUILESS_MAIN(TestUnplayable)

@@ -31,16 +31,16 @@ void run(AddRoom &r, int command)
 {
     switch (command) {
     case AddFiles:
-        r.commands.PushButton5_Click();
+        r.commands.addFiles();
         break;
     case AddAllMp3InFolder:
-        r.commands.PushButton2_Click();
+        r.commands.addFolderTreeFiles();
         break;
     case AddFolder:
-        r.commands.PushButton15_Click();
+        r.commands.addFolders();
         break;
     case AddAllSubfolders:
-        r.commands.PushButton21_Click();
+        r.commands.addSubfolders();
         break;
     }
 }
@@ -75,7 +75,7 @@ private slots:
         r.room.fileList.append("/before.mp3");
         r.choosers.fileAnswers.append(chosen);
 
-        r.commands.PushButton5_Click();
+        r.commands.addFiles();
         QCOMPARE(r.choosers.filesAsked.size(), 1);
         QCOMPARE(r.choosers.filesAsked[0].title,
                  QStringLiteral("Add File(s) - Hold Ctrl or Shift to select multiple files"));
@@ -109,14 +109,14 @@ private slots:
         r.settings.save(SettingsKeys::LastFolderDot, QStringLiteral("/was/there"));
         r.room.fileList.append("/f.mp3");
         r.room.folderList.append("/d/");
-        QSignalSpy pointer(&r.room.pointer, &PointerState::changed);
+        QSignalSpy busy(&r.room.runner, &ListJobRunner::busyChanged);
 
         run(r, command);
         QCOMPARE(r.choosers.filesAsked.size() + r.choosers.foldersAsked.size(), 1);
         QVERIFY(r.room.settle());
         QCOMPARE(r.rebuilt.count(), rebuilds);
         // A cancel with nothing to rebuild never shows the hourglass.
-        QCOMPARE(pointer.isEmpty(), rebuilds == 0);
+        QCOMPARE(busy.isEmpty(), rebuilds == 0);
         QCOMPARE(r.room.fileList.items(), QStringList{"/f.mp3"});
         QCOMPARE(r.room.folderList.items(), QStringList{"/d/"});
         QCOMPARE(r.stored(SettingsKeys::LastFolder), QStringLiteral("/was/here"));
@@ -135,25 +135,25 @@ private slots:
         const QString three = tree.folder("Three");
 
         r.choosers.folderAnswers = {one, two, three};
-        r.commands.PushButton2_Click();
+        r.commands.addFolderTreeFiles();
         QCOMPARE(r.choosers.foldersAsked[0].prompt, QStringLiteral("Please select folder:"));
         QCOMPARE(r.choosers.foldersAsked[0].startFolder, QString());
         QCOMPARE(r.stored(SettingsKeys::LastFolder), one);
         QCOMPARE(r.stored(SettingsKeys::LastFolderDot), QStringLiteral("<absent>"));
 
-        r.commands.PushButton15_Click();
+        r.commands.addFolders();
         QCOMPARE(r.choosers.foldersAsked[1].startFolder, QString());
         QCOMPARE(r.stored(SettingsKeys::LastFolderDot), two);
 
-        r.commands.PushButton21_Click();
+        r.commands.addSubfolders();
         QCOMPARE(r.choosers.foldersAsked[2].startFolder, two);
         QCOMPARE(r.stored(SettingsKeys::LastFolderDot), three);
         QVERIFY(r.room.settle());
 
         // Read afresh every time, so a value changed meanwhile counts.
         r.settings.save(SettingsKeys::LastFolder, tree.path("Elsewhere"));
-        r.commands.PushButton2_Click();
-        r.commands.PushButton15_Click();
+        r.commands.addFolderTreeFiles();
+        r.commands.addFolders();
         QCOMPARE(r.choosers.foldersAsked[3].startFolder, tree.path("Elsewhere"));
         QCOMPARE(r.choosers.foldersAsked[4].startFolder, three);
         QCOMPARE(r.choosers.foldersAsked[4].prompt, QStringLiteral("Please select folder:"));
@@ -168,7 +168,7 @@ private slots:
                     "L1/L2/~lock.mp3", "L1/L2/song.ogg"});
         r.choosers.folderAnswers = {tree.root()};
 
-        r.commands.PushButton2_Click();
+        r.commands.addFolderTreeFiles();
         QVERIFY(r.room.settle());
         QCOMPARE(r.room.fileList.items(), QStringList{tree.path("L1/L2/deep.mp3")});
         QCOMPARE(r.rebuilt.count(), 1);
@@ -208,10 +208,10 @@ private slots:
         r.room.rebuilder.setMusicRule(MusicRule::Kind(rule));
         r.choosers.folderAnswers = {tree.root()};
 
-        r.commands.PushButton5_Click();
+        r.commands.addFiles();
         QCOMPARE(r.choosers.filesAsked.size(), 1);
         QCOMPARE(r.choosers.filesAsked[0].filter, filter);
-        r.commands.PushButton2_Click();
+        r.commands.addFolderTreeFiles();
         QVERIFY(r.room.settle());
         QStringList expected;
         for (const QString &relative : std::as_const(taken))
@@ -257,8 +257,8 @@ private slots:
         // A trailing separator from the chooser is cleaned away.
         r.choosers.folderAnswers = {tree.root() + QLatin1Char('/')};
 
-        r.commands.PushButton2_Click();
-        QCOMPARE(r.room.pointer.kind(), int(PointerState::Hourglass));
+        r.commands.addFolderTreeFiles();
+        QVERIFY(r.room.runner.isBusy());
         QVERIFY(r.room.settle());
         QStringList expected{"/first.mp3"};
         const QHash<QString, QString> fileOf{{tree.root() + "/", "top.mp3"},
@@ -268,7 +268,7 @@ private slots:
         for (const QString &folder : breadthFirst(tree.root() + "/"))
             expected << folder + fileOf.value(folder);
         QCOMPARE(r.room.fileList.items(), expected);
-        QCOMPARE(r.room.pointer.kind(), int(PointerState::Default));
+        QVERIFY(!r.room.runner.isBusy());
         QVERIFY(r.room.boxes.shown.isEmpty());
     }
 
@@ -280,7 +280,7 @@ private slots:
         r.room.folderList.append("/d/");
         r.choosers.folderAnswers = {tree.root()};
 
-        r.commands.PushButton21_Click();
+        r.commands.addSubfolders();
         QVERIFY(r.room.settle());
         const QStringList tree4 = breadthFirst(tree.root() + "/");
         QCOMPARE(QSet<QString>(tree4.begin(), tree4.end()),
@@ -315,8 +315,8 @@ private slots:
         const QString root = tree.root() + QLatin1Char('/');
         r.choosers.folderAnswers = {root + chosen, root + chosen};
 
-        r.commands.PushButton15_Click();
-        r.commands.PushButton15_Click();
+        r.commands.addFolders();
+        r.commands.addFolders();
         // Added twice, listed twice, and its files stand twice in the play list.
         QCOMPARE(r.room.folderList.items(), (QStringList{root + entry, root + entry}));
         QVERIFY(r.room.settle());
@@ -336,10 +336,10 @@ private slots:
         QVERIFY(r.room.gate.waitUntilHeld());
 
         r.choosers.folderAnswers = {tree.path("new")};
-        r.commands.PushButton2_Click();
+        r.commands.addFolderTreeFiles();
         QCoreApplication::processEvents();
         QVERIFY(r.room.fileList.isEmpty());
-        QCOMPARE(r.room.pointer.kind(), int(PointerState::Hourglass));
+        QVERIFY(r.room.runner.isBusy());
 
         r.room.gate.release();
         QVERIFY(r.room.settle());

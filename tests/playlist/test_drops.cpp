@@ -53,7 +53,7 @@ private slots:
         tree.files({"F/one.wav", "F/Sub/two.mp3"});
         r.room.fileList.append("/before.mp3");
 
-        r.drops.ListView1_OLEDragDrop({loose, tree.path("F"), tree.path("missing.mp3"), loose});
+        r.drops.dropOnFileList({loose, tree.path("F"), tree.path("missing.mp3"), loose});
         QVERIFY(r.room.settle());
         QCOMPARE(r.room.fileList.items(),
                  (QStringList{"/before.mp3", loose, tree.path("F/one.wav"), tree.path("F/Sub/two.mp3"), loose}));
@@ -73,7 +73,7 @@ private slots:
         QVERIFY(r.room.gate.waitUntilHeld());
 
         // Nothing to walk, so a running rebuild does not hold the files back.
-        r.drops.ListView1_OLEDragDrop({a, tree.path("gone")});
+        r.drops.dropOnFileList({a, tree.path("gone")});
         QCOMPARE(r.room.fileList.items(), QStringList{a});
         r.room.gate.release();
         QVERIFY(r.room.settle());
@@ -88,7 +88,7 @@ private slots:
         tree.files({"A/a.mp3", "B/b.mp3"});
         const QString loose = tree.file("loose.mp3");
 
-        r.drops.ListView3_OLEDragDrop(
+        r.drops.dropOnFolderList(
             {tree.path("A"), loose, tree.path("nowhere"), tree.path("B") + QLatin1Char('/'), loose});
         QCOMPARE(r.room.folderList.items(), (QStringList{tree.path("A/"), tree.path("B/")}));
         QCOMPARE(r.room.fileList.items(), (QStringList{loose, loose}));

@@ -1,4 +1,5 @@
 #include "ListRoom.h"
+#include "support/BusyLists.h"
 #include "TestTree.h"
 #include "support/TestHome.h"
 
@@ -8,11 +9,11 @@
 
 namespace {
 
-using Command = std::function<void(ListCommands &)>;
+using ListCommand = std::function<void(ListCommands &)>;
 
 }
 
-Q_DECLARE_METATYPE(Command)
+Q_DECLARE_METATYPE(ListCommand)
 
 // The commands that clear the lists or remove a folder.
 class TestListCommands : public QObject
@@ -41,15 +42,15 @@ private:
 private slots:
     void clearingOneListKeepsTheOthersFiles_data()
     {
-        QTest::addColumn<Command>("command");
+        QTest::addColumn<ListCommand>("command");
         QTest::addColumn<bool>("fileListCleared");
-        QTest::newRow("file list") << Command(&ListCommands::PushButton11_Click) << true;
-        QTest::newRow("folder list") << Command(&ListCommands::PushButton10_Click) << false;
+        QTest::newRow("file list") << ListCommand(&ListCommands::clearFileList) << true;
+        QTest::newRow("folder list") << ListCommand(&ListCommands::clearFolderList) << false;
     }
 
     void clearingOneListKeepsTheOthersFiles()
     {
-        QFETCH(Command, command);
+        QFETCH(ListCommand, command);
         QFETCH(bool, fileListCleared);
         Filled f;
         QCOMPARE(f.room.playList.count(), 4);
@@ -65,16 +66,9 @@ private slots:
         QVERIFY(f.room.boxes.shown.isEmpty());
     }
 
-    void removingTheSelectedFolder_data()
-    {
-        QTest::addColumn<Command>("command");
-        QTest::newRow("double-click") << Command(&ListCommands::ListView3_DblClick);
-        QTest::newRow("Delete key") << Command([](ListCommands &c) { c.ListView3_KeyDown(Qt::Key_Delete); });
-    }
-
     void removingTheSelectedFolder()
     {
-        QFETCH(Command, command);
+        const ListCommand command(&ListCommands::removeSelectedFolder);
         Filled f;
         QSignalSpy rebuilt(&f.room.rebuilder, &PlayListRebuilder::rebuilt);
         f.room.folderList.select(1);
@@ -96,46 +90,17 @@ private slots:
         QCOMPARE(f.room.playList.count(), 4);
     }
 
-    void otherKeysDoNothing_data()
-    {
-        QTest::addColumn<int>("key");
-        QTest::newRow("Backspace") << int(Qt::Key_Backspace);
-        QTest::newRow("Insert") << int(Qt::Key_Insert);
-        QTest::newRow("Return") << int(Qt::Key_Return);
-        QTest::newRow("D") << int(Qt::Key_D);
-        QTest::newRow("46 as a Qt key (period)") << 46;
-    }
-
-    void otherKeysDoNothing()
-    {
-        QFETCH(int, key);
-        Filled f;
-        f.room.folderList.select(1);
-        const QStringList playList = f.room.playList.items();
-        QSignalSpy rebuilt(&f.room.rebuilder, &PlayListRebuilder::rebuilt);
-        QSignalSpy pointer(&f.room.pointer, &PointerState::changed);
-
-        f.room.commands.ListView3_KeyDown(key);
-        QVERIFY(!f.room.runner.isBusy());
-        QVERIFY(f.room.settle());
-        QCOMPARE(f.room.folderList.count(), 2);
-        QCOMPARE(rebuilt.count(), 0);
-        QCOMPARE(pointer.count(), 0);
-        QCOMPARE(f.room.playList.items(), playList);
-    }
-
     void everyCommandIsRefusedWhileBusy_data()
     {
-        QTest::addColumn<Command>("command");
-        QTest::newRow("clear file list") << Command(&ListCommands::PushButton11_Click);
-        QTest::newRow("clear folder list") << Command(&ListCommands::PushButton10_Click);
-        QTest::newRow("double-click") << Command(&ListCommands::ListView3_DblClick);
-        QTest::newRow("Delete key") << Command([](ListCommands &c) { c.ListView3_KeyDown(Qt::Key_Delete); });
+        QTest::addColumn<ListCommand>("command");
+        QTest::newRow("clear file list") << ListCommand(&ListCommands::clearFileList);
+        QTest::newRow("clear folder list") << ListCommand(&ListCommands::clearFolderList);
+        QTest::newRow("remove the selected folder") << ListCommand(&ListCommands::removeSelectedFolder);
     }
 
     void everyCommandIsRefusedWhileBusy()
     {
-        QFETCH(Command, command);
+        QFETCH(ListCommand, command);
         Filled f;
         f.room.folderList.select(2);
         const QStringList files = f.room.fileList.items();
@@ -146,7 +111,7 @@ private slots:
         f.room.gate.hold();
         f.room.rebuilder.CorrelateListviewsWrapper();
         QVERIFY(f.room.gate.waitUntilHeld());
-        QVERIFY(f.room.pointer.isBusy());
+        QVERIFY(f.room.runner.isBusy());
         command(f.room.commands);
         QCOMPARE(f.room.fileList.items(), files);
         QCOMPARE(f.room.folderList.items(), folders);
@@ -154,10 +119,10 @@ private slots:
         QVERIFY(f.room.settle());
         QCOMPARE(rebuilt.count(), 1);
 
-        // The hourglass alone decides, whatever set it.
-        f.room.pointer.setKind(PointerState::Hourglass);
+        // Any list work refuses them, not only a rebuild.
+        BusyLists busy(f.room.runner);
         command(f.room.commands);
-        QVERIFY(!f.room.runner.isBusy());
+        QVERIFY(busy.release());
         QCOMPARE(f.room.fileList.items(), files);
         QCOMPARE(f.room.folderList.items(), folders);
     }

@@ -30,7 +30,7 @@ private slots:
         room.rebuilder.CorrelateListviewsWrapper();
         QVERIFY(room.gate.waitUntilHeld());
         // Meanwhile playback still draws from the previous list.
-        QCOMPARE(room.pointer.kind(), int(PointerState::Hourglass));
+        QVERIFY(room.runner.isBusy());
         QVERIFY(room.rebuilder.isBusy());
         QCOMPARE(room.playList.items(), (QStringList{"/previous.mp3", "/other.mp3"}));
         QCOMPARE(room.playList.current(), 2);
@@ -41,7 +41,7 @@ private slots:
         QCOMPARE(room.playList.items(),
                  (QStringList{"/one.mp3", "/two.mp3", tree.path("a.mp3"), tree.path("Sub/b.mp3")}));
         QCOMPARE(room.playList.current(), 1);
-        QCOMPARE(room.pointer.kind(), int(PointerState::Default));
+        QVERIFY(!room.runner.isBusy());
         QVERIFY(!room.rebuilder.isBusy());
         QVERIFY(room.boxes.shown.isEmpty());
     }
@@ -72,23 +72,23 @@ private slots:
         // One listing for the first rebuild (A), two for the one after (A, B).
         QCOMPARE(room.gate.calls(), 3);
         QCOMPARE(room.playList.items(), (QStringList{"/late.mp3", tree.path("A/a.mp3"), tree.path("B/b.mp3")}));
-        QCOMPARE(room.pointer.kind(), int(PointerState::Default));
+        QVERIFY(!room.runner.isBusy());
     }
 
-    void theHourglassStaysUntilTheLastQueuedJob()
+    void busyLastsUntilTheLastQueuedJob()
     {
         TestHome home;
         ListRoom room;
         room.folderList.append(home.makeDir(QStringLiteral("M")));
-        QList<int> kinds;
-        connect(&room.pointer, &PointerState::changed, this, [&](int kind) { kinds << kind; });
+        QList<bool> changes;
+        connect(&room.runner, &ListJobRunner::busyChanged, this, [&](bool busy) { changes << busy; });
         room.gate.hold();
         room.rebuilder.CorrelateListviewsWrapper();
         QVERIFY(room.gate.waitUntilHeld());
         room.rebuilder.CorrelateListviewsWrapper();
         room.gate.release();
         QVERIFY(room.settle());
-        QCOMPARE(kinds, (QList<int>{PointerState::Hourglass, PointerState::Default}));
+        QCOMPARE(changes, (QList<bool>{true, false}));
     }
 
     void errorBoxesAreShownOnTheWindowsThread()
@@ -105,10 +105,10 @@ private slots:
         }));
         room.folderList.appendMany({tree.path("Bad"), tree.path("Good")});
         QThread *boxThread = nullptr;
-        int pointerWhileOpen = -1;
+        bool busyWhileOpen = false;
         room.boxes.whileOpen = [&] {
             boxThread = QThread::currentThread();
-            pointerWhileOpen = room.pointer.kind();
+            busyWhileOpen = room.runner.isBusy();
         };
         QSignalSpy rebuilt(&room.rebuilder, &PlayListRebuilder::rebuilt);
 
@@ -121,8 +121,8 @@ private slots:
                             .arg(PlayListBuilder::LineListFiles)
                             .arg(QLatin1String(ErrorTrap::SupportAddress))});
         QCOMPARE(boxThread, QThread::currentThread());
-        QCOMPARE(pointerWhileOpen, int(PointerState::Hourglass));
-        QCOMPARE(room.pointer.kind(), int(PointerState::Default));
+        QVERIFY(busyWhileOpen);
+        QVERIFY(!room.runner.isBusy());
         QCOMPARE(room.playList.items(), QStringList{tree.path("Good/g.mp3")});
     }
 

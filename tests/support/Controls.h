@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QTimer>
 #include <QWidget>
 #include <QtTest>
 
@@ -10,4 +11,26 @@ template <typename T = QWidget> T *control(const QWidget &window, const char *na
     if (!found)
         qFatal("no control %s", name);
     return found;
+}
+
+// The window's pointer as the user sees it, in the design's numbers: 0 the
+// plain arrow, 99 the hand over a button, 11 the hourglass of list work.
+inline int pointerKind(const QWidget &window)
+{
+    if (!window.testAttribute(Qt::WA_SetCursor))
+        return 0;
+    switch (window.cursor().shape()) {
+    case Qt::WaitCursor:
+        return 11;
+    case Qt::BitmapCursor:
+        return 99;
+    default:
+        return 0;
+    }
+}
+
+// The window's Timer1, which arms the hot keys at its first tick.
+inline QTimer *timer1(const QWidget &window)
+{
+    return control<QTimer>(window, "Timer1");
 }

@@ -1,31 +1,32 @@
 #pragma once
 
-#include "MprisHost.h"
+#include "BusHost.h"
 
 #include <QDBusConnection>
 #include <QStringList>
 #include <functional>
 #include <memory>
 
-// A window stand-in: the commands flip the state as the buttons would and
-// are recorded.
-class FakeBusHost : public MprisHost
+// A stand-in for the program: each command given is recorded by its bus
+// method's name and moves the state as the transport would.
+class FakeBusHost : public BusHost
 {
 public:
-    Status st = Status::Stopped;
+    RunState st = RunState::Stopped;
     QString file;
     double dur = 0.0;
     double pos = 0.0;
     int vol = 50;
+    MusicRule rule;
     bool accepts = true;
     QStringList calls;
-    // Runs inside next(), as a box the command opens would.
+    // Runs inside a Next, as a box the command opens would.
     std::function<void()> duringNext;
     // What the last openPaths was given.
     QList<QByteArray> opened;
     QByteArray openedIn;
 
-    Status status() const override { return st; }
+    RunState state() const override { return st; }
     QString currentFile() const override { return file; }
     double duration() const override { return dur; }
     double position() const override { return pos; }
@@ -35,28 +36,36 @@ public:
         calls << QStringLiteral("volume %1").arg(level);
         vol = level;
     }
-    bool acceptsCalls() const override { return accepts; }
-    void startOrStop() override
+    MusicRule musicRule() const override { return rule; }
+    bool acceptsCommands() const override { return accepts; }
+    void give(Command command) override
     {
-        calls << QStringLiteral("startOrStop");
-        st = st == Status::Stopped ? Status::Playing : Status::Stopped;
-    }
-    void pauseOrResume() override
-    {
-        calls << QStringLiteral("pauseOrResume");
-        st = st == Status::Paused ? Status::Playing : Status::Paused;
-    }
-    void previous() override
-    {
-        calls << QStringLiteral("previous");
-        st = Status::Playing;
-    }
-    void next() override
-    {
-        calls << QStringLiteral("next");
-        st = Status::Playing;
-        if (duringNext)
-            duringNext();
+        calls << QLatin1String(commandRow(command).busMethod);
+        switch (command) {
+        case Command::StartStop:
+            st = st == RunState::Stopped ? RunState::Playing : RunState::Stopped;
+            break;
+        case Command::PauseResume:
+        case Command::PlayPause:
+            st = st == RunState::Playing ? RunState::Paused : RunState::Playing;
+            break;
+        case Command::Play:
+        case Command::Previous:
+            st = RunState::Playing;
+            break;
+        case Command::Pause:
+            if (st == RunState::Playing)
+                st = RunState::Paused;
+            break;
+        case Command::Stop:
+            st = RunState::Stopped;
+            break;
+        case Command::Next:
+            st = RunState::Playing;
+            if (duringNext)
+                duringNext();
+            break;
+        }
     }
     void raise(const QString &token) override { calls << (QStringLiteral("raise") + token); }
     void quit() override { calls << QStringLiteral("quit"); }
@@ -70,8 +79,8 @@ public:
 };
 
 // A service of the program (MprisService, RemoteService) on a bus
-// connection of its own, against a stand-in window; the connection goes
-// with it.
+// connection of its own, against a stand-in for the program; the connection
+// goes with it.
 template<class Service> struct ServedOnFakeHost
 {
     FakeBusHost host;

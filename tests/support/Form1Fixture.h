@@ -1,9 +1,11 @@
 #pragma once
 
 #include "Form1.h"
+#include "GlobalKeys.h"
 #include "ListStore.h"
 #include "Program.h"
-#include "SkimSession.h"
+#include "support/CoreParts.h"
+#include "support/BusyLists.h"
 #include "support/Controls.h"
 #include "settings/ListFormats.h"
 #include "settings/SettingsStore.h"
@@ -31,6 +33,8 @@ struct Form1Fixture
     QTemporaryDir programDir;
     RecordingMessageBoxes boxes;
     std::unique_ptr<SettingsStore> settings;
+    // The list store the program keeps its lists in.
+    std::unique_ptr<ListStore> lists;
     std::unique_ptr<Program> program;
     // The program's window; null until loaded.
     Form1 *form = nullptr;
@@ -45,6 +49,8 @@ struct Form1Fixture
     std::function<std::unique_ptr<FakePlayer>()> makeFakePlayer;
     // Folders the window asked the file manager to show.
     QStringList openedFolders;
+    // How the rebuild lists folders, when set (a gate the test can hold).
+    std::function<QStringList(const QString &, const QString &)> listFiles;
 
     // Writes settings as a previous run would have left them.
     void prepareSettings(const QMap<QString, QString> &values)
@@ -90,12 +96,12 @@ struct Form1Fixture
         // Posted events only: the list job's result comes as one, and no
         // timer (Timer1's first tick) runs before the test means it to.
         QDeadlineTimer deadline(10000);
-        while (!program->session().listsInPlace() && !deadline.hasExpired()) {
+        while (!program->session().lifecycle().listsInPlace() && !deadline.hasExpired()) {
             QCoreApplication::sendPostedEvents();
-            if (!program->session().listsInPlace())
+            if (!program->session().lifecycle().listsInPlace())
                 QThread::msleep(1);
         }
-        if (!program->session().listsInPlace())
+        if (!program->session().lifecycle().listsInPlace())
             QTest::qFail("the restored lists never came", __FILE__, __LINE__);
         return *form;
     }
@@ -103,15 +109,19 @@ struct Form1Fixture
     // Returns as Form_Load does, while the stored lists are still being read.
     Form1 &loadUnsettled()
     {
+        program.reset();
         settings = std::make_unique<SettingsStore>();
+        lists = std::make_unique<ListStore>();
         SessionServices services;
         services.settings = settings.get();
+        services.lists = lists.get();
         services.boxes = &boxes;
         services.programFolder = programDir.path();
         services.endProcess = [this] { ++processEnds; };
         services.random = &random;
         services.openFolder = [this](const QString &folder) { openedFolders << folder; };
         services.choosers = &choosers;
+        services.listFiles = listFiles;
         services.makePlayer = [this] {
             auto p = makeFakePlayer ? makeFakePlayer() : std::make_unique<FakePlayer>();
             player = p.get();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ListStore.h"
-#include "SkimSession.h"
+#include "support/CoreParts.h"
 #include "settings/SettingsStore.h"
 #include "trap/ErrorTrap.h"
 #include "support/FakePlayer.h"
@@ -44,20 +44,20 @@ struct SessionRig
             return std::unique_ptr<Player>(std::move(p));
         };
         session = std::make_unique<SkimSession>(services);
-        session->createPlayer();
+        session->lifecycle().createPlayer();
     }
 
     // Start-up's restore of the lists; returns before they are read.
     void restore()
     {
         ErrorTrap trap(boxes, QStringLiteral("Form1"), QStringLiteral("Form_Load"));
-        session->restoreLists(trap);
+        session->lifecycle().restoreLists(trap);
     }
 
     // The same, until the lists are in place; false when they never came.
     bool restored()
     {
         restore();
-        return QTest::qWaitFor([this] { return session->listsInPlace(); });
+        return QTest::qWaitFor([this] { return session->lifecycle().listsInPlace(); });
     }
 };

@@ -18,6 +18,6 @@ struct ThreeFileWindow
         form = &fx.load();
         fx.setDurations(files, 30.0);
         form->show();
-        QTRY_COMPARE(form->session().playList().count(), 3);
+        QTRY_COMPARE(form->session().lists().playList().count(), 3);
     }
 };

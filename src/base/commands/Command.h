@@ -50,7 +50,8 @@ struct HotKeyRow
     const char *atomName;
     // Key symbol (Latin-1 key symbols are the letters' codes).
     std::uint32_t keysym;
-    // The key as the desktop portal and the captions name it.
+    // The key's name as the desktop portal takes it (the key symbol's name);
+    // the captions name it in any letter case.
     const char *keyName;
     Command command;
     // The id the desktop portal keeps the key under, and what its dialog
@@ -60,11 +61,11 @@ struct HotKeyRow
 };
 
 inline constexpr std::array<HotKeyRow, 5> HotKeyTable{{
-    {"A00F1", 'b', "B", Command::Next, "next", "Next MP3"},
-    {"A00F2", 'v', "V", Command::StartStop, "start-stop-second-key", "Start or stop playing (second key)"},
-    {"A00F3", 'c', "C", Command::PauseResume, "pause-resume", "Pause or resume"},
-    {"A00F4", 'x', "X", Command::StartStop, "start-stop", "Start or stop playing"},
-    {"A00F5", 'z', "Z", Command::Previous, "previous", "Previous MP3"},
+    {"A00F1", 'b', "b", Command::Next, "next", "Next MP3"},
+    {"A00F2", 'v', "v", Command::StartStop, "start-stop-second-key", "Start or stop playing (second key)"},
+    {"A00F3", 'c', "c", Command::PauseResume, "pause-resume", "Pause or resume"},
+    {"A00F4", 'x', "x", Command::StartStop, "start-stop", "Start or stop playing"},
+    {"A00F5", 'z', "z", Command::Previous, "previous", "Previous MP3"},
 }};
 
 const CommandRow &commandRow(Command command);
