@@ -142,7 +142,7 @@ Run runSections(const QStringList &files, const QHash<QString, QString> &kinds, 
     host.sectionTimer = &sectionTimer;
     SectionSequencer sequencer(player, playList, random, boxes, host);
     if (!useEndOfStream)
-        player.setEndOfStreamHandler({});
+        player.setEvents({});
     QObject::connect(&sectionTimer, &QTimer::timeout, [&] { sequencer.tmrTimer_Timer(); });
 
     Run run;

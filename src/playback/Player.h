@@ -49,25 +49,31 @@ public:
     // The stream reached its end (or the section's stop) since the last load
     // or seek.
     virtual bool hasEnded() const = 0;
-    // Called on the UI thread when the stream ends.
-    virtual void setEndOfStreamHandler(std::function<void()> handler) = 0;
+
+    // What the player tells, on the UI thread.
+    struct Events
+    {
+        // The stream ended.
+        std::function<void()> ended;
+        // A load that was in progress has ended, loaded or unplayable.
+        std::function<void()> loaded;
+        // The file prepared to follow is loaded or unplayable.
+        std::function<void()> prepared;
+    };
+    virtual void setEvents(Events events) = 0;
 
     // The file given to setFileName is still being loaded.
     virtual bool isLoading() const { return false; }
     // The file loaded last cannot be played: unreadable, no sound in it, or
     // not ready in time.
     virtual bool isUnplayable() const { return false; }
-    // Called on the UI thread when a load that was in progress has ended,
-    // loaded or unplayable.
-    virtual void setLoadedHandler(std::function<void()> handler) { (void)handler; }
 
     virtual bool canPrepareNext() const { return false; }
     // Loads the file of the next section in the background; the prepared
-    // handler runs on the UI thread once it is loaded or unplayable. Replaces
-    // whatever was prepared.
+    // event comes once it is loaded or unplayable. Replaces whatever was
+    // prepared.
     virtual void prepareNext(const QString &path) { (void)path; }
     virtual Prepared preparedStatus() const { return Prepared::None; }
-    virtual QString preparedFileName() const { return QString(); }
     virtual double preparedDuration() const { return 0.0; }
     // Where the prepared section starts and stops (as setPosition and
     // setStopPosition); from then on it follows the current section without
@@ -83,5 +89,4 @@ public:
     // loaded is prepared.
     virtual bool playPrepared() { return false; }
     virtual void dropPrepared() {}
-    virtual void setPreparedHandler(std::function<void()> handler) { (void)handler; }
 };

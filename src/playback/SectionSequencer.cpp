@@ -47,16 +47,12 @@ SectionSequencer::SectionSequencer(Player &player, PlayList &playList, RandomSou
 {
     // The end of the stream ends the section at once, also when the section
     // end was rounded past the end of the file.
-    m_player.setEndOfStreamHandler([this] { tmrTimer_Timer(); });
-    m_player.setLoadedHandler([this] { onLoaded(); });
-    m_player.setPreparedHandler([this] { onPrepared(); });
+    m_player.setEvents({[this] { tmrTimer_Timer(); }, [this] { onLoaded(); }, [this] { onPrepared(); }});
 }
 
 SectionSequencer::~SectionSequencer()
 {
-    m_player.setEndOfStreamHandler({});
-    m_player.setLoadedHandler({});
-    m_player.setPreparedHandler({});
+    m_player.setEvents({});
 }
 
 void SectionSequencer::PlayTheFile(bool Backward, bool Navigate)

@@ -1,5 +1,7 @@
 #include "clsMusic.h"
 
+#include "VolumeScale.h"
+
 #include "SectionSource.h"
 
 #include <QFileInfo>
@@ -40,13 +42,9 @@ void call(const std::function<void()> &handler)
 
 }
 
-clsMusic::clsMusic()
-    : clsMusic(qEnvironmentVariable("TESSALOOP_AUDIO_SINK"))
-{
-}
-
 clsMusic::clsMusic(const QString &audioSinkDescription)
-    : m_sinkDescription(audioSinkDescription)
+    : m_sinkDescription(audioSinkDescription.isNull() ? qEnvironmentVariable("TESSALOOP_AUDIO_SINK")
+                                                      : audioSinkDescription)
 {
     // GStreamer, its plugin registry and the output are made at the first
     // load: a window that only edits its lists never pays their megabytes.
@@ -235,17 +233,10 @@ void clsMusic::setVolume(int hundredthsOfDecibel)
     applyVolume();
 }
 
-double clsMusic::amplitudeFor(int hundredthsOfDecibel)
-{
-    if (hundredthsOfDecibel <= -10000)
-        return 0.0;
-    return std::pow(10.0, qMin(hundredthsOfDecibel, 0) / 2000.0);
-}
-
 void clsMusic::applyVolume()
 {
     if (m_feeder)
-        m_feeder->setAmplitude(amplitudeFor(m_volume));
+        m_feeder->setAmplitude(amplitudeOfVolume(m_volume));
 }
 
 void clsMusic::prepareNext(const QString &path)
@@ -404,7 +395,7 @@ void clsMusic::onSourceReport(quint64 id, int stage)
             sourceLoaded(slot);
             if (current && m_state == Playing)
                 startSection();
-            call(current ? m_loaded : m_prepared);
+            call(current ? m_events.loaded : m_events.prepared);
         } else {
             position(slot); // opened anew for another section
         }
@@ -430,16 +421,16 @@ void clsMusic::onSourceReport(quint64 id, int stage)
             slot.streams = slot.source->streams();
             slot.streams.audio = false;
             slot.source.reset();
-            call(current ? m_loaded : m_prepared);
+            call(current ? m_events.loaded : m_events.prepared);
         } else if (current) {
             // Loaded once, yet the section cannot start: it ends at once.
             slot.source.reset();
             slot.ended = true;
-            call(m_endOfStream);
+            call(m_events.ended);
         } else {
             slot.unplayable = true;
             slot.source.reset();
-            call(m_prepared);
+            call(m_events.prepared);
         }
         return;
     default:
@@ -451,7 +442,7 @@ void clsMusic::onSectionEnded(quint64 id)
 {
     if (m_current.sectionId == id && m_current.fed) {
         m_current.ended = true;
-        call(m_endOfStream);
+        call(m_events.ended);
     } else if (m_next.sectionId == id) {
         m_next.ended = true;
     }

@@ -25,12 +25,11 @@ typedef struct _GstMessage GstMessage;
 class clsMusic : public Player
 {
 public:
-    // Output to the element described by TESSALOOP_AUDIO_SINK (a gst-launch
-    // description such as "fakesink sync=true") when it is set, otherwise to
-    // the system's default output.
-    clsMusic();
-    // Output to the element described (empty: the system's default output).
-    explicit clsMusic(const QString &audioSinkDescription);
+
+    // Output to the element described (a gst-launch description such as
+    // "fakesink sync=true"; empty: the system's default output). Without a
+    // description (a null text), the one TESSALOOP_AUDIO_SINK holds, if any.
+    explicit clsMusic(const QString &audioSinkDescription = QString());
     // Output to this element; the player takes it over.
     explicit clsMusic(GstElement *audioSink);
     ~clsMusic() override;
@@ -57,27 +56,19 @@ public:
     int Volume() const override { return m_volume; }
     void setVolume(int hundredthsOfDecibel) override;
 
-    bool HasAudio() const { return m_current.streams.audio; }
-
     bool hasEnded() const override { return m_current.ended; }
-    void setEndOfStreamHandler(std::function<void()> handler) override { m_endOfStream = std::move(handler); }
+    void setEvents(Events events) override { m_events = std::move(events); }
 
     bool isLoading() const override { return m_current.loading; }
     bool isUnplayable() const override { return m_current.unplayable; }
-    void setLoadedHandler(std::function<void()> handler) override { m_loaded = std::move(handler); }
 
     bool canPrepareNext() const override { return true; }
     void prepareNext(const QString &path) override;
     Prepared preparedStatus() const override;
-    QString preparedFileName() const override { return m_next.path; }
     double preparedDuration() const override;
     void setPreparedSection(double start, double stop) override;
     bool playPrepared() override;
     void dropPrepared() override;
-    void setPreparedHandler(std::function<void()> handler) override { m_prepared = std::move(handler); }
-
-    // Linear amplitude for a volume in hundredths of a decibel.
-    static double amplitudeFor(int hundredthsOfDecibel);
 
     // The last start went straight to its frame from the frame positions of
     // the file, not through GStreamer's walk from the start of the file.
@@ -137,7 +128,5 @@ private:
 
     int m_volume = 0;
 
-    std::function<void()> m_endOfStream;
-    std::function<void()> m_loaded;
-    std::function<void()> m_prepared;
+    Events m_events;
 };

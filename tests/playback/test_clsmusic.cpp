@@ -1,4 +1,5 @@
 #include "clsMusic.h"
+#include "VolumeScale.h"
 #include "support/TestHome.h"
 #include "support/ToneFiles.h"
 
@@ -234,7 +235,6 @@ private slots:
 
         QCOMPARE(player.fileName(), path);
         QCOMPARE(player.isUnplayable(), !hasAudio);
-        QCOMPARE(player.HasAudio(), hasAudio);
         QVERIFY2(qAbs(player.duration() - length) < 0.06, qPrintable(QString::number(player.duration())));
         QCOMPARE(player.Position(), 0.0);
         QCOMPARE(player.State(), int(Player::Stopped));
@@ -275,7 +275,7 @@ private slots:
         player.setFileName(file("bare-long.mp3"));
         QCOMPARE(player.duration(), 0.0); // not loaded yet: the window never waits
         QVERIFY(QTest::qWaitFor([&] { return !player.isLoading(); }, 10000));
-        QVERIFY(player.HasAudio());
+        QVERIFY(!player.isUnplayable());
         QVERIFY2(qAbs(player.duration() - exact) < 1e-6, qPrintable(QString::number(player.duration())));
         QVERIFY(load(player, file("bare-long.mp3")));
         QVERIFY(qAbs(player.duration() - exact) < 1e-6);
@@ -383,7 +383,7 @@ private slots:
     {
         clsMusic player;
         int ends = 0;
-        player.setEndOfStreamHandler([&] { ++ends; });
+        player.setEvents({[&] { ++ends; }, {}, {}});
         QVERIFY(load(player, file("vbr30.mp3")));
         player.setPosition(5.0);
         player.setStopPosition(5.6);
@@ -403,7 +403,7 @@ private slots:
     {
         clsMusic player;
         int ends = 0;
-        player.setEndOfStreamHandler([&] { ++ends; });
+        player.setEvents({[&] { ++ends; }, {}, {}});
         QVERIFY(load(player, file("short6.mp3")));
         player.setPosition(5.7);
         player.Play();
@@ -456,7 +456,7 @@ private slots:
     {
         QFETCH(int, volume);
         QFETCH(double, amplitude);
-        QVERIFY(qAbs(clsMusic::amplitudeFor(volume) - amplitude) <= 1e-6 * amplitude);
+        QVERIFY(qAbs(amplitudeOfVolume(volume) - amplitude) <= 1e-6 * amplitude);
     }
 
     void volumeReachesTheOutput()
@@ -502,7 +502,6 @@ private slots:
         QCOMPARE(player.State(), int(Player::Stopped));
         QCOMPARE(player.Position(), 0.0);
         QCOMPARE(player.duration(), 0.0);
-        QVERIFY(!player.HasAudio());
     }
 
     void loadAfterAFailedLoadWorks()
@@ -513,14 +512,13 @@ private slots:
         QVERIFY(playsPast(player, 0.1));
         for (const char *bad : {"corrupt.mp3", "text.mp3", "missing.mp3"}) {
             QVERIFY(load(player, file(bad)));
-            QVERIFY(!player.HasAudio());
             QVERIFY(player.isUnplayable());
             player.Play();
             QCOMPARE(player.State(), int(Player::Stopped));
             QCOMPARE(player.Position(), 0.0);
 
             QVERIFY(load(player, file("short6.mp3")));
-            QVERIFY(player.HasAudio());
+            QVERIFY(!player.isUnplayable());
             QVERIFY(qAbs(player.duration() - 6.0) < 0.06);
             player.setPosition(2.0);
             player.Play();
@@ -545,7 +543,7 @@ private slots:
 
         clsMusic player;
         QVERIFY(load(player, path));
-        QVERIFY(player.HasAudio());
+        QVERIFY(!player.isUnplayable());
         QVERIFY(qAbs(player.duration() - 2.0) < 0.1);
         player.Play();
         QVERIFY(playsPast(player, 0.2));

@@ -353,7 +353,7 @@ private slots:
         rig.player.advance(played);
         if (ended) {
             // Noticed by the tick alone: no handler.
-            rig.player.setEndOfStreamHandler({});
+            rig.player.setEvents({});
             rig.player.endStream();
         }
         rig.sequencer.tmrTimer_Timer();

@@ -50,21 +50,18 @@ public:
     int Volume() const override { return m_volume; }
     void setVolume(int hundredthsOfDecibel) override;
     bool hasEnded() const override { return m_ended; }
-    void setEndOfStreamHandler(std::function<void()> handler) override;
+    void setEvents(Events events) override { m_events = std::move(events); }
 
     bool isLoading() const override { return m_loading; }
     bool isUnplayable() const override { return m_unplayable; }
-    void setLoadedHandler(std::function<void()> handler) override { m_loaded = std::move(handler); }
 
     bool canPrepareNext() const override { return prepares; }
     void prepareNext(const QString &path) override;
     Prepared preparedStatus() const override { return m_prepared; }
-    QString preparedFileName() const override { return m_preparedPath; }
     double preparedDuration() const override;
     void setPreparedSection(double start, double stop) override { preparedSections.append({start, stop}); }
     bool playPrepared() override;
     void dropPrepared() override;
-    void setPreparedHandler(std::function<void()> handler) override { m_preparedHandler = std::move(handler); }
 
     // Playing time passes: the position moves on, up to the end of the file.
     void advance(double seconds);
@@ -86,11 +83,9 @@ private:
     bool m_ended = false;
     bool m_loading = false;
     bool m_unplayable = false;
-    std::function<void()> m_endOfStream;
-    std::function<void()> m_loaded;
+    Events m_events;
     QString m_preparedPath;
     Prepared m_prepared = Prepared::None;
-    std::function<void()> m_preparedHandler;
 };
 
 inline void FakePlayer::takeFile(const QString &path)
@@ -125,8 +120,8 @@ inline void FakePlayer::finishLoad()
     const int state = m_state; // a command given while it loaded holds
     takeFile(m_fileName);
     m_state = state;
-    if (m_loaded)
-        m_loaded();
+    if (m_events.loaded)
+        m_events.loaded();
 }
 
 inline void FakePlayer::Play()
@@ -161,11 +156,6 @@ inline void FakePlayer::setVolume(int hundredthsOfDecibel)
     m_volume = qBound(-10000, hundredthsOfDecibel, 0);
 }
 
-inline void FakePlayer::setEndOfStreamHandler(std::function<void()> handler)
-{
-    m_endOfStream = std::move(handler);
-}
-
 inline void FakePlayer::advance(double seconds)
 {
     if (m_state == Playing)
@@ -175,8 +165,8 @@ inline void FakePlayer::advance(double seconds)
 inline void FakePlayer::endStream()
 {
     m_ended = true;
-    if (m_endOfStream)
-        m_endOfStream();
+    if (m_events.ended)
+        m_events.ended();
 }
 
 inline void FakePlayer::prepareNext(const QString &path)
@@ -196,8 +186,8 @@ inline void FakePlayer::finishPrepare()
     if (m_prepared != Prepared::Loading)
         return;
     m_prepared = unplayable.contains(m_preparedPath) ? Prepared::Unplayable : Prepared::Loaded;
-    if (m_preparedHandler)
-        m_preparedHandler();
+    if (m_events.prepared)
+        m_events.prepared();
 }
 
 inline bool FakePlayer::playPrepared()
