@@ -62,6 +62,7 @@ install: build
 uninstall:
 	@test -f $(INSTALLED) || { echo "uninstall: nothing was installed from $(BUILD)" >&2; exit 1; }
 	xargs -d '\n' rm -f < $(INSTALLED)
-	@grep -o '^.*/share/tessaloop/' $(INSTALLED) | sort -u | while read -r d; do \
+	@grep -o '^.*/share/\(doc/\)\{0,1\}tessaloop/' $(INSTALLED) | sort -u | while read -r d; do \
 	  [ -d "$$d" ] && find "$$d" -depth -type d -empty -delete; done; true
 	rm -f $(INSTALLED)
+

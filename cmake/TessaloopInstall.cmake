@@ -1,6 +1,7 @@
 # `cmake --install build [--prefix P]`: the executable in P/bin, its companion
 # files in P/share/tessaloop (where the program looks when nothing lies
-# beside it), the desktop entry and the icons.
+# beside it), the desktop entry, the icons, the AppStream metainfo, the
+# manual page, the copyright file and the changelog.
 set(TESSALOOP_DATA share/tessaloop)
 # Folders as Debian wants them, whatever the umask of whoever installs.
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
@@ -20,3 +21,6 @@ foreach(size 48 256)
   install(FILES ${PROJECT_SOURCE_DIR}/assets/tessaloop-${size}.png
     DESTINATION share/icons/hicolor/${size}x${size}/apps RENAME tessaloop.png)
 endforeach()
+install(FILES ${TESSALOOP_METAINFO} DESTINATION share/metainfo)
+install(FILES ${TESSALOOP_DOCS_DIR}/tessaloop.1.gz DESTINATION share/man/man1)
+install(FILES ${TESSALOOP_DOCS_DIR}/copyright ${TESSALOOP_DOCS_DIR}/changelog.gz DESTINATION share/doc/tessaloop)
