@@ -3,6 +3,10 @@
 # beside it), the desktop entry, the icons, the AppStream metainfo, the
 # manual page, the copyright file and the changelog.
 set(TESSALOOP_DATA share/tessaloop)
+# Installing (and cpack, which installs first) takes what is built and builds
+# nothing: the Makefile builds what it installs, and a package would not wait
+# for the tests to build.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 # Folders as Debian wants them, whatever the umask of whoever installs.
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
