@@ -4,6 +4,7 @@
 # prefix such as /opt/tessaloop or ~/.local. Under /usr the bare name is
 # found anyway and stays. Needs TESSALOOP_ENTRY_SOURCE (the entry as
 # committed) and TESSALOOP_ENTRY_WORK (a folder of the build).
+cmake_policy(VERSION 3.25)
 string(REGEX REPLACE "(.)/+$" "\\1" prefix "${CMAKE_INSTALL_PREFIX}")
 set(executable "${prefix}/bin/tessaloop")
 if(prefix STREQUAL "/usr")
