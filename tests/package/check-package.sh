@@ -123,7 +123,7 @@ check_install() {
   cmake --install "$build" --prefix "$prefix" >"$work/install.log" || fail "cmake --install failed (see $work/install.log)"
   local entry
   entry=$(ls "$prefix"/share/applications/*.desktop) || fail "no desktop entry installed"
-  grep -q "Installing: $entry" "$work/install.log" || fail "the desktop entry is not in the install's list (make uninstall would leave it)"
+  grep -qF "Installing: $entry" "$work/install.log" || fail "the desktop entry is not in the install's list (make uninstall would leave it)"
   desktop-file-validate "$entry" || fail "desktop-file-validate finds fault with the installed $entry"
   local exec_line
   exec_line=$(grep '^Exec=' "$entry")
