@@ -1,12 +1,13 @@
 # Two commands: `make run` and `make test`. Both install what is missing first.
 # `make install` puts the program in PREFIX (~/.local, or /usr/local as root);
 # `make uninstall` removes what the last install from this build put there.
+# `make package` builds the Debian package $(BUILD)/tessaloop_VERSION_amd64.deb.
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc)
 PREFIX ?= $(if $(filter 0,$(shell id -u)),/usr/local,$(HOME)/.local)
 
-.PHONY: all deps configure build run test test-sanitize bench clean install uninstall
+.PHONY: all deps configure build run test test-sanitize bench clean install uninstall package
 
 all: build
 
@@ -62,6 +63,11 @@ install: build
 uninstall:
 	@test -f $(INSTALLED) || { echo "uninstall: nothing was installed from $(BUILD)" >&2; exit 1; }
 	xargs -d '\n' rm -f < $(INSTALLED)
-	@grep -o '^.*/share/tessaloop/' $(INSTALLED) | sort -u | while read -r d; do \
+	@grep -o '^.*/share/\(doc/\)\{0,1\}tessaloop/' $(INSTALLED) | sort -u | while read -r d; do \
 	  [ -d "$$d" ] && find "$$d" -depth -type d -empty -delete; done; true
 	rm -f $(INSTALLED)
+
+# Only the program and what it installs are built, not the tests.
+package: configure
+	cmake --build $(BUILD) -j$(JOBS) --target tessaloop tessaloop_assets tessaloop_docs
+	cd $(BUILD) && cpack -G DEB

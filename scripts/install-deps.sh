@@ -21,6 +21,8 @@ PACKAGES=(
   fuse3 libfuse3-dev
   qt6-wayland xdg-desktop-portal
   pulseaudio pulseaudio-utils
+  # make package (cpack runs dpkg-shlibdeps and file) and the package checks
+  dpkg-dev file lintian appstream man-db bsdextrautils libglib2.0-bin
 )
 
 missing=()
