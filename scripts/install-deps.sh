@@ -21,6 +21,7 @@ PACKAGES=(
   fuse3 libfuse3-dev
   qt6-wayland xdg-desktop-portal
   pulseaudio pulseaudio-utils
+  libfftw3-dev
 )
 
 missing=()

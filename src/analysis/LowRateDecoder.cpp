@@ -1,0 +1,292 @@
+#include "LowRateDecoder.h"
+
+#include "CallerPriorityPool.h"
+
+#include <QFile>
+#include <cstring>
+#include <gst/app/gstappsink.h>
+#include <thread>
+
+namespace {
+
+constexpr GstClockTime waitNanoseconds()
+{
+    return GstClockTime(LowRateDecoder::WaitMilliseconds) * GST_MSECOND;
+}
+
+// Posted by no-more-pads when the file offered no audio stream.
+constexpr const char *NoAudio = "tessaloop-no-audio";
+
+// Decoders to pass over while a faster one for the same stream is there.
+// GStreamer ranks mpg123 and libav's MP3 decoders alike and decodebin then
+// takes libav's, which decodes an MP3 at a third of mpg123's speed.
+bool slowerMp3Decoder(GstElementFactory *factory)
+{
+    const char *name = GST_OBJECT_NAME(factory);
+    if (std::strcmp(name, "avdec_mp3") != 0 && std::strcmp(name, "avdec_mp3float") != 0)
+        return false;
+    GstElementFactory *mpg123 = gst_element_factory_find("mpg123audiodec");
+    if (!mpg123)
+        return false;
+    gst_object_unref(mpg123);
+    return true;
+}
+
+}
+
+LowRateDecoder::LowRateDecoder(const QString &path, int rate)
+    : m_path(path)
+    , m_rate(rate)
+{
+}
+
+LowRateDecoder::~LowRateDecoder()
+{
+    close();
+}
+
+bool LowRateDecoder::fail(const QString &why)
+{
+    if (m_error.isEmpty())
+        m_error = why;
+    return false;
+}
+
+bool LowRateDecoder::open()
+{
+    GError *initError = nullptr;
+    if (!gst_init_check(nullptr, nullptr, &initError)) {
+        const QString why = QString::fromUtf8(initError ? initError->message : "unknown");
+        g_clear_error(&initError);
+        return fail(QStringLiteral("GStreamer could not be started: %1").arg(why));
+    }
+    if (!QFile::exists(m_path))
+        return fail(QStringLiteral("no such file: %1").arg(m_path));
+    gchar *uri = gst_filename_to_uri(QFile::encodeName(m_path).constData(), nullptr);
+    if (!uri)
+        return fail(QStringLiteral("not a file name: %1").arg(m_path));
+
+    m_pipeline = gst_pipeline_new(nullptr);
+    GstElement *decoder = gst_element_factory_make("uridecodebin", nullptr);
+    m_convert = gst_element_factory_make("audioconvert", nullptr);
+    GstElement *resample = gst_element_factory_make("audioresample", nullptr);
+    GstElement *filter = gst_element_factory_make("capsfilter", nullptr);
+    GstElement *sink = gst_element_factory_make("appsink", nullptr);
+    if (!m_pipeline || !decoder || !m_convert || !resample || !filter || !sink) {
+        for (GstElement *e : {decoder, m_convert, resample, filter, sink})
+            if (e)
+                gst_object_unref(gst_object_ref_sink(e));
+        m_convert = nullptr;
+        g_free(uri);
+        return fail(QStringLiteral("GStreamer lacks uridecodebin, audioconvert, audioresample or appsink"));
+    }
+    GstCaps *audio = gst_caps_new_empty_simple("audio/x-raw");
+    g_object_set(decoder, "uri", uri, "caps", audio, "expose-all-streams", TRUE, nullptr);
+    gst_caps_unref(audio);
+    g_free(uri);
+    // The resampler's quickest filter: chroma looks at 100 Hz to 2 kHz, far
+    // below where its cheaper filter lets a little aliasing in.
+    g_object_set(resample, "quality", 0, nullptr);
+    GstCaps *caps = gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, "F32LE", "layout", G_TYPE_STRING,
+                                        "interleaved", "channels", G_TYPE_INT, 1, "rate", G_TYPE_INT, m_rate, nullptr);
+    g_object_set(filter, "caps", caps, nullptr);
+    gst_caps_unref(caps);
+    // Fast as it decodes, a few buffers ahead of the reader.
+    g_object_set(sink, "sync", FALSE, "max-buffers", 8, "drop", FALSE, "enable-last-sample", FALSE, nullptr);
+    m_sink = GST_APP_SINK(sink);
+
+    gst_bin_add_many(GST_BIN(m_pipeline), decoder, m_convert, resample, filter, sink, nullptr);
+    gst_element_link_many(m_convert, resample, filter, sink, nullptr);
+    g_signal_connect(decoder, "pad-added", G_CALLBACK(&LowRateDecoder::onPadAdded), this);
+    g_signal_connect(decoder, "no-more-pads", G_CALLBACK(&LowRateDecoder::onNoMorePads), this);
+    g_signal_connect(decoder, "autoplug-select", G_CALLBACK(&LowRateDecoder::onAutoplugSelect), this);
+    m_pool = CallerPriorityPool::make();
+    GstBus *bus = gst_element_get_bus(m_pipeline);
+    gst_bus_set_sync_handler(bus, &LowRateDecoder::onBusMessage, this, nullptr);
+    gst_object_unref(bus);
+
+    if (gst_element_set_state(m_pipeline, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
+        takeError();
+        return fail(QStringLiteral("cannot read %1").arg(m_path));
+    }
+    bus = gst_element_get_bus(m_pipeline);
+    GstMessage *m = gst_bus_timed_pop_filtered(
+        bus, waitNanoseconds(), GstMessageType(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR | GST_MESSAGE_APPLICATION));
+    gst_object_unref(bus);
+    if (!m) {
+        m_stalled = true;
+        return fail(QStringLiteral("%1 did not open within %2 ms").arg(m_path).arg(WaitMilliseconds));
+    }
+    const GstMessageType type = GST_MESSAGE_TYPE(m);
+    if (type == GST_MESSAGE_ERROR) {
+        GError *e = nullptr;
+        gst_message_parse_error(m, &e, nullptr);
+        fail(QStringLiteral("cannot decode %1: %2").arg(m_path, QString::fromUtf8(e ? e->message : "unknown")));
+        g_clear_error(&e);
+        gst_message_unref(m);
+        return false;
+    }
+    gst_message_unref(m);
+    if (type == GST_MESSAGE_APPLICATION || !m_audioLinked)
+        return fail(QStringLiteral("no audio in %1").arg(m_path));
+    gint64 nanoseconds = 0;
+    if (gst_element_query_duration(m_pipeline, GST_FORMAT_TIME, &nanoseconds) && nanoseconds > 0)
+        m_duration = double(nanoseconds) / double(GST_SECOND);
+    return true;
+}
+
+bool LowRateDecoder::read(std::vector<float> &block)
+{
+    block.clear();
+    if (!m_pipeline || !m_error.isEmpty())
+        return false;
+    if (!m_playing) {
+        if (gst_element_set_state(m_pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+            takeError();
+            return fail(QStringLiteral("cannot play %1").arg(m_path));
+        }
+        m_playing = true;
+    }
+    GstSample *sample = gst_app_sink_try_pull_sample(m_sink, waitNanoseconds());
+    if (!sample) {
+        if (takeError())
+            return false;
+        if (gst_app_sink_is_eos(m_sink))
+            return false;
+        m_stalled = true;
+        return fail(QStringLiteral("%1 gave no samples for %2 ms").arg(m_path).arg(WaitMilliseconds));
+    }
+    GstBuffer *buffer = gst_sample_get_buffer(sample);
+    GstMapInfo map;
+    if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+        const auto *samples = reinterpret_cast<const float *>(map.data);
+        block.assign(samples, samples + map.size / sizeof(float));
+        gst_buffer_unmap(buffer, &map);
+    }
+    gst_sample_unref(sample);
+    m_samples += qint64(block.size());
+    return true;
+}
+
+bool LowRateDecoder::takeError()
+{
+    if (!m_pipeline)
+        return false;
+    GstBus *bus = gst_element_get_bus(m_pipeline);
+    GstMessage *m = gst_bus_pop_filtered(bus, GST_MESSAGE_ERROR);
+    gst_object_unref(bus);
+    if (!m)
+        return false;
+    GError *e = nullptr;
+    gst_message_parse_error(m, &e, nullptr);
+    fail(QStringLiteral("cannot decode %1: %2").arg(m_path, QString::fromUtf8(e ? e->message : "unknown")));
+    g_clear_error(&e);
+    gst_message_unref(m);
+    return true;
+}
+
+void LowRateDecoder::close()
+{
+    if (m_pipeline) {
+        GstBus *bus = gst_element_get_bus(m_pipeline);
+        gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
+        gst_object_unref(bus);
+        GstElement *pipeline = m_pipeline;
+        m_pipeline = nullptr;
+        const auto end = [pipeline] {
+            gst_element_set_state(pipeline, GST_STATE_NULL);
+            gst_object_unref(pipeline);
+        };
+        // Stopping joins the streaming threads; one stuck in a read would
+        // hold the caller until the read returns.
+        if (m_stalled) {
+            try {
+                std::thread(end).detach();
+            } catch (const std::system_error &) {
+                // No thread to give it to: the pipeline is left as it stands.
+            }
+        } else {
+            end();
+        }
+    }
+    if (m_pool) {
+        gst_object_unref(m_pool);
+        m_pool = nullptr;
+    }
+}
+
+void LowRateDecoder::onPadAdded(GstElement *, GstPad *pad, gpointer self)
+{
+    auto *me = static_cast<LowRateDecoder *>(self);
+    GstCaps *caps = gst_pad_get_current_caps(pad);
+    if (!caps)
+        caps = gst_pad_query_caps(pad, nullptr);
+    const GstStructure *s = caps && gst_caps_get_size(caps) > 0 ? gst_caps_get_structure(caps, 0) : nullptr;
+    const bool audio = s && std::strcmp(gst_structure_get_name(s), "audio/x-raw") == 0;
+    if (caps)
+        gst_caps_unref(caps);
+    GstPad *input = gst_element_get_static_pad(me->m_convert, "sink");
+    if (audio && !gst_pad_is_linked(input) && gst_pad_link(pad, input) == GST_PAD_LINK_OK) {
+        me->m_audioLinked = true;
+        gst_object_unref(input);
+        return;
+    }
+    gst_object_unref(input);
+    // Every other stream runs into a sink of its own, so the pipeline
+    // prerolls and no stream blocks the others.
+    GstElement *discard = gst_element_factory_make("fakesink", nullptr);
+    if (!discard)
+        return;
+    g_object_set(discard, "sync", FALSE, "async", FALSE, nullptr);
+    gst_bin_add(GST_BIN(me->m_pipeline), discard);
+    gst_element_sync_state_with_parent(discard);
+    GstPad *discardInput = gst_element_get_static_pad(discard, "sink");
+    gst_pad_link(pad, discardInput);
+    gst_object_unref(discardInput);
+}
+
+void LowRateDecoder::onNoMorePads(GstElement *element, gpointer self)
+{
+    auto *me = static_cast<LowRateDecoder *>(self);
+    if (!me->m_audioLinked)
+        gst_element_post_message(element, gst_message_new_application(GST_OBJECT(element),
+                                                                      gst_structure_new_empty(NoAudio)));
+}
+
+int LowRateDecoder::onAutoplugSelect(GstElement *, GstPad *, GstCaps *caps, GstElementFactory *factory, gpointer)
+{
+    constexpr int Try = 0;
+    constexpr int Expose = 1;
+    constexpr int Skip = 2;
+    const GstStructure *s = caps && gst_caps_get_size(caps) > 0 ? gst_caps_get_structure(caps, 0) : nullptr;
+    const bool video = s && g_str_has_prefix(gst_structure_get_name(s), "video/");
+    const char *klass = gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS);
+    // Pictures (a cover in the file) are never decoded.
+    if (video && klass && std::strstr(klass, "Decoder"))
+        return Expose;
+    return slowerMp3Decoder(factory) ? Skip : Try;
+}
+
+GstBusSyncReply LowRateDecoder::onBusMessage(GstBus *, GstMessage *message, gpointer self)
+{
+    auto *me = static_cast<LowRateDecoder *>(self);
+    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_STREAM_STATUS) {
+        GstStreamStatusType type;
+        GstElement *owner = nullptr;
+        gst_message_parse_stream_status(message, &type, &owner);
+        const GValue *value = gst_message_get_stream_status_object(message);
+        if (type == GST_STREAM_STATUS_TYPE_CREATE && value && G_VALUE_HOLDS(value, GST_TYPE_TASK))
+            gst_task_set_pool(GST_TASK(g_value_get_object(value)), me->m_pool);
+        return GST_BUS_DROP;
+    }
+    // Only what open() and read() wait for is queued: the rest (tags, state
+    // changes) would pile up on the bus for the whole decode.
+    switch (GST_MESSAGE_TYPE(message)) {
+    case GST_MESSAGE_ERROR:
+    case GST_MESSAGE_ASYNC_DONE:
+    case GST_MESSAGE_APPLICATION:
+        return GST_BUS_PASS;
+    default:
+        return GST_BUS_DROP;
+    }
+}
