@@ -32,7 +32,8 @@ struct Result
 struct Options
 {
     // Set from any thread to end the analysis; it is read between decoded
-    // blocks (some 40 ms of audio each), and the call returns Cancelled.
+    // blocks (LowRateDecoder::BlockSeconds of audio each, decoded in a few
+    // milliseconds), and the call returns Cancelled.
     const std::atomic<bool> *cancel = nullptr;
     // Called on the calling thread after each block with the seconds
     // decoded so far; for progress, and for tests.

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <cstring>
 #include <gst/app/gstappsink.h>
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -37,6 +38,8 @@ bool slowerMp3Decoder(GstElementFactory *factory)
 LowRateDecoder::LowRateDecoder(const QString &path, int rate)
     : m_path(path)
     , m_rate(rate)
+    , m_blockSamples(size_t(rate * BlockSeconds))
+    , m_queuedSamples(size_t(rate * QueuedSeconds))
 {
 }
 
@@ -91,9 +94,13 @@ bool LowRateDecoder::open()
                                         "interleaved", "channels", G_TYPE_INT, 1, "rate", G_TYPE_INT, m_rate, nullptr);
     g_object_set(filter, "caps", caps, nullptr);
     gst_caps_unref(caps);
-    // Fast as it decodes, a few buffers ahead of the reader.
-    g_object_set(sink, "sync", FALSE, "max-buffers", 8, "drop", FALSE, "enable-last-sample", FALSE, nullptr);
+    g_object_set(sink, "sync", FALSE, "enable-last-sample", FALSE, nullptr);
     m_sink = GST_APP_SINK(sink);
+    GstAppSinkCallbacks callbacks;
+    std::memset(&callbacks, 0, sizeof callbacks);
+    callbacks.new_sample = &LowRateDecoder::onSample;
+    callbacks.eos = &LowRateDecoder::onEos;
+    gst_app_sink_set_callbacks(m_sink, &callbacks, this, nullptr);
 
     gst_bin_add_many(GST_BIN(m_pipeline), decoder, m_convert, resample, filter, sink, nullptr);
     gst_element_link_many(m_convert, resample, filter, sink, nullptr);
@@ -147,25 +154,53 @@ bool LowRateDecoder::read(std::vector<float> &block)
         }
         m_playing = true;
     }
-    GstSample *sample = gst_app_sink_try_pull_sample(m_sink, waitNanoseconds());
-    if (!sample) {
-        if (takeError())
-            return false;
-        if (gst_app_sink_is_eos(m_sink))
-            return false;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    const bool ready = m_filled.wait_for(lock, std::chrono::milliseconds(WaitMilliseconds),
+                                         [&] { return m_queued.size() >= m_blockSamples || m_ended || m_failed; });
+    if (m_failed) {
+        lock.unlock();
+        if (!takeError())
+            fail(QStringLiteral("cannot decode %1").arg(m_path));
+        return false;
+    }
+    if (!ready) {
         m_stalled = true;
         return fail(QStringLiteral("%1 gave no samples for %2 ms").arg(m_path).arg(WaitMilliseconds));
     }
+    block.swap(m_queued);
+    m_queued.clear();
+    m_drained.notify_all();
+    m_samples += qint64(block.size());
+    return !block.empty();
+}
+
+GstFlowReturn LowRateDecoder::onSample(GstAppSink *sink, gpointer self)
+{
+    auto *me = static_cast<LowRateDecoder *>(self);
+    GstSample *sample = gst_app_sink_pull_sample(sink);
+    if (!sample)
+        return GST_FLOW_OK;
     GstBuffer *buffer = gst_sample_get_buffer(sample);
     GstMapInfo map;
+    std::unique_lock<std::mutex> lock(me->m_mutex);
     if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
         const auto *samples = reinterpret_cast<const float *>(map.data);
-        block.assign(samples, samples + map.size / sizeof(float));
+        me->m_queued.insert(me->m_queued.end(), samples, samples + map.size / sizeof(float));
         gst_buffer_unmap(buffer, &map);
     }
     gst_sample_unref(sample);
-    m_samples += qint64(block.size());
-    return true;
+    if (me->m_queued.size() >= me->m_blockSamples)
+        me->m_filled.notify_all();
+    me->m_drained.wait(lock, [&] { return me->m_queued.size() < me->m_queuedSamples || me->m_closing; });
+    return me->m_closing ? GST_FLOW_FLUSHING : GST_FLOW_OK;
+}
+
+void LowRateDecoder::onEos(GstAppSink *, gpointer self)
+{
+    auto *me = static_cast<LowRateDecoder *>(self);
+    std::lock_guard<std::mutex> lock(me->m_mutex);
+    me->m_ended = true;
+    me->m_filled.notify_all();
 }
 
 bool LowRateDecoder::takeError()
@@ -187,6 +222,11 @@ bool LowRateDecoder::takeError()
 
 void LowRateDecoder::close()
 {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_closing = true;
+        m_drained.notify_all();
+    }
     if (m_pipeline) {
         GstBus *bus = gst_element_get_bus(m_pipeline);
         gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
@@ -282,7 +322,12 @@ GstBusSyncReply LowRateDecoder::onBusMessage(GstBus *, GstMessage *message, gpoi
     // Only what open() and read() wait for is queued: the rest (tags, state
     // changes) would pile up on the bus for the whole decode.
     switch (GST_MESSAGE_TYPE(message)) {
-    case GST_MESSAGE_ERROR:
+    case GST_MESSAGE_ERROR: {
+        std::lock_guard<std::mutex> lock(me->m_mutex);
+        me->m_failed = true;
+        me->m_filled.notify_all();
+        return GST_BUS_PASS;
+    }
     case GST_MESSAGE_ASYNC_DONE:
     case GST_MESSAGE_APPLICATION:
         return GST_BUS_PASS;

@@ -3,13 +3,15 @@
 #include <QString>
 #include <gst/gst.h>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <vector>
 
 typedef struct _GstAppSink GstAppSink;
 
 // Decodes a file to mono 32-bit float at a low rate with GStreamer
 // (uridecodebin -> audioconvert -> audioresample -> appsink) for analysis.
-// Blocks are pulled on the calling thread; every wait is bounded, and
+// Blocks are read on the calling thread; every wait there is bounded, and
 // failures are reported through error(), never thrown. The pipeline's
 // streaming threads run at the calling thread's priority
 // (CallerPriorityPool). Not copyable; one file per decoder.
@@ -20,6 +22,12 @@ public:
     static constexpr int DefaultRate = 11025;
     // How long opening the file, or the next block, may take.
     static constexpr int WaitMilliseconds = 5000;
+    // The sink gathers the decoded samples and hands them over this many
+    // seconds at a time: waking the reader for every MP3 frame (some 26 ms)
+    // cost as much as the resampling. Past QueuedSeconds the decode waits
+    // for the reader.
+    static constexpr double BlockSeconds = 0.5;
+    static constexpr double QueuedSeconds = 4.0;
 
     explicit LowRateDecoder(const QString &path, int rate = DefaultRate);
     ~LowRateDecoder();
@@ -33,8 +41,9 @@ public:
     double durationSeconds() const { return m_duration; }
     int rate() const { return m_rate; }
 
-    // The next samples, appended to block (cleared first). False at the end
-    // of the file or on a failure; error() tells which.
+    // The next samples (about BlockSeconds of them) in block, which is
+    // cleared first. False at the end of the file or on a failure; error()
+    // tells which.
     bool read(std::vector<float> &block);
     QString error() const { return m_error; }
     // Samples read so far.
@@ -45,6 +54,8 @@ private:
     static void onNoMorePads(GstElement *, gpointer self);
     static int onAutoplugSelect(GstElement *, GstPad *, GstCaps *caps, GstElementFactory *factory, gpointer);
     static GstBusSyncReply onBusMessage(GstBus *, GstMessage *message, gpointer self);
+    static GstFlowReturn onSample(GstAppSink *sink, gpointer self);
+    static void onEos(GstAppSink *, gpointer self);
     bool fail(const QString &why);
     // The first error the pipeline posted, if any.
     bool takeError();
@@ -63,4 +74,15 @@ private:
     double m_duration = 0.0;
     qint64 m_samples = 0;
     QString m_error;
+
+    // Between the streaming thread and the reader.
+    std::mutex m_mutex;
+    std::condition_variable m_filled;
+    std::condition_variable m_drained;
+    std::vector<float> m_queued;
+    size_t m_blockSamples;
+    size_t m_queuedSamples;
+    bool m_ended = false;
+    bool m_failed = false;
+    bool m_closing = false;
 };

@@ -313,7 +313,7 @@ std::vector<float> render(const Song &song, int rate)
         for (int h = 0; h < 4; ++h)
             tables[size_t(v)][size_t(h)] = table(v, 1 << h);
 
-    std::vector<float> out(size_t(std::ceil((song.seconds + 1.0) * rate)), 0.0f);
+    std::vector<float> out(size_t(std::ceil(song.seconds * rate)), 0.0f);
     std::mt19937 noise(song.seed);
     std::uniform_real_distribution<float> white(-1.0f, 1.0f);
     for (const Note &n : notes) {

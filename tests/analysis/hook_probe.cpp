@@ -46,7 +46,7 @@ int main(int argc, char **argv)
     int hits = 0, starts = 0, found = 0;
     double hitShare = 0;
     for (unsigned seed = first; seed < first + unsigned(songs); ++seed) {
-        const SongMaker::Song song = SongMaker::plan(seed);
+        const SongMaker::Song song = SongMaker::plan(seed, qEnvironmentVariableIntValue("TARGET"));
         const std::vector<float> pcm = SongMaker::render(song, 11025);
         QElapsedTimer t;
         t.start();
