@@ -112,10 +112,15 @@ std::vector<Partner> partners(const Similarity &s, int i, float alike)
 float alikeThreshold(const Similarity &s)
 {
     const int last = s.frames() - Window;
+    // A long file's quantile from every few pairs: a million are plenty.
+    const qint64 pairs = qint64(last + 1) * qint64(last + 1) / 2;
+    const int stride = int(std::max<qint64>(1, pairs / 1000000));
     std::vector<float> all;
+    qint64 k = 0;
     for (int i = 0; i <= last; ++i)
         for (int j = i + MinLag; j <= last; ++j)
-            all.push_back(s.mean(i, j, Window));
+            if (k++ % stride == 0)
+                all.push_back(s.mean(i, j, Window));
     if (all.empty())
         return 1.0f;
     auto nth = all.begin() + qsizetype(AlikeQuantile * double(all.size() - 1));

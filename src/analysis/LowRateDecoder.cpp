@@ -18,9 +18,8 @@ constexpr GstClockTime waitNanoseconds()
 // Posted by no-more-pads when the file offered no audio stream.
 constexpr const char *NoAudio = "tessaloop-no-audio";
 
-// Decoders to pass over while a faster one for the same stream is there.
-// GStreamer ranks mpg123 and libav's MP3 decoders alike and decodebin then
-// takes libav's, which decodes an MP3 at a third of mpg123's speed.
+// Decoders to pass over while a faster one for the same stream is there:
+// libav's MP3 decoders, ranked as mpg123's, decode at a third of its speed.
 bool slowerMp3Decoder(GstElementFactory *factory)
 {
     const char *name = GST_OBJECT_NAME(factory);
@@ -31,6 +30,25 @@ bool slowerMp3Decoder(GstElementFactory *factory)
         return false;
     gst_object_unref(mpg123);
     return true;
+}
+
+// A decoder for a parsed stream: the highest-ranked that takes it, mpg123
+// before libav's MP3 decoders.
+GstElement *makeDecoder(GstCaps *caps)
+{
+    GList *decoders = gst_element_factory_list_get_elements(
+        GST_ELEMENT_FACTORY_TYPE_DECODER | GST_ELEMENT_FACTORY_TYPE_MEDIA_AUDIO, GST_RANK_MARGINAL);
+    GList *fitting = gst_element_factory_list_filter(decoders, caps, GST_PAD_SINK, FALSE);
+    fitting = g_list_sort(fitting, gst_plugin_feature_rank_compare_func);
+    GstElement *made = nullptr;
+    for (GList *l = fitting; l && !made; l = l->next) {
+        auto *factory = GST_ELEMENT_FACTORY(l->data);
+        if (!slowerMp3Decoder(factory))
+            made = gst_element_factory_create(factory, nullptr);
+    }
+    gst_plugin_feature_list_free(fitting);
+    gst_plugin_feature_list_free(decoders);
+    return made;
 }
 
 }
@@ -65,28 +83,21 @@ bool LowRateDecoder::open()
     }
     if (!QFile::exists(m_path))
         return fail(QStringLiteral("no such file: %1").arg(m_path));
-    gchar *uri = gst_filename_to_uri(QFile::encodeName(m_path).constData(), nullptr);
-    if (!uri)
-        return fail(QStringLiteral("not a file name: %1").arg(m_path));
-
     m_pipeline = gst_pipeline_new(nullptr);
-    GstElement *decoder = gst_element_factory_make("uridecodebin", nullptr);
+    GstElement *source = gst_element_factory_make("filesrc", nullptr);
+    GstElement *parser = gst_element_factory_make("parsebin", nullptr);
     m_convert = gst_element_factory_make("audioconvert", nullptr);
     GstElement *resample = gst_element_factory_make("audioresample", nullptr);
     GstElement *filter = gst_element_factory_make("capsfilter", nullptr);
     GstElement *sink = gst_element_factory_make("appsink", nullptr);
-    if (!m_pipeline || !decoder || !m_convert || !resample || !filter || !sink) {
-        for (GstElement *e : {decoder, m_convert, resample, filter, sink})
+    if (!m_pipeline || !source || !parser || !m_convert || !resample || !filter || !sink) {
+        for (GstElement *e : {source, parser, m_convert, resample, filter, sink})
             if (e)
                 gst_object_unref(gst_object_ref_sink(e));
         m_convert = nullptr;
-        g_free(uri);
-        return fail(QStringLiteral("GStreamer lacks uridecodebin, audioconvert, audioresample or appsink"));
+        return fail(QStringLiteral("GStreamer lacks filesrc, parsebin, audioconvert, audioresample or appsink"));
     }
-    GstCaps *audio = gst_caps_new_empty_simple("audio/x-raw");
-    g_object_set(decoder, "uri", uri, "caps", audio, "expose-all-streams", TRUE, nullptr);
-    gst_caps_unref(audio);
-    g_free(uri);
+    g_object_set(source, "location", QFile::encodeName(m_path).constData(), nullptr);
     // The resampler's quickest filter: chroma looks at 100 Hz to 2 kHz, far
     // below where its cheaper filter lets a little aliasing in.
     g_object_set(resample, "quality", 0, nullptr);
@@ -102,11 +113,11 @@ bool LowRateDecoder::open()
     callbacks.eos = &LowRateDecoder::onEos;
     gst_app_sink_set_callbacks(m_sink, &callbacks, this, nullptr);
 
-    gst_bin_add_many(GST_BIN(m_pipeline), decoder, m_convert, resample, filter, sink, nullptr);
+    gst_bin_add_many(GST_BIN(m_pipeline), source, parser, m_convert, resample, filter, sink, nullptr);
+    gst_element_link(source, parser);
     gst_element_link_many(m_convert, resample, filter, sink, nullptr);
-    g_signal_connect(decoder, "pad-added", G_CALLBACK(&LowRateDecoder::onPadAdded), this);
-    g_signal_connect(decoder, "no-more-pads", G_CALLBACK(&LowRateDecoder::onNoMorePads), this);
-    g_signal_connect(decoder, "autoplug-select", G_CALLBACK(&LowRateDecoder::onAutoplugSelect), this);
+    g_signal_connect(parser, "pad-added", G_CALLBACK(&LowRateDecoder::onPadAdded), this);
+    g_signal_connect(parser, "no-more-pads", G_CALLBACK(&LowRateDecoder::onNoMorePads), this);
     m_pool = CallerPriorityPool::make();
     GstBus *bus = gst_element_get_bus(m_pipeline);
     gst_bus_set_sync_handler(bus, &LowRateDecoder::onBusMessage, this, nullptr);
@@ -262,16 +273,27 @@ void LowRateDecoder::onPadAdded(GstElement *, GstPad *pad, gpointer self)
     if (!caps)
         caps = gst_pad_query_caps(pad, nullptr);
     const GstStructure *s = caps && gst_caps_get_size(caps) > 0 ? gst_caps_get_structure(caps, 0) : nullptr;
-    const bool audio = s && std::strcmp(gst_structure_get_name(s), "audio/x-raw") == 0;
-    if (caps)
-        gst_caps_unref(caps);
+    const char *name = s ? gst_structure_get_name(s) : "";
     GstPad *input = gst_element_get_static_pad(me->m_convert, "sink");
-    if (audio && !gst_pad_is_linked(input) && gst_pad_link(pad, input) == GST_PAD_LINK_OK) {
-        me->m_audioLinked = true;
-        gst_object_unref(input);
-        return;
+    bool linked = false;
+    if (g_str_has_prefix(name, "audio/") && !gst_pad_is_linked(input)) {
+        if (std::strcmp(name, "audio/x-raw") == 0) {
+            linked = gst_pad_link(pad, input) == GST_PAD_LINK_OK;
+        } else if (GstElement *decoder = makeDecoder(caps)) {
+            gst_bin_add(GST_BIN(me->m_pipeline), decoder);
+            GstPad *decoderInput = gst_element_get_static_pad(decoder, "sink");
+            linked = gst_element_link(decoder, me->m_convert) && gst_pad_link(pad, decoderInput) == GST_PAD_LINK_OK;
+            gst_object_unref(decoderInput);
+            gst_element_sync_state_with_parent(decoder);
+        }
     }
     gst_object_unref(input);
+    if (caps)
+        gst_caps_unref(caps);
+    if (linked) {
+        me->m_audioLinked = true;
+        return;
+    }
     // Every other stream runs into a sink of its own, so the pipeline
     // prerolls and no stream blocks the others.
     GstElement *discard = gst_element_factory_make("fakesink", nullptr);
@@ -281,7 +303,8 @@ void LowRateDecoder::onPadAdded(GstElement *, GstPad *pad, gpointer self)
     gst_bin_add(GST_BIN(me->m_pipeline), discard);
     gst_element_sync_state_with_parent(discard);
     GstPad *discardInput = gst_element_get_static_pad(discard, "sink");
-    gst_pad_link(pad, discardInput);
+    if (!gst_pad_is_linked(pad))
+        gst_pad_link(pad, discardInput);
     gst_object_unref(discardInput);
 }
 
@@ -291,20 +314,6 @@ void LowRateDecoder::onNoMorePads(GstElement *element, gpointer self)
     if (!me->m_audioLinked)
         gst_element_post_message(element, gst_message_new_application(GST_OBJECT(element),
                                                                       gst_structure_new_empty(NoAudio)));
-}
-
-int LowRateDecoder::onAutoplugSelect(GstElement *, GstPad *, GstCaps *caps, GstElementFactory *factory, gpointer)
-{
-    constexpr int Try = 0;
-    constexpr int Expose = 1;
-    constexpr int Skip = 2;
-    const GstStructure *s = caps && gst_caps_get_size(caps) > 0 ? gst_caps_get_structure(caps, 0) : nullptr;
-    const bool video = s && g_str_has_prefix(gst_structure_get_name(s), "video/");
-    const char *klass = gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS);
-    // Pictures (a cover in the file) are never decoded.
-    if (video && klass && std::strstr(klass, "Decoder"))
-        return Expose;
-    return slowerMp3Decoder(factory) ? Skip : Try;
 }
 
 GstBusSyncReply LowRateDecoder::onBusMessage(GstBus *, GstMessage *message, gpointer self)

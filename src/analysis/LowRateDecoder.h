@@ -10,7 +10,12 @@
 typedef struct _GstAppSink GstAppSink;
 
 // Decodes a file to mono 32-bit float at a low rate with GStreamer
-// (uridecodebin -> audioconvert -> audioresample -> appsink) for analysis.
+// (filesrc -> parsebin -> decoder -> audioconvert -> audioresample ->
+// appsink) for analysis. Not decodebin: it puts a queue between the parser
+// and the decoder, and handing every MP3 frame to another thread cost a
+// third more than the decode. The decoder is the highest-ranked that takes
+// the stream, mpg123 before libav's MP3 decoders (GStreamer ranks them alike
+// and decodebin would take libav's, a third of mpg123's speed).
 // Blocks are read on the calling thread; every wait there is bounded, and
 // failures are reported through error(), never thrown. The pipeline's
 // streaming threads run at the calling thread's priority
@@ -52,7 +57,6 @@ public:
 private:
     static void onPadAdded(GstElement *, GstPad *pad, gpointer self);
     static void onNoMorePads(GstElement *, gpointer self);
-    static int onAutoplugSelect(GstElement *, GstPad *, GstCaps *caps, GstElementFactory *factory, gpointer);
     static GstBusSyncReply onBusMessage(GstBus *, GstMessage *message, gpointer self);
     static GstFlowReturn onSample(GstAppSink *sink, gpointer self);
     static void onEos(GstAppSink *, gpointer self);

@@ -41,6 +41,19 @@ int main(int argc, char **argv)
         }
         return 0;
     }
+    if (qEnvironmentVariableIsSet("LONG")) {
+        std::vector<float> all;
+        for (unsigned seed = 1; all.size() < size_t(11025 * 19.5 * 60); ++seed) {
+            const std::vector<float> pcm = SongMaker::render(SongMaker::plan(seed), 11025);
+            all.insert(all.end(), pcm.begin(), pcm.end());
+        }
+        all.resize(size_t(11025 * 19.5 * 60));
+        QElapsedTimer t;
+        t.start();
+        const Hook hook = HookFinder::find(all.data(), qsizetype(all.size()), 11025);
+        std::printf("19.5 min: %lld ms, %zu starts\n", t.elapsed(), hook.starts.size());
+        return 0;
+    }
     const int songs = argc > 1 ? std::atoi(argv[1]) : 30;
     const unsigned first = argc > 2 ? unsigned(std::atoi(argv[2])) : 1;
     int hits = 0, starts = 0, found = 0;
