@@ -16,7 +16,7 @@ namespace HookFigures {
 namespace {
 
 // Bumped whenever SongMaker makes other songs from the same seeds.
-constexpr int SongVersion = 2;
+constexpr int SongVersion = 3;
 
 double cpuMs()
 {

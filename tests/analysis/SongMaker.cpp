@@ -173,7 +173,10 @@ Song plan(unsigned seed, double targetSeconds)
                 for (int outro : {1, 2})
                     for (bool twice : {false, true}) {
                         const Plan p {chordBars, intro, bridge, outro, twice};
-                        const double miss = std::fabs(passes(p) * 4 * chordBars * bar - target) + r.real(0.0, 1.0);
+                        const double seconds = passes(p) * 4 * chordBars * bar;
+                        // Drawn lengths stay within 2 to 6 minutes where the tempo allows.
+                        const bool outside = targetSeconds <= 0 && (seconds < 120.0 || seconds > 360.0);
+                        const double miss = std::fabs(seconds - target) + (outside ? 1000.0 : 0.0) + r.real(0.0, 1.0);
                         if (miss < bestMiss) {
                             bestMiss = miss;
                             best = p;
