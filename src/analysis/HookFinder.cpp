@@ -11,8 +11,9 @@ namespace {
 // All lengths in frames of ChromaFeatures::FrameSeconds (half a second).
 //
 // Two stretches repeat each other when their frames correlate along a
-// diagonal of the self-similarity matrix for Window frames (4 s: about two
-// chords at any tempo, too long for a lone chord to match by chance).
+// diagonal of the self-similarity matrix for Window frames (8 s: two to
+// four chords at most tempos, too long for a chord or two that different
+// parts share to make them match).
 constexpr int Window = 16;
 // Repeats closer than 6 s are a held chord or a riff going round, not a
 // section coming back.
@@ -27,6 +28,7 @@ constexpr double AlikeQuantile = 0.97;
 // a part 6 dB above the song's median level scores a fifth more, one 6 dB
 // below a fifth less. Small, as a chorus may be quieter than its verse.
 constexpr double LevelWeight = 0.2;
+constexpr double LevelSpanDb = 6.0;
 // An occurrence repeats the part at least this closely, relative to its
 // closest repeat.
 constexpr float OccurrenceShare = 0.85f;
@@ -37,7 +39,6 @@ constexpr double OnsetAfter = ChromaFeatures::FrameSeconds;
 constexpr float LeastOnsetDb = 6.0f;
 // A repetition's frames are at least this alike, relative to its whole.
 constexpr float LineShare = 0.85f;
-constexpr double LevelSpanDb = 6.0;
 
 class Similarity
 {
@@ -165,7 +166,7 @@ int lineEnd(const Similarity &s, int x, int y, float alike)
 }
 
 // The part's first beat near a start found to the frame: the strongest
-// onset from a quarter frame before to one frame after, where one stands
+// onset from a quarter second before to a frame after, where one stands
 // out; a frame holding the part's beginning may begin before it.
 double onsetNear(const ChromaFeatures &f, double seconds)
 {
@@ -228,7 +229,8 @@ Hook find(const ChromaFeatures &features)
         const double tip = std::clamp((level - median) / LevelSpanDb, -1.0, 1.0);
         score[size_t(i)] = repeated * (1.0 + LevelWeight * tip);
     }
-    // The middle of the best-scoring stretch, not a lone frame's peak.
+    // The middle of the best-scoring stretch of Window frames, not a lone
+    // frame's peak.
     int best = -1;
     double bestScore = 0.0;
     for (int i = 0; i <= last; ++i) {
