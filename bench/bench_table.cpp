@@ -4,11 +4,13 @@
 //
 // Usage: bench_table DATA_FOLDER [TESSALOOP_EXECUTABLE]
 // TESSALOOP_BENCH_RUNS sets the runs of each warm figure (default 7);
-// TESSALOOP_BENCH_ONLY=starts, =formats, =sound, =memory, =lists or =store
-// measures one part.
+// TESSALOOP_BENCH_ONLY=starts, =formats, =sound, =memory, =lists, =store or
+// =hooks measures one part; TESSALOOP_BENCH_SONGS sets the songs of the hook
+// figures (default 30).
 
 #include "AppFigures.h"
 #include "BenchData.h"
+#include "HookFigures.h"
 #include "ListFigures.h"
 #include "PlaybackFigures.h"
 #include "SeamFigures.h"
@@ -92,6 +94,43 @@ void addStoreRows(std::vector<Row> &rows, int runs)
                     ms(StoreFigures::openAndRead(Stored, runs)), QString()});
 }
 
+// The hook on songs of known structure, against two other ways to start.
+void addHookRows(std::vector<Row> &rows, const QString &folder)
+{
+    const int songs = qMax(1, qEnvironmentVariableIntValue("TESSALOOP_BENCH_SONGS") ?: 30);
+    const HookFigures::Figures f = HookFigures::measure(folder + QStringLiteral("/hook-songs"), songs);
+    if (!f.failures.isEmpty())
+        std::printf("note: hook figures:%s\n", qPrintable(f.failures));
+    const auto percent = [](double share) { return QStringLiteral("%1%").arg(100.0 * share, 0, 'f', 1); };
+    rows.push_back(
+        {QStringLiteral("Hook starts inside a chorus: %1 songs of 2-6 min, 70-160 bpm, MP3 (%2 with a quieter chorus)")
+             .arg(f.songs)
+             .arg(f.quietChoruses),
+         QStringLiteral(">= 90%"),
+         f.songs == 0 ? QStringLiteral("n/a")
+                      : QStringLiteral("one drawn per song %1; all %2 starts %3; hook in %4 of %5 songs")
+                            .arg(percent(f.drawnInChorus))
+                            .arg(f.starts)
+                            .arg(percent(f.starts ? double(f.startsInChorus) / f.starts : 0.0))
+                            .arg(f.found)
+                            .arg(f.songs),
+         QStringLiteral("uniform random start %1, loudest 10 s %2")
+             .arg(percent(f.uniformInChorus), percent(f.loudestInChorus))});
+    const auto cpu = [](const Samples &s) {
+        return s.empty() ? QStringLiteral("n/a")
+                         : QStringLiteral("%1 ms (%2)").arg(s.median(), 0, 'f', 0).arg(s.worst(), 0, 'f', 0);
+    };
+    rows.push_back({QStringLiteral("Hook analysis, processor time per minute of audio (decode + analysis, all threads)"),
+                    QStringLiteral("<= 75 ms (300 ms a 4-min MP3)"),
+                    cpu(f.cpuPerMinute) + QStringLiteral("; a 4-min file ") + cpu(f.cpuFourMinutes),
+                    QStringLiteral("decode alone %1 = %2% of it")
+                        .arg(cpu(f.decodeCpuPerMinute))
+                        .arg(f.cpuPerMinute.median() > 0
+                                 ? 100.0 * f.decodeCpuPerMinute.median() / f.cpuPerMinute.median()
+                                 : 0.0,
+                             0, 'f', 0)});
+}
+
 }
 
 void soundRows(std::vector<Row> &rows, const BenchData &data, int runs);
@@ -122,6 +161,13 @@ int main(int argc, char **argv)
         std::vector<Row> rows{{QStringLiteral("Figure"), QStringLiteral("Goal"), QStringLiteral("Now: median (worst)"),
                                QStringLiteral("Anchor, same run: median (worst)")}};
         addStoreRows(rows, runs);
+        print(rows);
+        return 0;
+    }
+    if (qEnvironmentVariable("TESSALOOP_BENCH_ONLY") == QLatin1String("hooks")) {
+        std::vector<Row> rows{{QStringLiteral("Figure"), QStringLiteral("Goal"), QStringLiteral("Now: median (worst)"),
+                               QStringLiteral("Anchor, same run: median (worst)")}};
+        addHookRows(rows, QString::fromLocal8Bit(argv[1]));
         print(rows);
         return 0;
     }
@@ -321,6 +367,9 @@ int main(int argc, char **argv)
 
     progress("settings and list store");
     addStoreRows(rows, runs);
+
+    progress("hooks");
+    addHookRows(rows, data.folder);
 
     if (!program.isEmpty() && AppFigures::haveDisplay()) {
         progress("start-ups");

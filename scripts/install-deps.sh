@@ -23,6 +23,7 @@ PACKAGES=(
   pulseaudio pulseaudio-utils
   # make package (cpack runs dpkg-shlibdeps and file) and the package checks
   dpkg-dev file lintian appstream man-db bsdextrautils libglib2.0-bin
+  libfftw3-dev
 )
 
 missing=()
