@@ -65,8 +65,10 @@ private slots:
         QCOMPARE(player->fileName(), files[0]);
         // The file loads in the background; the section starts once it is in.
         QTRY_COMPARE(player->State(), 1);
-        const double start = player->Position();
-        QCOMPARE(form.session().transport().section().start, start);
+        const double start = form.session().transport().section().start;
+        // Playing already: the position has moved on from the start a little.
+        QVERIFY2(player->Position() >= start - 0.05 && player->Position() < start + 0.5,
+                 qPrintable(QStringLiteral("start %1, now %2").arg(start).arg(player->Position())));
         const double sectionEnd = form.session().transport().section().end;
         QVERIFY2(sectionEnd - start > 0.4 && sectionEnd - start <= 1.5,
                  qPrintable(QStringLiteral("start %1, end %2").arg(start).arg(sectionEnd)));
