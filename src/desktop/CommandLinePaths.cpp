@@ -1,5 +1,7 @@
 #include "CommandLinePaths.h"
 
+#include "paths/FileUrl.h"
+
 #include "drop/DropEntry.h"
 
 #include <QDir>
@@ -34,16 +36,7 @@ QByteArray CommandLinePaths::localPath(const QByteArray &argument)
     // Anything else, even "https://...", is taken as a path.
     if (!argument.left(5).toLower().startsWith("file:"))
         return argument;
-    QUrl url = QUrl::fromEncoded(argument);
-    if (!url.isValid() || !url.isLocalFile())
-        return QByteArray();
-    if (url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-        url.setHost(QString());
-    // Another host's file is not ours to open.
-    if (!url.host().isEmpty())
-        return QByteArray();
-    // Decoded by hand: QUrl would turn bytes that are no UTF-8 into U+FFFD.
-    return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    return localPathOfFileUrl(argument);
 }
 
 QString CommandLinePaths::readable(const QByteArray &bytes)

@@ -1,5 +1,7 @@
 #include "RecycleBin.h"
 
+#include "files/HomeTrash.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -204,7 +206,7 @@ Result send(const QString &path)
 
     QByteArray trash;
     QByteArray storedPath;
-    const QByteArray home = QFile::encodeName(homeTrash());
+    const QByteArray home = QFile::encodeName(homeTrashFolder());
     dev_t homeDevice = 0;
     if (deviceOfNearest(home, homeDevice) && homeDevice == folderSt.st_dev) {
         if (!makePath(home))
@@ -267,14 +269,6 @@ Result send(const QString &path)
     fail(EEXIST);
 }
 
-}
-
-QString homeTrash()
-{
-    QString data = qEnvironmentVariable("XDG_DATA_HOME");
-    if (data.isEmpty() || !QDir::isAbsolutePath(data))
-        data = QDir::homePath() + QStringLiteral("/.local/share");
-    return QDir::cleanPath(data + QStringLiteral("/Trash"));
 }
 
 QByteArray encodePath(const QByteArray &path)

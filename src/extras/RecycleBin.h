@@ -24,9 +24,6 @@ struct Result
     QString infoPath;
 };
 
-// The trash for files on the home file system.
-QString homeTrash();
-
 // A path's bytes as the Path= line of a .trashinfo wants them: every byte
 // except letters, digits, "-._~" and "/" percent-encoded.
 QByteArray encodePath(const QByteArray &path);

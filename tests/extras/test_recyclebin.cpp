@@ -1,3 +1,4 @@
+#include "files/HomeTrash.h"
 #include "RecycleBin.h"
 #include "support/DacOverrideOff.h"
 #include "support/TestHome.h"
@@ -144,7 +145,7 @@ private slots:
         QVERIFY2(r.moved, qPrintable(r.reason));
         QVERIFY(!QFile::exists(path));
         const QString trash = home.dataHome() + QStringLiteral("/Trash");
-        QCOMPARE(RecycleBin::homeTrash(), trash);
+        QCOMPARE(homeTrashFolder(), trash);
         QCOMPARE(r.trashedPath, trash + QStringLiteral("/files/") + name);
         QCOMPARE(r.infoPath, trash + QStringLiteral("/info/") + name + QStringLiteral(".trashinfo"));
         QCOMPARE(readAll(r.trashedPath), QByteArray("x"));
@@ -224,7 +225,7 @@ private slots:
     {
         TestHome home;
         qputenv("XDG_DATA_HOME", "relative/data");
-        QCOMPARE(RecycleBin::homeTrash(), home.path() + QStringLiteral("/.local/share/Trash"));
+        QCOMPARE(homeTrashFolder(), home.path() + QStringLiteral("/.local/share/Trash"));
     }
 
     void aNameTooLongForItsInfoFileIsShortened()

@@ -2,17 +2,23 @@
 
 #include <QUrl>
 
-QString LocalPathOfFileUrl(const QString &url)
+QByteArray localPathOfFileUrl(const QByteArray &url)
 {
-    QUrl parsed(url);
+    QUrl parsed = QUrl::fromEncoded(url);
     if (!parsed.isValid() || !parsed.isLocalFile())
-        return QString();
+        return QByteArray();
     if (parsed.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
         parsed.setHost(QString());
     // Another host's file is not ours to open.
     if (!parsed.host().isEmpty())
-        return QString();
-    return parsed.toLocalFile();
+        return QByteArray();
+    // Decoded by hand: QUrl would turn bytes that are no UTF-8 into U+FFFD.
+    return QByteArray::fromPercentEncoding(parsed.path(QUrl::FullyEncoded).toLatin1());
+}
+
+QString LocalPathOfFileUrl(const QString &url)
+{
+    return QString::fromUtf8(localPathOfFileUrl(QUrl(url).toEncoded()));
 }
 
 bool LooksLikeUrl(const QString &text)

@@ -1,5 +1,7 @@
 #include "scan/DescentRule.h"
 
+#include "files/HomeTrash.h"
+
 #include <QFile>
 #include <QtGlobal>
 
@@ -37,22 +39,16 @@ DescentRule::DescentRule()
         m_root = *root;
 }
 
-DescentRule::DescentRule(const QString &dataHome)
+DescentRule::DescentRule(const QString &userTrash)
     : DescentRule()
 {
-    if (!dataHome.isEmpty())
-        m_userTrash = folderIdOf(dataHome + QStringLiteral("/Trash"));
+    if (!userTrash.isEmpty())
+        m_userTrash = folderIdOf(userTrash);
 }
 
 DescentRule DescentRule::forCurrentUser()
 {
-    QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
-    // The XDG rule: an unset, empty or relative value means the default.
-    if (!dataHome.startsWith(QLatin1Char('/'))) {
-        const QString home = qEnvironmentVariable("HOME");
-        dataHome = home.isEmpty() ? QString() : home + QStringLiteral("/.local/share");
-    }
-    return DescentRule(dataHome);
+    return DescentRule(homeTrashFolder());
 }
 
 bool DescentRule::passes(const FolderId &folder, bool mountTrash) const

@@ -16,9 +16,9 @@ class DescentRule
 public:
     // Nothing is refused but what the trash names rule out.
     DescentRule();
-    // The trash below the given data home (what XDG_DATA_HOME names).
-    explicit DescentRule(const QString &dataHome);
-    // The trash of the user this process runs as, from the environment.
+    // The given folder is the user's trash.
+    explicit DescentRule(const QString &userTrash);
+    // The trash of the user this process runs as.
     static DescentRule forCurrentUser();
 
     // mountTrash: what isMountTrash() said of the folder.
