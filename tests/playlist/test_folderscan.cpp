@@ -216,16 +216,16 @@ private slots:
     {
         TestHome home;
         TestTree tree(home.makeDir(QStringLiteral("data")));
-        // A data home whose trash is the root itself: the root still passes,
+        // A trash that is the root itself: the root still passes,
         // while a folder that is the trash does not.
         QVERIFY(tree.link(QStringLiteral("Trash"), QStringLiteral("/")));
-        const DescentRule rootTrash(tree.root());
+        const DescentRule rootTrash(tree.path(QStringLiteral("Trash")));
         QVERIFY(rootTrash.passes(idOf(QStringLiteral("/")), false));
         QVERIFY(rootTrash.passes(idOf(QStringLiteral("/")), true));
 
         TestTree other(home.makeDir(QStringLiteral("other")));
         const QString trash = other.folder(QStringLiteral("Trash"));
-        const DescentRule rule(other.root());
+        const DescentRule rule(trash);
         QVERIFY(!rule.passes(idOf(trash), false));
         QVERIFY(rule.passes(idOf(other.root()), false));
         QVERIFY(rule.passes(idOf(QStringLiteral("/")), false));
