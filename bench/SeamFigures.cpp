@@ -28,7 +28,7 @@ public:
     PlayMode playMode() const override { return mode; }
     QString secondsText() const override { return seconds; }
     void enableSectionTimer() override {}
-    void onSectionStarted(const QString &) override { ++started; }
+    void onSectionStarted(const QString &, bool) override { ++started; }
 };
 
 // The real player and sequencer, playing through the sound server.

@@ -24,7 +24,7 @@ public:
     PlayMode playMode() const override { return PlayMode::InOrder; }
     QString secondsText() const override { return QStringLiteral("2"); }
     void enableSectionTimer() override {}
-    void onSectionStarted(const QString &) override {}
+    void onSectionStarted(const QString &, bool) override {}
 };
 
 Samples lateness(int seconds)

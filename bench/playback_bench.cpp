@@ -105,7 +105,7 @@ public:
         if (!sectionTimer->isActive())
             sectionTimer->start();
     }
-    void onSectionStarted(const QString &) override
+    void onSectionStarted(const QString &, bool) override
     {
         if (onMarked)
             onMarked();

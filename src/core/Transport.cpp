@@ -10,6 +10,9 @@
 #include "trap/MessageBoxes.h"
 #include "work/PlayListWait.h"
 
+#include <chrono>
+#include <utility>
+
 namespace {
 const QString Module = QStringLiteral("Form1");
 }
@@ -251,9 +254,13 @@ void Transport::enableSectionTimer()
         m_tmrTimer.start();
 }
 
-void Transport::onSectionStarted(const QString &path)
+void Transport::onSectionStarted(const QString &path, bool followsSeam)
 {
-    m_section.path = path;
+    m_section.previousPath = std::exchange(m_section.path, path);
+    m_section.followsSeam = followsSeam;
+    m_section.startedAt = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::steady_clock::now().time_since_epoch())
+                              .count();
     m_section.length = m_player->duration();
     m_section.start = m_sequencer->sectionStart();
     m_section.end = qMin<double>(m_sequencer->sectionEnd(), m_section.length);

@@ -49,6 +49,12 @@ public:
         double start = 0.0;
         double end = 0.0;
         double length = 0.0;
+        // The section before ran out by itself (no command moved on), and
+        // its file.
+        bool followsSeam = false;
+        QString previousPath;
+        // When it started, on the monotonic clock (ms).
+        qint64 startedAt = 0;
     };
     const Section &section() const { return m_section; }
 
@@ -83,7 +89,7 @@ private:
     PlayMode playMode() const override;
     QString secondsText() const override;
     void enableSectionTimer() override;
-    void onSectionStarted(const QString &path) override;
+    void onSectionStarted(const QString &path, bool followsSeam) override;
 
     // Runs now, or once the first play list is made.
     void whenPlayListReady(const std::function<void()> &command);

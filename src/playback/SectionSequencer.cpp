@@ -9,6 +9,8 @@
 #include "trap/ErrorTrap.h"
 #include "trap/MessageBoxes.h"
 
+#include <utility>
+
 namespace {
 
 const QString Module = QStringLiteral("Form1");
@@ -57,6 +59,8 @@ SectionSequencer::~SectionSequencer()
 
 void SectionSequencer::PlayTheFile(bool Backward, bool Navigate)
 {
+    // Whether this turn follows a section that ran out by itself, or a command.
+    m_turnFollowsSeam = std::exchange(m_seamTurn, false);
     Reentry reentry(m_inPlayTheFile);
     // Each file that cannot be played counts as a section that ended at
     // once: the next choice follows, as at the end of a section.
@@ -175,7 +179,7 @@ SectionSequencer::Outcome SectionSequencer::startSection(ErrorTrap &trap, const 
             m_player.Play();
     });
     trap.step(168, [&] { m_host.enableSectionTimer(); });
-    trap.step(170, [&] { m_host.onSectionStarted(path); });
+    trap.step(170, [&] { m_host.onSectionStarted(path, m_turnFollowsSeam); });
     prepareNext();
     return Outcome::Started;
 }
@@ -288,6 +292,7 @@ void SectionSequencer::tmrTimer_Timer()
         return;
     if (m_player.Position() >= m_state.SectionEnd || m_player.hasEnded()) {
         m_emptyPlayListReported = m_playList.isEmpty();
+        m_seamTurn = true;
         PlayTheFile(false, false);
     }
 }
@@ -442,7 +447,7 @@ void SectionSequencer::startPrepared(ErrorTrap &trap)
     m_sectionStart = prepared.sectionStart;
     trap.step(158, [&] { m_state.SectionEnd = prepared.sectionEnd; });
     trap.step(168, [&] { m_host.enableSectionTimer(); });
-    trap.step(170, [&] { m_host.onSectionStarted(prepared.path); });
+    trap.step(170, [&] { m_host.onSectionStarted(prepared.path, m_turnFollowsSeam); });
     prepareNext();
 }
 

@@ -140,6 +140,10 @@ private:
     bool m_prepareAfterBox = false;
     int m_waitingSeconds = 0;
     double m_sectionStart = 0.0;
+    // The next PlayTheFile is the section timer's (or the end of the stream's).
+    bool m_seamTurn = false;
+    // The turn under way follows a section that ran out by itself.
+    bool m_turnFollowsSeam = false;
     // Paths that failed since the last section that started.
     QSet<QString> m_failedInARow;
     std::optional<Prepared> m_prepared;

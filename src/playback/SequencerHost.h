@@ -16,6 +16,7 @@ public:
     virtual QString secondsText() const = 0;
     // Starts the 100 ms section timer that calls tmrTimer_Timer.
     virtual void enableSectionTimer() = 0;
-    // A section of this file has just started.
-    virtual void onSectionStarted(const QString &path) = 0;
+    // A section of this file has just started. followsSeam: the section
+    // before it ran out by itself (no command moved on).
+    virtual void onSectionStarted(const QString &path, bool followsSeam) = 0;
 };

@@ -16,14 +16,17 @@ public:
     QString seconds = QStringLiteral("10");
     int timerEnables = 0;
     QStringList marked;
+    // For each section started: it followed one that ran out by itself.
+    QList<bool> seams;
     std::function<void()> whenStarted;
 
     PlayMode playMode() const override { return mode; }
     QString secondsText() const override { return seconds; }
     void enableSectionTimer() override { ++timerEnables; }
-    void onSectionStarted(const QString &path) override
+    void onSectionStarted(const QString &path, bool followsSeam) override
     {
         marked.append(path);
+        seams.append(followsSeam);
         if (whenStarted)
             whenStarted();
     }

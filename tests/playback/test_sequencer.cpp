@@ -104,6 +104,23 @@ private slots:
         }
     }
 
+    // Each section says whether the one before ran out by itself or a
+    // command moved on, also across a load in the background.
+    void sectionsTellWhetherTheyFollowASeam()
+    {
+        SequencerRig rig(3);
+        rig.player.loadsInBackground = true;
+        rig.sequencer.PlayTheFile(false, false); // a start
+        rig.player.finishLoad();
+        rig.player.endStream(); // the section runs out
+        rig.player.finishLoad();
+        rig.sequencer.PlayTheFile(false, true); // Next
+        rig.player.finishLoad();
+        rig.player.endStream();
+        rig.player.finishLoad();
+        QCOMPARE(rig.host.seams, (QList<bool>{false, true, false, true}));
+    }
+
     void randomNeverPlaysAFileTwiceInARow_data()
     {
         QTest::addColumn<int>("count");

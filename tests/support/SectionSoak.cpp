@@ -22,7 +22,7 @@ public:
     PlayMode playMode() const override { return PlayMode::Random; }
     QString secondsText() const override { return QStringLiteral("1"); }
     void enableSectionTimer() override {}
-    void onSectionStarted(const QString &) override { ++started; }
+    void onSectionStarted(const QString &, bool) override { ++started; }
 };
 
 double heapInUse()

@@ -1,0 +1,172 @@
+#include "ListeningStore.h"
+
+#include "files/KeepAside.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QVariant>
+#include <atomic>
+#include <sqlite3.h>
+
+namespace {
+
+const char *const Companions[] = {"-wal", "-shm"};
+
+QString newConnectionName()
+{
+    static std::atomic<int> next{0};
+    return QStringLiteral("tessaloop-listening-%1").arg(next++);
+}
+
+// Statements the store runs; the tables are made once.
+constexpr const char *Schema[] = {
+    "CREATE TABLE IF NOT EXISTS heard (hash INTEGER PRIMARY KEY) WITHOUT ROWID",
+};
+
+}
+
+ListeningStore::ListeningStore(QString path)
+    : m_path(std::move(path))
+{
+}
+
+ListeningStore::~ListeningStore()
+{
+    close();
+}
+
+QString ListeningStore::defaultPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+        + QStringLiteral("/tessaloop/listening.sqlite");
+}
+
+bool ListeningStore::open()
+{
+    if (m_handle)
+        return true;
+    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    if (connect())
+        return true;
+    // Damaged or not a database: kept aside as it was, and a new one begun.
+    close();
+    if (QFileInfo::exists(m_path)) {
+        m_backupPath = keepAside(m_path);
+        if (m_backupPath.isEmpty())
+            return false;
+        for (const char *suffix : Companions) {
+            const QString companion = m_path + QLatin1String(suffix);
+            if (QFileInfo::exists(companion))
+                QFile::rename(companion, keepAsideWith(m_backupPath, companion, QLatin1String(suffix)));
+        }
+    }
+    return connect() || (close(), false);
+}
+
+bool ListeningStore::connect()
+{
+    m_connection = newConnectionName();
+    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+    m_db.setDatabaseName(m_path);
+    m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000"));
+    if (!m_db.open()) {
+        m_error = m_db.lastError().text();
+        return false;
+    }
+    const QVariant handle = m_db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return false;
+    m_handle = *static_cast<sqlite3 *const *>(handle.constData());
+    if (!m_handle)
+        return false;
+    QSqlQuery q(m_db);
+    // Before the first table: a new file takes pages of 1 KiB.
+    q.exec(QStringLiteral("PRAGMA page_size=1024"));
+    if (!q.exec(QStringLiteral("PRAGMA quick_check")) || !q.next() || q.value(0).toString() != QLatin1String("ok")) {
+        m_error = q.lastError().text();
+        return false;
+    }
+    q.finish();
+    if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"))) {
+        m_error = q.lastError().text();
+        return false;
+    }
+    sqlite3_exec(m_handle, "PRAGMA cache_size=-64", nullptr, nullptr, nullptr);
+    return createTables() && prepareAll();
+}
+
+bool ListeningStore::createTables()
+{
+    for (const char *sql : Schema) {
+        char *message = nullptr;
+        if (sqlite3_exec(m_handle, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+            m_error = QString::fromUtf8(message ? message : sqlite3_errmsg(m_handle));
+            sqlite3_free(message);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ListeningStore::prepareAll()
+{
+    return m_heard.prepare(m_handle, "SELECT hash FROM heard")
+        && m_addHeard.prepare(m_handle, "INSERT OR IGNORE INTO heard (hash) VALUES (?1)")
+        && m_clearHeard.prepare(m_handle, "DELETE FROM heard");
+}
+
+void ListeningStore::close()
+{
+    for (SqliteStatement *s : {&m_heard, &m_addHeard, &m_clearHeard})
+        s->finalize();
+    m_handle = nullptr;
+    if (m_db.isValid())
+        m_db.close();
+    m_db = QSqlDatabase();
+    if (!m_connection.isEmpty())
+        QSqlDatabase::removeDatabase(m_connection);
+    m_connection.clear();
+}
+
+bool ListeningStore::run(SqliteStatement &statement)
+{
+    const int result = statement.step();
+    statement.reset();
+    return result == SQLITE_DONE || fail();
+}
+
+bool ListeningStore::fail()
+{
+    m_error = m_handle ? QString::fromUtf8(sqlite3_errmsg(m_handle)) : QStringLiteral("The database is not open.");
+    return false;
+}
+
+std::vector<quint64> ListeningStore::heard() const
+{
+    std::vector<quint64> out;
+    if (!m_handle)
+        return out;
+    while (m_heard.step() == SQLITE_ROW)
+        out.push_back(static_cast<quint64>(m_heard.integer(0)));
+    m_heard.reset();
+    return out;
+}
+
+bool ListeningStore::addHeard(quint64 pathHash)
+{
+    if (!m_handle)
+        return fail();
+    m_addHeard.bind(1, static_cast<qint64>(pathHash));
+    return run(m_addHeard);
+}
+
+bool ListeningStore::clearHeard()
+{
+    if (!m_handle)
+        return fail();
+    return run(m_clearHeard);
+}

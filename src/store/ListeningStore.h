@@ -1,0 +1,63 @@
+#pragma once
+
+#include "SqliteStatement.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QtGlobal>
+#include <vector>
+
+struct sqlite3;
+
+// What the program remembers of the user's listening, beside the lists:
+// the round (which files were heard), the files it moved to the trash, the
+// hooks it found. A database of its own ($XDG_DATA_HOME/tessaloop/
+// listening.sqlite) with small pages, because it takes a small write at
+// every section: one 1 KiB page of a 16 KiB-page database would write 16.
+// Its commits survive a crash or a kill of the program (WAL, not synced at
+// every commit): what the system had not written when the power failed may
+// be lost, which costs no more than a few sections heard again.
+//
+// A database that cannot be opened or is damaged is kept aside as it was
+// and a new one started; where nothing may be written the program goes on
+// without remembering (writes fail, and error() says why).
+class ListeningStore
+{
+public:
+    explicit ListeningStore(QString path = defaultPath());
+    ~ListeningStore();
+    ListeningStore(const ListeningStore &) = delete;
+    ListeningStore &operator=(const ListeningStore &) = delete;
+
+    static QString defaultPath();
+    QString path() const { return m_path; }
+
+    // False when the database cannot be used at all; error() says why.
+    bool open();
+    bool isOpen() const { return m_handle != nullptr; }
+    // Where a damaged file went, or empty.
+    QString backupPath() const { return m_backupPath; }
+    QString error() const { return m_error; }
+
+    // The round: the files heard since it began, each by the hash of its path.
+    std::vector<quint64> heard() const;
+    bool addHeard(quint64 pathHash);
+    bool clearHeard();
+
+private:
+    bool connect();
+    bool createTables();
+    bool prepareAll();
+    bool run(SqliteStatement &statement);
+    bool fail();
+    void close();
+
+    QString m_path;
+    QString m_connection;
+    QString m_backupPath;
+    mutable QString m_error;
+    QSqlDatabase m_db;
+    sqlite3 *m_handle = nullptr;
+    mutable SqliteStatement m_heard;
+    SqliteStatement m_addHeard, m_clearHeard;
+};
