@@ -25,6 +25,8 @@ QString newConnectionName()
 // Statements the store runs; the tables are made once.
 constexpr const char *Schema[] = {
     "CREATE TABLE IF NOT EXISTS heard (hash INTEGER PRIMARY KEY) WITHOUT ROWID",
+    "CREATE TABLE IF NOT EXISTS trashed (id INTEGER PRIMARY KEY AUTOINCREMENT, original TEXT NOT NULL,"
+    " trashed_path TEXT NOT NULL, info_path TEXT NOT NULL, file_list_position INTEGER NOT NULL)",
 };
 
 }
@@ -64,7 +66,10 @@ bool ListeningStore::open()
                 QFile::rename(companion, keepAsideWith(m_backupPath, companion, QLatin1String(suffix)));
         }
     }
-    return connect() || (close(), false);
+    if (connect())
+        return true;
+    close();
+    return false;
 }
 
 bool ListeningStore::connect()
@@ -116,12 +121,22 @@ bool ListeningStore::prepareAll()
 {
     return m_heard.prepare(m_handle, "SELECT hash FROM heard")
         && m_addHeard.prepare(m_handle, "INSERT OR IGNORE INTO heard (hash) VALUES (?1)")
-        && m_clearHeard.prepare(m_handle, "DELETE FROM heard");
+        && m_clearHeard.prepare(m_handle, "DELETE FROM heard")
+        && m_pushTrashed.prepare(m_handle,
+                                 "INSERT INTO trashed (original, trashed_path, info_path, file_list_position) "
+                                 "VALUES (?1, ?2, ?3, ?4)")
+        && m_lastTrashed.prepare(m_handle,
+                                 "SELECT id, original, trashed_path, info_path, file_list_position FROM trashed "
+                                 "ORDER BY id DESC LIMIT 1")
+        && m_removeTrashed.prepare(m_handle, "DELETE FROM trashed WHERE id = ?1")
+        && m_trimTrashed.prepare(m_handle,
+                                 "DELETE FROM trashed WHERE id NOT IN (SELECT id FROM trashed ORDER BY id DESC LIMIT ?1)");
 }
 
 void ListeningStore::close()
 {
-    for (SqliteStatement *s : {&m_heard, &m_addHeard, &m_clearHeard})
+    for (SqliteStatement *s : {&m_heard, &m_addHeard, &m_clearHeard, &m_pushTrashed, &m_lastTrashed, &m_removeTrashed,
+                               &m_trimTrashed})
         s->finalize();
     m_handle = nullptr;
     if (m_db.isValid())
@@ -169,4 +184,48 @@ bool ListeningStore::clearHeard()
     if (!m_handle)
         return fail();
     return run(m_clearHeard);
+}
+
+bool ListeningStore::pushTrashed(Trashed &trashed, int depth)
+{
+    if (!m_handle)
+        return fail();
+    const QByteArray original = trashed.original.toUtf8();
+    const QByteArray trashedPath = trashed.trashedPath.toUtf8();
+    const QByteArray infoPath = trashed.infoPath.toUtf8();
+    m_pushTrashed.bind(1, original);
+    m_pushTrashed.bind(2, trashedPath);
+    m_pushTrashed.bind(3, infoPath);
+    m_pushTrashed.bind(4, qint64(trashed.fileListPosition));
+    if (!run(m_pushTrashed))
+        return false;
+    trashed.id = sqlite3_last_insert_rowid(m_handle);
+    m_trimTrashed.bind(1, qint64(depth));
+    return run(m_trimTrashed);
+}
+
+std::optional<ListeningStore::Trashed> ListeningStore::lastTrashed() const
+{
+    if (!m_handle)
+        return std::nullopt;
+    std::optional<Trashed> out;
+    if (m_lastTrashed.step() == SQLITE_ROW) {
+        Trashed t;
+        t.id = m_lastTrashed.integer(0);
+        t.original = m_lastTrashed.text(1);
+        t.trashedPath = m_lastTrashed.text(2);
+        t.infoPath = m_lastTrashed.text(3);
+        t.fileListPosition = int(m_lastTrashed.integer(4));
+        out = t;
+    }
+    m_lastTrashed.reset();
+    return out;
+}
+
+bool ListeningStore::removeTrashed(qint64 id)
+{
+    if (!m_handle)
+        return fail();
+    m_removeTrashed.bind(1, id);
+    return run(m_removeTrashed);
 }

@@ -5,6 +5,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QtGlobal>
+#include <optional>
 #include <vector>
 
 struct sqlite3;
@@ -44,6 +45,23 @@ public:
     bool addHeard(quint64 pathHash);
     bool clearHeard();
 
+    // The files the program moved to the trash, the last one on top.
+    struct Trashed
+    {
+        qint64 id = 0;
+        // Where the file was, where it went and its information file.
+        QString original;
+        QString trashedPath;
+        QString infoPath;
+        // Its place in the file list (1-based), or 0 when it came from a
+        // folder of the folder list.
+        int fileListPosition = 0;
+    };
+    // Pushes a file; the stack keeps the last `depth` and forgets older ones.
+    bool pushTrashed(Trashed &trashed, int depth);
+    std::optional<Trashed> lastTrashed() const;
+    bool removeTrashed(qint64 id);
+
 private:
     bool connect();
     bool createTables();
@@ -58,6 +76,6 @@ private:
     mutable QString m_error;
     QSqlDatabase m_db;
     sqlite3 *m_handle = nullptr;
-    mutable SqliteStatement m_heard;
-    SqliteStatement m_addHeard, m_clearHeard;
+    mutable SqliteStatement m_heard, m_lastTrashed;
+    SqliteStatement m_addHeard, m_clearHeard, m_pushTrashed, m_removeTrashed, m_trimTrashed;
 };
