@@ -5,6 +5,7 @@
 #include "Options.h"
 #include "Transport.h"
 #include "ListStore.h"
+#include "ListeningStore.h"
 #include "MprisService.h"
 #include "Player.h"
 #include "QtChoosers.h"
@@ -28,6 +29,10 @@ Program::Program(SessionServices services)
     if (!services.lists) {
         m_lists = std::make_unique<ListStore>();
         services.lists = m_lists.get();
+    }
+    if (!services.listening) {
+        m_listening = std::make_unique<ListeningStore>();
+        services.listening = m_listening.get();
     }
     if (!services.choosers) {
         m_choosers = std::make_unique<QtChoosers>(nullptr);
@@ -54,6 +59,7 @@ Program::~Program()
     m_keys.reset();
     m_window.reset();
     m_session.reset();
+    m_listening.reset();
     m_lists.reset();
 }
 

@@ -8,6 +8,7 @@
 class Form1;
 class GlobalKeys;
 class ListStore;
+class ListeningStore;
 class MprisService;
 class RemoteService;
 class QDBusConnection;
@@ -39,6 +40,7 @@ public:
 private:
     std::unique_ptr<QtChoosers> m_choosers;
     std::unique_ptr<ListStore> m_lists;
+    std::unique_ptr<ListeningStore> m_listening;
     std::unique_ptr<SkimSession> m_session;
     std::unique_ptr<Form1> m_window;
     std::unique_ptr<GlobalKeys> m_keys;

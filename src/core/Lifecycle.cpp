@@ -8,6 +8,7 @@
 #include "SampleFiles.h"
 #include "Transport.h"
 #include "ListImport.h"
+#include "ListeningStore.h"
 #include "files/FileChecks.h"
 #include "names/ProductName.h"
 #include "settings/SettingsKeys.h"
@@ -65,6 +66,10 @@ void Lifecycle::openListStore()
     if (!m_services.store.open())
         throw TrapError(m_services.store.writeError().toStdString());
     importLists(m_services.settings, m_services.store);
+    // Without it the program plays as ever; it only forgets what was heard.
+    if (!m_services.listening.open())
+        qWarning("tessaloop: %s: %s", qPrintable(m_services.listening.path()),
+                 qPrintable(m_services.listening.error()));
 }
 
 void Lifecycle::restoreLists(ErrorTrap &trap)
@@ -128,7 +133,8 @@ void Lifecycle::finishStartUp()
     // Once the window shows, so the user knows where the old files went.
     const QString backup = m_services.settings.backupPath();
     const QString listsBackup = m_services.store.backupPath();
-    QTimer::singleShot(0, this, [this, backup, listsBackup] {
+    const QString listeningBackup = m_services.listening.backupPath();
+    QTimer::singleShot(0, this, [this, backup, listsBackup, listeningBackup] {
         if (m_shuttingDown)
             return;
         if (!backup.isEmpty())
@@ -140,6 +146,11 @@ void Lifecycle::finishStartUp()
             m_services.boxes.message(QStringLiteral("The saved lists could not be read. They have been kept unchanged as "
                                                     "%1, and %2 starts with empty lists.")
                                          .arg(listsBackup, QLatin1String(ProductName)));
+        if (!listeningBackup.isEmpty())
+            m_services.boxes.message(
+                QStringLiteral("What %1 remembered of your listening (the round, the files it moved to the trash) "
+                               "could not be read. It has been kept unchanged as %2, and %1 starts afresh.")
+                    .arg(QLatin1String(ProductName), listeningBackup));
     });
 }
 

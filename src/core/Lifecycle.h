@@ -10,6 +10,7 @@
 
 class CommandGate;
 class ErrorTrap;
+class ListeningStore;
 class Lists;
 class MessageBoxes;
 class Options;
@@ -31,6 +32,7 @@ public:
     {
         SettingsStore &settings;
         ListStore &store;
+        ListeningStore &listening;
         MessageBoxes &boxes;
         Options &options;
         CommandGate &gate;

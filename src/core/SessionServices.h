@@ -7,6 +7,7 @@
 
 class Choosers;
 class ListStore;
+class ListeningStore;
 class MessageBoxes;
 class Player;
 class RandomSource;
@@ -18,6 +19,9 @@ struct SessionServices
     SettingsStore *settings = nullptr;
     // The file list and the folder list between runs; opened by the core.
     ListStore *lists = nullptr;
+    // What the program remembers of the user's listening (the round, the
+    // trashed files); opened by the core.
+    ListeningStore *listening = nullptr;
     MessageBoxes *boxes = nullptr;
     // The folder that holds the executable and the files beside it.
     QString programFolder;

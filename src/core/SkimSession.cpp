@@ -25,7 +25,7 @@ SkimSession::SkimSession(SessionServices services, QObject *parent)
                                                       m_services.listFiles});
     m_transport = std::make_unique<Transport>(*m_lists, *m_options, *m_gate, *m_services.random, boxes);
     m_lifecycle = std::make_unique<Lifecycle>(
-        Lifecycle::Services{*m_services.settings, *m_services.lists, boxes, *m_options, *m_gate, *m_lists,
+        Lifecycle::Services{*m_services.settings, *m_services.lists, *m_services.listening, boxes, *m_options, *m_gate, *m_lists,
                             *m_transport, m_services.programFolder, m_services.makePlayer, m_services.endProcess});
 
     m_culling = std::make_unique<Culling>(*m_lists, *m_transport, *m_gate, boxes);

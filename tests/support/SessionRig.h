@@ -1,6 +1,9 @@
 #pragma once
 
 #include "ListStore.h"
+#include "ListeningStore.h"
+
+#include <QFileInfo>
 #include "support/CoreParts.h"
 #include "settings/SettingsStore.h"
 #include "trap/ErrorTrap.h"
@@ -22,6 +25,7 @@ struct SessionRig
     ScriptedChoosers choosers;
     std::unique_ptr<SettingsStore> settings = std::make_unique<SettingsStore>();
     ListStore lists;
+    ListeningStore listening;
     FakePlayer *player = nullptr;
     bool dialogOpen = false;
     int processEnds = 0;
@@ -29,10 +33,12 @@ struct SessionRig
 
     explicit SessionRig(const QString &listsPath = ListStore::defaultPath())
         : lists(listsPath)
+        , listening(QFileInfo(listsPath).absolutePath() + QStringLiteral("/listening.sqlite"))
     {
         SessionServices services;
         services.settings = settings.get();
         services.lists = &lists;
+        services.listening = &listening;
         services.boxes = &boxes;
         services.random = &random;
         services.choosers = &choosers;
