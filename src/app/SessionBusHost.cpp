@@ -36,6 +36,12 @@ double SessionBusHost::position() const
     return player ? player->Position() : 0.0;
 }
 
+TrackTags SessionBusHost::tags() const
+{
+    const Player *player = m_session.transport().player();
+    return player ? player->tags() : TrackTags();
+}
+
 int SessionBusHost::volumeLevel() const
 {
     return m_session.options().volumeLevel();

@@ -18,6 +18,7 @@ public:
     QString currentFile() const override;
     double duration() const override;
     double position() const override;
+    TrackTags tags() const override;
     int volumeLevel() const override;
     void setVolumeLevel(int level) override;
     MusicRule musicRule() const override;

@@ -3,6 +3,7 @@
 #include "commands/Command.h"
 #include "commands/RunState.h"
 #include "scan/MusicRule.h"
+#include "tags/TrackTags.h"
 
 #include <QByteArray>
 #include <QList>
@@ -21,6 +22,8 @@ public:
     // Seconds, of the current file.
     virtual double duration() const = 0;
     virtual double position() const = 0;
+    // What the current file's tags say.
+    virtual TrackTags tags() const = 0;
 
     // The volume slider, 0 to 100.
     virtual int volumeLevel() const = 0;

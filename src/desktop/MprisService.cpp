@@ -6,7 +6,6 @@
 #include "mprisrootadaptor.h"
 #include "names/ApplicationId.h"
 #include "names/ProductName.h"
-#include "TagReader.h"
 #include "drop/DropEntry.h"
 
 #include <QDBusConnectionInterface>
@@ -17,8 +16,6 @@
 #include <unistd.h>
 
 namespace {
-
-constexpr int TagCacheLimit = 512;
 
 QString statusText(RunState state)
 {
@@ -73,8 +70,6 @@ bool MprisService::start(const QDBusConnection &connection)
     }
     m_busName = name;
 
-    m_tags = new TagReader(this);
-    connect(m_tags, &TagReader::tagsRead, this, &MprisService::tagsRead);
 
     // Listeners read the first state themselves; only changes are sent.
     m_sentStatus = playbackStatus();
@@ -228,29 +223,10 @@ void MprisService::sectionStarted()
 {
     ++m_section;
     ++m_metadataVersion;
-    const QString path = m_host.currentFile();
-    const auto cached = m_tagCache.constFind(path);
-    if (cached != m_tagCache.constEnd()) {
-        m_currentTags = cached.value();
-    } else {
-        m_currentTags = TrackTags();
-        if (m_tags && !path.isEmpty())
-            m_tags->read(path);
-    }
+    // The tags came with the file's load, from the pipeline that plays it.
+    m_currentTags = m_host.tags();
     refresh();
     emit Seeked(position());
-}
-
-void MprisService::tagsRead(const QString &path, const TrackTags &tags)
-{
-    if (m_tagCache.size() >= TagCacheLimit)
-        m_tagCache.clear();
-    m_tagCache.insert(path, tags);
-    if (path != m_host.currentFile() || tags == m_currentTags)
-        return;
-    m_currentTags = tags;
-    ++m_metadataVersion;
-    refresh();
 }
 
 void MprisService::refresh()

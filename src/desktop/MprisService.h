@@ -11,8 +11,6 @@
 #include <QStringList>
 #include <QVariantMap>
 
-class TagReader;
-
 // The program as a media player on the session bus: takes the well-known
 // name, serves /org/mpris/MediaPlayer2 and tells listeners what changes.
 // Panel widgets, the sound menu and the media keys steer it through here.
@@ -107,18 +105,14 @@ private:
     // Gives the command once the call's reply is on its way; calls are
     // dropped while a box or a dialog is open, as a hot key is.
     void later(Command command);
-    void tagsRead(const QString &path, const TrackTags &tags);
     void sendChanges();
 
     BusHost &m_host;
     QDBusConnection m_connection;
     QString m_busName;
-    TagReader *m_tags = nullptr;
 
     quint64 m_section = 0;
     TrackTags m_currentTags;
-    // A small cache, so files that come back are not read again.
-    QHash<QString, TrackTags> m_tagCache;
     // Counts every change of the track map, so refresh compares one number.
     quint64 m_metadataVersion = 0;
 

@@ -17,16 +17,6 @@ QString fileUrl(const QString &path)
     return QString::fromLatin1(QUrl::fromLocalFile(path).toEncoded(QUrl::FullyEncoded));
 }
 
-QString title(const QString &path, const TrackTags &tags)
-{
-    if (!tags.title.trimmed().isEmpty())
-        return tags.title;
-    const QFileInfo info(path);
-    const QString base = info.completeBaseName();
-    // ".mp3" alone has no base name; show it whole.
-    return base.isEmpty() ? info.fileName() : base;
-}
-
 QVariantMap build(const QString &path, quint64 section, double durationSeconds, const TrackTags &tags)
 {
     QVariantMap m;
@@ -36,7 +26,7 @@ QVariantMap build(const QString &path, quint64 section, double durationSeconds, 
     }
     m.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(trackId(section))));
     m.insert(QStringLiteral("xesam:url"), fileUrl(path));
-    m.insert(QStringLiteral("xesam:title"), title(path, tags));
+    m.insert(QStringLiteral("xesam:title"), TrackNames::title(path, tags));
     if (!tags.artists.isEmpty())
         m.insert(QStringLiteral("xesam:artist"), tags.artists);
     if (!tags.album.isEmpty())

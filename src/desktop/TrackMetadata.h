@@ -1,18 +1,9 @@
 #pragma once
 
+#include "tags/TrackTags.h"
+
 #include <QString>
-#include <QStringList>
 #include <QVariantMap>
-
-// What a file's tags say; empty texts where they say nothing.
-struct TrackTags
-{
-    QString title;
-    QStringList artists;
-    QString album;
-
-    bool operator==(const TrackTags &) const = default;
-};
 
 namespace TrackMetadata {
 
@@ -26,8 +17,6 @@ QString trackId(quint64 section);
 // The percent-encoded file:// URL of a local path.
 QString fileUrl(const QString &path);
 
-// The tag's title, or else the file name without its extension.
-QString title(const QString &path, const TrackTags &tags);
 
 // The xesam/mpris map for a file; NoTrack alone when path is empty.
 QVariantMap build(const QString &path, quint64 section, double durationSeconds, const TrackTags &tags);

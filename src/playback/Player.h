@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tags/TrackTags.h"
+
 #include <QString>
 #include <functional>
 
@@ -41,6 +43,9 @@ public:
     // 0 Stopped, 1 Playing, 2 Paused.
     virtual int State() const = 0;
     virtual double duration() const = 0;
+
+    // What the tags of the file loaded last say, once it is loaded.
+    virtual TrackTags tags() const { return {}; }
 
     virtual int Volume() const = 0;
     // Clamped to [-10000, 0]; kept for every later load.

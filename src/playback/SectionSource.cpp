@@ -1,5 +1,7 @@
 #include "SectionSource.h"
 
+#include "GstTags.h"
+
 #include "PipelineParts.h"
 #include "SourceFormat.h"
 
@@ -66,6 +68,8 @@ struct SectionSource::Core
 
     // Set on the source's thread before Loaded is reported, read after it.
     Streams streams;
+    // Merged from the pipeline's tag messages, under the mutex.
+    TrackTags tags;
     double seconds = 0.0;
     std::unique_ptr<SourceFormat> format;
 
@@ -143,6 +147,12 @@ QString SectionSource::path() const
 SectionSource::Stage SectionSource::stage() const
 {
     return m_core->stage.load();
+}
+
+TrackTags SectionSource::tags() const
+{
+    std::lock_guard<std::mutex> lock(m_core->mutex);
+    return m_core->tags;
 }
 
 SectionSource::Streams SectionSource::streams() const
@@ -495,6 +505,16 @@ GstBusSyncReply SectionSource::Core::onBusMessage(GstBus *, GstMessage *message,
     case GST_MESSAGE_ASYNC_DONE:
         me->note(false, true);
         break;
+    case GST_MESSAGE_TAG: {
+        GstTagList *list = nullptr;
+        gst_message_parse_tag(message, &list);
+        {
+            std::lock_guard<std::mutex> lock(me->mutex);
+            GstTags::merge(me->tags, list);
+        }
+        gst_tag_list_unref(list);
+        break;
+    }
     default:
         break;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tags/TrackTags.h"
+
 #include <QString>
 #include <functional>
 #include <memory>
@@ -42,6 +44,9 @@ public:
 
     // Once loaded.
     Streams streams() const;
+    // What the file's tags say, as the pipeline found them (the readers of
+    // every format post them while the file opens).
+    TrackTags tags() const;
     // The length in seconds; for a file whose length was estimated at the
     // load, exact once it is known.
     double seconds() const;

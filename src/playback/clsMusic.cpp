@@ -233,6 +233,11 @@ void clsMusic::setVolume(int hundredthsOfDecibel)
     applyVolume();
 }
 
+TrackTags clsMusic::tags() const
+{
+    return m_current.source && !m_current.loading ? m_current.source->tags() : TrackTags();
+}
+
 void clsMusic::applyVolume()
 {
     if (m_feeder)

@@ -53,6 +53,8 @@ public:
     // estimate until the count arrives.
     double duration() const override;
 
+    TrackTags tags() const override;
+
     int Volume() const override { return m_volume; }
     void setVolume(int hundredthsOfDecibel) override;
 

@@ -232,7 +232,7 @@ private slots:
         QFETCH(QString, expected);
         TrackTags tags;
         tags.title = tagTitle;
-        QCOMPARE(TrackMetadata::title(path, tags), expected);
+        QCOMPARE(TrackNames::title(path, tags), expected);
     }
 
     void fileUrl_data()

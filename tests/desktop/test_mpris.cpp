@@ -377,42 +377,47 @@ private slots:
         QCOMPARE(changes[7].changed.value("Volume").toDouble(), 0.8);
     }
 
+    // Each section start tells the tags that came with its file.
     void tagsFollowTheSectionStart()
     {
-        QTemporaryDir dir;
-        const QString tagged = dir.filePath(QStringLiteral("tagged file.mp3"));
-        const QString plain = dir.filePath(QStringLiteral("plain file.mp3"));
-        QVERIFY(ToneFiles::makeTaggedMp3(tagged, 3.0, QStringLiteral("Dawn Chorus"), QStringLiteral("Ana Ríos"),
-                                         QStringLiteral("Morning")));
-        QVERIFY(ToneFiles::makeMp3(plain, 3.0));
         auto s = serve();
         QVERIFY(s);
         QVERIFY(s->client->listen(Name));
         auto &changes = s->client->changes;
-
         auto lastTrack = [&] {
             return changes.isEmpty() ? QVariantMap() : changes.last().changed.value("Metadata").toMap();
         };
 
-        s->host.file = tagged;
+        s->host.file = QStringLiteral("/m/tagged file.mp3");
+        s->host.tagged = TrackTags{QStringLiteral("Dawn Chorus"), {QStringLiteral("Ana Ríos")}, QStringLiteral("Morning")};
         s->service->sectionStarted();
         QTRY_COMPARE(lastTrack().value("xesam:title").toString(), QStringLiteral("Dawn Chorus"));
         QCOMPARE(lastTrack().value("xesam:artist").toStringList(), QStringList{"Ana Ríos"});
         QCOMPARE(lastTrack().value("xesam:album").toString(), QStringLiteral("Morning"));
         const QVariantMap got = s->client->property(Name, BusClient::Player, "Metadata").toMap();
         QCOMPARE(got.value("xesam:title").toString(), QStringLiteral("Dawn Chorus"));
-        QCOMPARE(got.value("xesam:artist").toStringList(), QStringList{"Ana Ríos"});
 
         // A file without tags keeps its name.
-        s->host.file = plain;
+        const qsizetype before = changes.size();
+        s->host.file = QStringLiteral("/m/plain file.mp3");
+        s->host.tagged = TrackTags();
         s->service->sectionStarted();
-        QTRY_COMPARE(lastTrack().value("xesam:title").toString(), QStringLiteral("plain file"));
+        QTRY_VERIFY(changes.size() > before);
+        QCOMPARE(lastTrack().value("xesam:title").toString(), QStringLiteral("plain file"));
         QCOMPARE(lastTrack().value("xesam:artist"), QVariant());
         QCOMPARE(lastTrack().value("xesam:album"), QVariant());
+    }
 
-        s->host.file = tagged;
-        s->service->sectionStarted();
-        QTRY_COMPARE(lastTrack().value("xesam:title").toString(), QStringLiteral("Dawn Chorus"));
+    // What can be opened follows what counts as music.
+    void supportedTypesFollowTheMusicRule()
+    {
+        auto s = serve();
+        QVERIFY(s);
+        s->host.rule = MusicRule::AllAudio;
+        QStringList types = s->client->property(Name, BusClient::Root, "SupportedMimeTypes").toStringList();
+        for (const char *type : {"audio/mpeg", "audio/flac", "audio/x-wav", "audio/x-aiff"})
+            QVERIFY2(types.contains(QLatin1String(type)), qPrintable(types.join(' ')));
+        QCOMPARE(types.removeDuplicates(), 0);
     }
 };
 

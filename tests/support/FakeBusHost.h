@@ -16,6 +16,7 @@ public:
     QString file;
     double dur = 0.0;
     double pos = 0.0;
+    TrackTags tagged;
     int vol = 50;
     MusicRule rule;
     bool accepts = true;
@@ -30,6 +31,7 @@ public:
     QString currentFile() const override { return file; }
     double duration() const override { return dur; }
     double position() const override { return pos; }
+    TrackTags tags() const override { return tagged; }
     int volumeLevel() const override { return vol; }
     void setVolumeLevel(int level) override
     {

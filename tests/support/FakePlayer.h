@@ -18,6 +18,7 @@ class FakePlayer : public Player
 public:
     QHash<QString, double> durations; // by path; paths not listed load as 0 s
     QSet<QString> unplayable;         // paths that load as files that cannot be played
+    QHash<QString, TrackTags> tagsOf; // by path; none where not listed
     bool loadsInBackground = false;
     bool prepares = false;
 
@@ -47,6 +48,7 @@ public:
     void setStopPosition(double seconds) override { stops.append(seconds); }
     int State() const override { return m_state; }
     double duration() const override { return m_duration; }
+    TrackTags tags() const override { return m_loading ? TrackTags() : tagsOf.value(m_fileName); }
     int Volume() const override { return m_volume; }
     void setVolume(int hundredthsOfDecibel) override;
     bool hasEnded() const override { return m_ended; }

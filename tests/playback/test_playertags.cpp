@@ -1,7 +1,7 @@
-// Title, artist and album of every format for the bus: ID3 for MP3,
-// GStreamer's tags for the rest.
+// Title, artist and album of every format, from the pipeline that plays the
+// file: they come with its load.
 
-#include "TagReader.h"
+#include "clsMusic.h"
 #include "support/TestHome.h"
 #include "support/ToneFiles.h"
 
@@ -39,7 +39,7 @@ bool soxTagged(const QString &path, const QStringList &comments)
 
 }
 
-class TestTagReader : public QObject
+class TestPlayerTags : public QObject
 {
     Q_OBJECT
 
@@ -82,18 +82,15 @@ private slots:
             made = soxTagged(path, name.endsWith(QLatin1String(".wav")) ? QStringList{} : comments);
         QVERIFY(made);
 
-        TagReader reader;
-        QSignalSpy read(&reader, &TagReader::tagsRead);
-        reader.read(path);
-        QVERIFY(read.wait(10000));
-        QCOMPARE(read.size(), 1);
-        QCOMPARE(read[0][0].toString(), path);
-        const TrackTags tags = read[0][1].value<TrackTags>();
+        clsMusic player;
+        player.setFileName(path);
+        QVERIFY(QTest::qWaitFor([&] { return !player.isLoading(); }, 10000));
+        const TrackTags tags = player.tags();
         QCOMPARE(tags.title, title);
         QCOMPARE(tags.artists, artists);
         QCOMPARE(tags.album, album);
     }
 };
 
-QTEST_GUILESS_MAIN(TestTagReader)
-#include "test_tagreader.moc"
+QTEST_GUILESS_MAIN(TestPlayerTags)
+#include "test_playertags.moc"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TrackMetadata.h"
+#include "tags/TrackTags.h"
 
 typedef struct _GstTagList GstTagList;
 
