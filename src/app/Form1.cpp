@@ -62,7 +62,8 @@ Form1::~Form1() = default;
 
 void Form1::buildControls()
 {
-    setFixedSize(536, 642);
+    // The designed window and the now-playing row below it.
+    setFixedSize(536, 642 + NowPlayingRowHeight);
     setFont(arialBold(9));
     setAutoFillBackground(true);
     QPalette pal = palette();
@@ -151,6 +152,26 @@ void Form1::buildControls()
     PushButton6 = makeButton("PushButton6", ButtonCaptions::Previous, twips(120, 8610, 3840, 405));
     PushButton7 = makeButton("PushButton7", ButtonCaptions::Next, twips(4080, 8610, 3840, 405));
     PushButton8 = makeButton("PushButton8", "Delete Current MP3 File To Recycling Bin", twips(120, 9120, 7800, 405));
+    PushButton8->setToolTip(QLatin1String(TrashTip));
+
+    // One row more than the design's window: what plays, and the way back
+    // from a trash. A label, so screen readers read it and its text can be
+    // selected and copied.
+    NowPlayingLine = new QLabel(this);
+    NowPlayingLine->setObjectName(QStringLiteral("NowPlayingLine"));
+    NowPlayingLine->setGeometry(twips(120, 9600, 7800, 660));
+    NowPlayingLine->setAccessibleName(QStringLiteral("Now playing"));
+    NowPlayingLine->setTextFormat(Qt::RichText);
+    NowPlayingLine->setWordWrap(false);
+    NowPlayingLine->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    NowPlayingLine->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard
+                                            | Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    NowPlayingLine->setMouseTracking(true);
+
+    ListView1->setAccessibleName(QStringLiteral("File list"));
+    ListView3->setAccessibleName(QStringLiteral("Folder list"));
+    PushButton11->setAccessibleDescription(QStringLiteral("Clears the file list"));
+    PushButton10->setAccessibleDescription(QStringLiteral("Clears the folder list"));
 
     for (QWidget *w : std::initializer_list<QWidget *>{ListView1->viewport(), ListView3->viewport(), Frame1, Frame3,
                                                        Frame4, PushButton5, PushButton2, PushButton11, PushButton3,
@@ -242,7 +263,7 @@ void Form1::PushButton7_Click()
 
 void Form1::PushButton8_Click()
 {
-    m_session.culling().trashCurrentFile();
+    m_session.gate().give(Command::Trash);
 }
 
 void Form1::PushButton5_Click()

@@ -15,6 +15,7 @@ class QDragMoveEvent;
 class QDropEvent;
 class QGroupBox;
 class QLabel;
+class QMenu;
 class QLineEdit;
 class QMouseEvent;
 class QPushButton;
@@ -40,6 +41,14 @@ class Form1 : public QWidget
 public:
     static constexpr const char *FileListHint =
         "Double-click item to play it. Move | line to right and out of window to reveal full names.";
+    static constexpr const char *TrashTip =
+        "Moves the file you hear to the trash (Ctrl+Shift+Delete), and the next file plays. In the first second "
+        "after a section followed the one before by itself, it moves the file before, the one you were judging. "
+        "When stopped, it moves the selected file of the file list.";
+    // The link in the now-playing line that restores the file trashed last.
+    static constexpr const char *RestoreLink = "restore";
+    // The row the window has beyond the design's, for the now-playing line.
+    static constexpr int NowPlayingRowHeight = 46;
     static constexpr const char *FolderListHint =
         "Drag and drop files here. Double-click item to remove it. Move | line to right and out of window to "
         "reveal full names.";
@@ -81,11 +90,13 @@ private:
     void connectHandlers();
     void connectSession();
     void connectCollections();
+    void addCullingActions(QMenu &menu);
     void ApplySkin();
     void showState(RunState state);
     void showPlayMode();
     void showSecondsText(const QString &text);
     void showVolume(int level);
+    void showNowPlaying();
     QString keyCaption(const QString &designed) const;
     void GoToItem(const QString &path);
     void ScrollToItem(int index);
@@ -162,6 +173,7 @@ private:
     QPushButton *PushButton6 = nullptr;
     QPushButton *PushButton7 = nullptr;
     QPushButton *PushButton8 = nullptr;
+    QLabel *NowPlayingLine = nullptr;
 };
 
 // Opens a folder with the desktop's default file manager.

@@ -2,17 +2,24 @@
 
 #include "Lists.h"
 #include "Options.h"
+#include "CommandGate.h"
+#include "Culling.h"
 #include "SkimSession.h"
 #include "playfiles/PlayListSave.h"
 #include "scan/MusicRule.h"
 
+#include <QKeySequence>
 #include <QMenu>
+#include <QShortcut>
 #include <QTreeView>
 
 namespace {
 
 // The one choice of what counts as music, checked for all audio.
 constexpr const char *AllAudioText = "All Audio Files, Not Only MP3";
+constexpr const char *RestoreText = "Restore the Last Trashed File";
+constexpr const char *KeepText = "Keep the Playing File";
+constexpr const char *ChooseKeepListText = "Choose the Keep List\u2026";
 
 }
 
@@ -20,6 +27,11 @@ constexpr const char *AllAudioText = "All Audio Files, Not Only MP3";
 // play list. A menu rather than a control, so the window keeps its layout.
 void Form1::connectCollections()
 {
+    // The way back from a trash, from anywhere in the window.
+    auto *restore = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), this);
+    restore->setObjectName(QStringLiteral("RestoreShortcut"));
+    connect(restore, &QShortcut::activated, this, [this] { m_session.gate().give(Command::Restore); });
+
     for (QTreeView *list : {ListView1, ListView3}) {
         list->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(list, &QWidget::customContextMenuRequested, this, [this, list](const QPoint &at) {
@@ -37,9 +49,28 @@ void Form1::connectCollections()
             connect(allAudio, &QAction::toggled, &m_options, [this](bool all) {
                 m_options.setMusicRule(all ? MusicRule::AllAudio : MusicRule::Mp3Only);
             });
+            addCullingActions(*menu);
             QAction *save = menu->addAction(QString::fromUtf8(PlayListSave::MenuText));
             connect(save, &QAction::triggered, &m_lists, &Lists::saveFileListAsPlayList);
             menu->popup(list->viewport()->mapToGlobal(at));
         });
     }
+}
+
+void Form1::addCullingActions(QMenu &menu)
+{
+    menu.setToolTipsVisible(true);
+    QAction *restore = menu.addAction(QString::fromUtf8(RestoreText));
+    restore->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    restore->setToolTip(QStringLiteral("Puts back the file moved to the trash last, and its entry (Ctrl+Z; "
+                                       "from anywhere: tessaloop --restore)"));
+    connect(restore, &QAction::triggered, this, [this] { m_session.gate().give(Command::Restore); });
+    QAction *keep = menu.addAction(QString::fromUtf8(KeepText));
+    keep->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K));
+    keep->setToolTip(QStringLiteral("Adds the file you hear to the keep list (Ctrl+Shift+K, from anywhere)"));
+    connect(keep, &QAction::triggered, this, [this] { m_session.gate().give(Command::Keep); });
+    QAction *choose = menu.addAction(QString::fromUtf8(ChooseKeepListText));
+    choose->setToolTip(QStringLiteral("The keep list now: %1").arg(m_session.culling().keepListPath()));
+    connect(choose, &QAction::triggered, this, [this] { m_session.culling().chooseKeepList(); });
+    menu.addSeparator();
 }

@@ -22,6 +22,14 @@ bool overOwnArea(QWidget *w, QEvent *event)
 
 bool Form1::eventFilter(QObject *watched, QEvent *event)
 {
+    // Enter presses a focused button, as Space does.
+    if (event->type() == QEvent::KeyPress && qobject_cast<QPushButton *>(watched)) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !static_cast<QKeyEvent *>(event)->isAutoRepeat()) {
+            static_cast<QPushButton *>(watched)->click();
+            return true;
+        }
+    }
     if (watched == ListView3 && event->type() == QEvent::KeyPress)
         ListView3_KeyDown(static_cast<QKeyEvent *>(event)->key());
     if (watched == ListView3->viewport() && event->type() == QEvent::MouseButtonDblClick)

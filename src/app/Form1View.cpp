@@ -4,12 +4,16 @@
 #include "GlobalKeys.h"
 #include "HotKeyCaptions.h"
 #include "Lists.h"
+#include "NowPlaying.h"
+#include "CommandGate.h"
 #include "Options.h"
 #include "SkimSession.h"
 #include "Transport.h"
 #include "WaylandSession.h"
 
+#include <QFontMetrics>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -24,6 +28,42 @@ void Form1::connectSession()
     connect(&m_options, &Options::playModeChanged, this, &Form1::showPlayMode);
     connect(&m_options, &Options::secondsTextChanged, this, &Form1::showSecondsText);
     connect(&m_options, &Options::volumeLevelChanged, this, &Form1::showVolume);
+    connect(&m_session.nowPlaying(), &NowPlaying::changed, this, &Form1::showNowPlaying);
+    connect(NowPlayingLine, &QLabel::linkActivated, this, [this](const QString &link) {
+        if (link == QLatin1String(RestoreLink))
+            m_session.gate().give(Command::Restore);
+    });
+}
+
+// The title and the line say what plays; the line's folder is cut in the
+// middle to fit, and its tip has the whole path.
+void Form1::showNowPlaying()
+{
+    const NowPlaying &now = m_session.nowPlaying();
+    setWindowTitle(now.windowTitle());
+    if (!now.notice().isEmpty()) {
+        NowPlayingLine->setText(now.notice().toHtmlEscaped() + QStringLiteral(" <a href=\"%1\">Restore</a>")
+                                                                   .arg(QLatin1String(RestoreLink)));
+        NowPlayingLine->setToolTip(QStringLiteral("Restore the Last Trashed File (Ctrl+Z)"));
+        return;
+    }
+    const NowPlaying::Line line = now.line();
+    if (line.path.isEmpty()) {
+        NowPlayingLine->clear();
+        NowPlayingLine->setToolTip(QString());
+        return;
+    }
+    QString first = QStringLiteral("<b>%1</b>").arg(line.name.toHtmlEscaped());
+    if (!line.album.isEmpty())
+        first += QStringLiteral(" \u2014 ") + line.album.toHtmlEscaped();
+    if (line.kept)
+        first += QStringLiteral(" \u00b7 kept");
+    const QString rest = QStringLiteral(" \u00b7 ") + line.times;
+    const QFontMetrics metrics(NowPlayingLine->font());
+    const int room = NowPlayingLine->width() - metrics.horizontalAdvance(rest) - 4;
+    const QString folder = metrics.elidedText(line.folder, Qt::ElideMiddle, qMax(room, 40));
+    NowPlayingLine->setText(first + QStringLiteral("<br>") + folder.toHtmlEscaped() + rest.toHtmlEscaped());
+    NowPlayingLine->setToolTip(line.path);
 }
 
 // The captions always show the state, with the keys the desktop bound where
@@ -112,14 +152,13 @@ void Form1::GoToItem(const QString &path)
     }
 }
 
-// Makes the item the top row, as far as the list can scroll, and gives the
-// file list the focus.
+// Makes the item the top row, as far as the list can scroll.
 void Form1::ScrollToItem(int index)
 {
     PathListModel &files = m_lists.fileList();
     ListView1->scrollTo(files.index(index - 1, 0), QAbstractItemView::PositionAtTop);
     files.select(index);
-    ListView1->setFocus(Qt::OtherFocusReason);
+    // The selection shows the file; the keyboard stays where the user is.
 }
 
 void Form1::raiseWindow(const QString &activationToken)

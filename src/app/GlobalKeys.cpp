@@ -48,10 +48,12 @@ void GlobalKeys::arm(ErrorTrap &trap)
         armPortal(trap);
         return;
     }
+    // The five transport keys at their steps; the culling keys after them.
+    const auto line = [](int row, int first, int afterFive) { return row < 5 ? first + 2 * row : afterFive + 2 * (row - 5); };
     for (int row = 0; row < static_cast<int>(HotKeyTable.size()); ++row)
-        trap.step(102 + 2 * row, [&] { m_xcb->identifier(row); });
+        trap.step(line(row, 102, 128), [&] { m_xcb->identifier(row); });
     for (int row = 0; row < static_cast<int>(HotKeyTable.size()); ++row)
-        trap.step(112 + 2 * row, [&] { m_xcb->registerHotKey(row); });
+        trap.step(line(row, 112, 132), [&] { m_xcb->registerHotKey(row); });
     trap.step(126, [&] {
         dispatchFrom(m_xcb->dispatcher());
         m_xcb->startDispatching();
@@ -111,7 +113,8 @@ void GlobalKeys::tellNoHotKeys(const QString &reason)
     QStringList lines{QStringLiteral("The hot keys do not work in this session: %1.").arg(reason), QString(),
                       QStringLiteral("The buttons work as ever. To give the commands from anywhere, bind keys in the "
                                      "desktop's keyboard settings to these commands:")};
-    for (Command command : {Command::StartStop, Command::PauseResume, Command::Previous, Command::Next})
+    for (Command command : {Command::StartStop, Command::PauseResume, Command::Previous, Command::Next,
+                            Command::Trash, Command::Keep})
         lines << commandLineOf(command);
     lines << QString() << QStringLiteral("This message is shown once; the buttons' tips repeat it.");
     // From the event loop, not from inside the bus call that brought the news.

@@ -59,6 +59,24 @@ QString QtChoosers::chooseSaveFile(const QString &title, const QString &filter, 
     return dialog.selectedFiles().value(0);
 }
 
+QString QtChoosers::chooseListFile(const QString &title, const QString &filter, const QString &suffix,
+                                   const QString &current)
+{
+    QFileDialog dialog(m_parent, title);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(filter);
+    dialog.setDefaultSuffix(suffix);
+    const QFileInfo at(current);
+    dialog.setDirectory(IsFolder(at.absolutePath()) ? at.absolutePath() : QDir::homePath());
+    dialog.selectFile(at.fileName());
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    return dialog.selectedFiles().value(0);
+}
+
 QString QtChoosers::chooseFolder(const QString &prompt, const QString &startFolder)
 {
     const std::unique_ptr<QFileDialog> dialog = makeFolderDialog(m_parent, prompt, startFolder);

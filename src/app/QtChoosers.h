@@ -21,6 +21,8 @@ public:
 
     QStringList chooseFiles(const QString &title, const QString &filter) override;
     QString chooseSaveFile(const QString &title, const QString &filter, const QString &suffix) override;
+    QString chooseListFile(const QString &title, const QString &filter, const QString &suffix,
+                           const QString &current) override;
     QString chooseFolder(const QString &prompt, const QString &startFolder) override;
 
     // The dialogs as the two choosers set them up, not yet shown.

@@ -38,6 +38,9 @@ struct SessionServices
     // A dialog of the window (a chooser) is open. Boxes are known to the core
     // through MessageBoxes already.
     std::function<bool()> dialogOpen;
+    // Milliseconds on a clock that only moves forward; left empty, the
+    // system's monotonic clock.
+    std::function<qint64()> clock;
     // Lists a folder's files matching a pattern for the rebuild; left empty,
     // the file system is read (tests hand in a listing they can hold up).
     std::function<QStringList(const QString &folder, const QString &pattern)> listFiles;

@@ -6,12 +6,15 @@
 #include "HelpText.h"
 #include "Lifecycle.h"
 #include "Lists.h"
+#include "NowPlaying.h"
 #include "Options.h"
 #include "Transport.h"
 #include "drop/ListDrops.h"
 #include "trap/ErrorTrap.h"
 #include "trap/MessageBoxes.h"
 #include "work/PlayListWait.h"
+
+#include <chrono>
 
 SkimSession::SkimSession(SessionServices services, QObject *parent)
     : QObject(parent)
@@ -23,12 +26,21 @@ SkimSession::SkimSession(SessionServices services, QObject *parent)
     m_lists = std::make_unique<Lists>(Lists::Services{*m_services.settings, boxes, *m_services.choosers, *m_gate,
                                                       *m_options, m_services.programFolder, m_services.openFolder,
                                                       m_services.listFiles});
-    m_transport = std::make_unique<Transport>(*m_lists, *m_options, *m_gate, *m_services.random, boxes);
+    const std::function<qint64()> clock = m_services.clock ? m_services.clock : [] {
+        return qint64(std::chrono::duration_cast<std::chrono::milliseconds>(
+                          std::chrono::steady_clock::now().time_since_epoch())
+                          .count());
+    };
+    m_transport = std::make_unique<Transport>(*m_lists, *m_options, *m_gate, *m_services.random, boxes, clock);
     m_lifecycle = std::make_unique<Lifecycle>(
         Lifecycle::Services{*m_services.settings, *m_services.lists, *m_services.listening, boxes, *m_options, *m_gate, *m_lists,
                             *m_transport, m_services.programFolder, m_services.makePlayer, m_services.endProcess});
 
-    m_culling = std::make_unique<Culling>(*m_lists, *m_transport, *m_gate, boxes);
+    m_culling = std::make_unique<Culling>(Culling::Services{*m_lists, *m_transport, *m_gate, boxes,
+                                                            *m_services.listening, *m_services.settings,
+                                                            *m_services.choosers, clock});
+
+    m_nowPlaying = std::make_unique<NowPlaying>(*m_transport, *m_culling);
 
     m_gate->setHoldingTest([this] { return m_lists->playListWait().isHolding(); });
     Transport &t = *m_transport;
@@ -40,11 +52,16 @@ SkimSession::SkimSession(SessionServices services, QObject *parent)
     m_gate->handle(Command::Stop, [&t] { t.stop(); });
     m_gate->handle(Command::Previous, [&t] { t.previous(); });
     m_gate->handle(Command::Next, [&t] { t.next(); });
+    Culling &c = *m_culling;
+    m_gate->handle(Command::Trash, [&c] { c.trashHeard(); });
+    m_gate->handle(Command::Keep, [&c] { c.keepHeard(); });
+    m_gate->handle(Command::Restore, [&c] { c.restoreLastTrashed(); });
 }
 
 SkimSession::~SkimSession()
 {
     // The lifecycle, the culling and the transport hold references into the rest.
+    m_nowPlaying.reset();
     m_culling.reset();
     m_lifecycle.reset();
     m_transport.reset();

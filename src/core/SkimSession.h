@@ -12,6 +12,7 @@ class CommandGate;
 class Culling;
 class Lifecycle;
 class Lists;
+class NowPlaying;
 class MessageBoxes;
 class Options;
 class Transport;
@@ -36,6 +37,7 @@ public:
     Transport &transport() { return *m_transport; }
     Lifecycle &lifecycle() { return *m_lifecycle; }
     Culling &culling() { return *m_culling; }
+    NowPlaying &nowPlaying() { return *m_nowPlaying; }
     MessageBoxes &boxes() { return *m_services.boxes; }
     // The folder that holds the executable and the files beside it.
     const QString &programFolder() const { return m_services.programFolder; }
@@ -61,4 +63,5 @@ private:
     std::unique_ptr<Transport> m_transport;
     std::unique_ptr<Lifecycle> m_lifecycle;
     std::unique_ptr<Culling> m_culling;
+    std::unique_ptr<NowPlaying> m_nowPlaying;
 };

@@ -10,7 +10,6 @@
 #include "trap/MessageBoxes.h"
 #include "work/PlayListWait.h"
 
-#include <chrono>
 #include <utility>
 
 namespace {
@@ -18,13 +17,14 @@ const QString Module = QStringLiteral("Form1");
 }
 
 Transport::Transport(Lists &lists, const Options &options, CommandGate &gate, RandomSource &random,
-                     MessageBoxes &boxes, QObject *parent)
+                     MessageBoxes &boxes, std::function<qint64()> clock, QObject *parent)
     : QObject(parent)
     , m_lists(lists)
     , m_options(options)
     , m_gate(gate)
     , m_random(random)
     , m_boxes(boxes)
+    , m_clock(std::move(clock))
     , m_tmrTimer(this)
 {
     m_tmrTimer.setObjectName(QStringLiteral("tmrTimer"));
@@ -232,6 +232,9 @@ void Transport::move(bool backward, const char *procedure)
 void Transport::setState(RunState state)
 {
     m_state = state;
+    // A stopped run has no section heard.
+    if (state == RunState::Stopped)
+        m_section = Section();
     // Shown before any box the command shows, as the user sees it.
     emit stateChanged(state);
 }
@@ -258,9 +261,8 @@ void Transport::onSectionStarted(const QString &path, bool followsSeam)
 {
     m_section.previousPath = std::exchange(m_section.path, path);
     m_section.followsSeam = followsSeam;
-    m_section.startedAt = std::chrono::duration_cast<std::chrono::milliseconds>(
-                              std::chrono::steady_clock::now().time_since_epoch())
-                              .count();
+    m_section.startedAt = m_clock();
+    m_section.tags = m_player->tags();
     m_section.length = m_player->duration();
     m_section.start = m_sequencer->sectionStart();
     m_section.end = qMin<double>(m_sequencer->sectionEnd(), m_section.length);

@@ -2,6 +2,7 @@
 
 #include "SequencerHost.h"
 #include "commands/RunState.h"
+#include "tags/TrackTags.h"
 
 #include <QObject>
 #include <QString>
@@ -30,8 +31,10 @@ public:
     static constexpr const char *StopFirst = "Please stop playing first.";
     static constexpr const char *StartFirst = "Please start playing first.";
 
+    // clock: milliseconds on a clock that only moves forward, for when a
+    // section started.
     Transport(Lists &lists, const Options &options, CommandGate &gate, RandomSource &random, MessageBoxes &boxes,
-              QObject *parent = nullptr);
+              std::function<qint64()> clock, QObject *parent = nullptr);
     ~Transport() override;
 
     // Made at its start-up step; every command before it does nothing.
@@ -53,8 +56,10 @@ public:
         // its file.
         bool followsSeam = false;
         QString previousPath;
-        // When it started, on the monotonic clock (ms).
+        // When it started, on the transport's clock (ms).
         qint64 startedAt = 0;
+        // What the file's tags say.
+        TrackTags tags;
     };
     const Section &section() const { return m_section; }
 
@@ -109,6 +114,7 @@ private:
     CommandGate &m_gate;
     RandomSource &m_random;
     MessageBoxes &m_boxes;
+    std::function<qint64()> m_clock;
     std::unique_ptr<Player> m_player;
     std::unique_ptr<SectionSequencer> m_sequencer;
     QTimer m_tmrTimer;

@@ -25,6 +25,11 @@ QString usage(const QString &program)
                "  --pause-resume  Pauses or resumes the running copy (Ctrl+Shift+C).\n"
                "  --previous      Plays the previous MP3 in the running copy (Ctrl+Shift+Z).\n"
                "  --next          Plays the next MP3 in the running copy (Ctrl+Shift+B).\n"
+               "  --trash         Moves the file heard in the running copy to the trash\n"
+               "                  (Ctrl+Shift+Delete).\n"
+               "  --keep          Adds the file heard in the running copy to the keep list\n"
+               "                  (Ctrl+Shift+K).\n"
+               "  --restore       Puts back the file the running copy moved to the trash last.\n"
                "  --              Ends the options: what follows is a path, even when it starts with \"-\".\n"
                "A command ends with 0 once the running copy has taken it, and with 1 when no\n"
                "copy runs or the running copy could not take it.\n")

@@ -99,6 +99,21 @@ void RemoteService::Next()
     give(Command::Next);
 }
 
+void RemoteService::Trash()
+{
+    give(Command::Trash);
+}
+
+void RemoteService::Keep()
+{
+    give(Command::Keep);
+}
+
+void RemoteService::Restore()
+{
+    give(Command::Restore);
+}
+
 void RemoteService::Open(const QByteArrayList &arguments, const QByteArray &workingFolder,
                          const QVariantMap &platformData)
 {

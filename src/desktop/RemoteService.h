@@ -41,6 +41,9 @@ public slots:
     void PauseResume();
     void Previous();
     void Next();
+    void Trash();
+    void Keep();
+    void Restore();
     void Open(const QByteArrayList &arguments, const QByteArray &workingFolder, const QVariantMap &platformData);
 
 private:

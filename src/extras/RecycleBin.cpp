@@ -281,6 +281,38 @@ QString failureText(const QString &path, const QString &reason)
     return QStringLiteral("This file could not be moved to the trash:\n%1\n\n%2.").arg(path, reason);
 }
 
+Restored restore(const QString &trashedPath, const QString &infoPath, const QString &originalPath)
+{
+    Restored out;
+    const QByteArray from = QFile::encodeName(trashedPath);
+    const QByteArray to = QFile::encodeName(originalPath);
+    struct stat st;
+    if (::lstat(from.constData(), &st) != 0) {
+        out.reason = errno == ENOENT ? QStringLiteral("It is no longer in the trash (the trash was emptied, or "
+                                                      "the file was restored or removed there)")
+                                     : qt_error_string(errno);
+        return out;
+    }
+    if (::lstat(to.constData(), &st) == 0) {
+        out.reason = QStringLiteral("Another file is at its old place now; it lies in the trash as %1").arg(trashedPath);
+        return out;
+    }
+    // The user's own folder, made again as a file manager would (umask applies).
+    if (!QDir().mkpath(QFileInfo(originalPath).absolutePath())) {
+        out.reason = QStringLiteral("Its folder %1 could not be made again").arg(QFileInfo(originalPath).absolutePath());
+        return out;
+    }
+    if (!moveWithoutReplacing(from, to)) {
+        out.reason = errno == EEXIST
+            ? QStringLiteral("Another file is at its old place now; it lies in the trash as %1").arg(trashedPath)
+            : qt_error_string(errno);
+        return out;
+    }
+    ::unlink(QFile::encodeName(infoPath).constData());
+    out.restored = true;
+    return out;
+}
+
 }
 
 RecycleBin::Result SendToRecycleBin(const QString &path, int mode)

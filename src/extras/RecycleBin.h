@@ -31,6 +31,19 @@ QByteArray encodePath(const QByteArray &path);
 // The box text for a file the trash could not take.
 QString failureText(const QString &path, const QString &reason);
 
+struct Restored
+{
+    bool restored = false;
+    // Why not, worded for the user.
+    QString reason;
+};
+
+// Puts a file this program moved to the trash back where it was, with its
+// bytes, and removes its information file. Nothing is ever overwritten: a
+// file now at the old place keeps it. The old folder is made again when it
+// was removed meanwhile.
+Restored restore(const QString &trashedPath, const QString &infoPath, const QString &originalPath);
+
 }
 
 // Moves the file (or folder) at path into the trash. Mode 1 moves; any other

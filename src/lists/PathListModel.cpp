@@ -41,6 +41,15 @@ void PathListModel::appendTexts(const PathTable &texts)
     emit contentChanged();
 }
 
+void PathListModel::insertAt(int position, const QString &text)
+{
+    const int row = qBound(0, position - 1, count());
+    beginInsertRows(QModelIndex(), row, row);
+    m_items.insert(row, text);
+    endInsertRows();
+    emit contentChanged();
+}
+
 void PathListModel::removeAt(int position)
 {
     if (position < 1 || position > count())
@@ -113,7 +122,8 @@ QVariant PathListModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= count())
         return {};
-    if (role == Qt::DisplayRole && index.column() == 0)
+    // The tip shows the whole path, however narrow the column.
+    if ((role == Qt::DisplayRole || role == Qt::ToolTipRole) && index.column() == 0)
         return m_items.at(index.row());
     return {};
 }

@@ -28,6 +28,9 @@ public:
     void appendMany(const QStringList &texts);
     void appendTexts(const PathTable &texts);
     void removeAt(int position);
+    // The text becomes entry position (1-based), the ones from there move
+    // down; past the end it is appended.
+    void insertAt(int position, const QString &text);
     void clear();
     void setItems(const QStringList &texts);
     void setItemText(int position, const QString &text);

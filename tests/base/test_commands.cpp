@@ -20,8 +20,8 @@ private slots:
             QVERIFY(row.busMethod);
         }
         // The enum's last value has a row, so every value before it has one.
-        QVERIFY(seen.contains(int(Command::Next)));
-        QCOMPARE(seen.size(), int(Command::Next) + 1);
+        QVERIFY(seen.contains(int(Command::Restore)));
+        QCOMPARE(seen.size(), int(Command::Restore) + 1);
     }
 
     void optionsAndMethodsNameOneCommandEach()

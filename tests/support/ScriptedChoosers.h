@@ -32,6 +32,15 @@ public:
     QList<QStringList> fileAnswers;
     QStringList saveAnswers;
     QList<SaveAsked> savesAsked;
+    struct ListAsked
+    {
+        QString title;
+        QString filter;
+        QString suffix;
+        QString current;
+    };
+    QStringList listAnswers;
+    QList<ListAsked> listsAsked;
     QStringList folderAnswers;
     QList<FilesAsked> filesAsked;
     QList<FolderAsked> foldersAsked;
@@ -52,6 +61,15 @@ public:
         if (whileOpen)
             whileOpen();
         return saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
+    }
+
+    QString chooseListFile(const QString &title, const QString &filter, const QString &suffix,
+                           const QString &current) override
+    {
+        listsAsked.append({title, filter, suffix, current});
+        if (whileOpen)
+            whileOpen();
+        return listAnswers.isEmpty() ? QString() : listAnswers.takeFirst();
     }
 
     QString chooseFolder(const QString &prompt, const QString &startFolder) override

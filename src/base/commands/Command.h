@@ -17,6 +17,9 @@ enum class Command {
     Stop, // stop unless stopped
     Previous,
     Next,
+    Trash, // the file heard goes to the trash
+    Keep, // the file heard joins the keep list
+    Restore, // the file trashed last comes back
 };
 
 struct CommandRow
@@ -31,7 +34,7 @@ struct CommandRow
     const char *description;
 };
 
-inline constexpr std::array<CommandRow, 8> CommandTable{{
+inline constexpr std::array<CommandRow, 11> CommandTable{{
     {Command::StartStop, "start-stop", "StartStop", "Start or stop playing"},
     {Command::PauseResume, "pause-resume", "PauseResume", "Pause or resume"},
     {Command::Play, nullptr, "Play", "Play"},
@@ -40,6 +43,9 @@ inline constexpr std::array<CommandRow, 8> CommandTable{{
     {Command::Stop, nullptr, "Stop", "Stop playing"},
     {Command::Previous, "previous", "Previous", "Previous MP3"},
     {Command::Next, "next", "Next", "Next MP3"},
+    {Command::Trash, "trash", "Trash", "Move the file heard to the trash"},
+    {Command::Keep, "keep", "Keep", "Keep the file heard"},
+    {Command::Restore, "restore", "Restore", "Restore the last trashed file"},
 }};
 
 // A global key: Ctrl+Shift and one key, in the order of their identifiers
@@ -48,7 +54,7 @@ struct HotKeyRow
 {
     // The atom's name; its atom is the hot key's identifier.
     const char *atomName;
-    // Key symbol (Latin-1 key symbols are the letters' codes).
+    // Key symbol (Latin-1 key symbols are the letters' codes; 0xffff is Delete).
     std::uint32_t keysym;
     // The key's name as the desktop portal takes it (the key symbol's name);
     // the captions name it in any letter case.
@@ -60,12 +66,14 @@ struct HotKeyRow
     const char *description;
 };
 
-inline constexpr std::array<HotKeyRow, 5> HotKeyTable{{
+inline constexpr std::array<HotKeyRow, 7> HotKeyTable{{
     {"A00F1", 'b', "b", Command::Next, "next", "Next MP3"},
     {"A00F2", 'v', "v", Command::StartStop, "start-stop-second-key", "Start or stop playing (second key)"},
     {"A00F3", 'c', "c", Command::PauseResume, "pause-resume", "Pause or resume"},
     {"A00F4", 'x', "x", Command::StartStop, "start-stop", "Start or stop playing"},
     {"A00F5", 'z', "z", Command::Previous, "previous", "Previous MP3"},
+    {"A00F6", 0xffff, "Delete", Command::Trash, "trash", "Move the file heard to the trash"},
+    {"A00F7", 'k', "k", Command::Keep, "keep", "Keep the file heard"},
 }};
 
 const CommandRow &commandRow(Command command);

@@ -28,6 +28,8 @@ inline constexpr SettingKey LastFolderDot{"LastFolderDot", ""};
 inline constexpr SettingKey Snapshot{"Snapshot", ""};
 // "1" when every audio format counts as music, "0" for MP3 only.
 inline constexpr SettingKey AllAudio{"AllAudio", "0"};
+// The keep list's path; empty for the default in the music folder.
+inline constexpr SettingKey KeepList{"KeepList", ""};
 // "1" once the user was told that this session has no hot keys.
 inline constexpr SettingKey NoHotKeysTold{"NoHotKeysTold", "0"};
 }

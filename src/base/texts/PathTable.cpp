@@ -58,6 +58,16 @@ void PathTable::removeAt(qsizetype i)
         m_ends[k] -= length;
 }
 
+void PathTable::insert(qsizetype i, const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    const qsizetype start = startOf(i);
+    m_text.insert(start, utf8);
+    m_ends.insert(i, quint32(start));
+    for (qsizetype k = i; k < m_ends.size(); ++k)
+        m_ends[k] += quint32(utf8.size());
+}
+
 void PathTable::replace(qsizetype i, const QString &text)
 {
     const QByteArray utf8 = text.toUtf8();

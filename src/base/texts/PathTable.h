@@ -32,6 +32,8 @@ public:
     void appendUtf8(QByteArrayView head, QByteArrayView tail);
     void append(const PathTable &other);
     void removeAt(qsizetype i);
+    // Before text i; at size() it appends.
+    void insert(qsizetype i, const QString &text);
     void replace(qsizetype i, const QString &text);
     void clear();
     // Keeps the texts keep says yes to, in order; it is given each text's

@@ -22,6 +22,11 @@ public:
     // chooser asks before replacing a file. "" when the user cancels.
     virtual QString chooseSaveFile(const QString &title, const QString &filter, const QString &suffix) = 0;
 
+    // A play list to add to: an existing one, or the name of a new one
+    // (given the suffix when typed without one). Nothing is replaced, so the
+    // chooser does not ask. Opened at the file `current`. "" on a cancel.
+    virtual QString chooseListFile(const QString &title, const QString &filter, const QString &suffix,
+                                   const QString &current) = 0;
     // One folder, opened at startFolder when that is a folder. Its path, or
     // "" when the user cancels.
     virtual QString chooseFolder(const QString &prompt, const QString &startFolder) = 0;

@@ -10,17 +10,10 @@ PlayListWrite WriteM3u8(const QString &listPath, const QStringList &paths)
     PlayListWrite out;
     QByteArray bytes("#EXTM3U\n");
     for (const QString &path : paths) {
-        if (path.contains(QLatin1Char('\n')) || path.contains(QLatin1Char('\r'))) {
+        const QByteArray line = M3u8Line(path);
+        if (line.isEmpty())
             out.skipped.append(path);
-            continue;
-        }
-        // A reader trims the blanks around a line, so a name that ends in
-        // one goes as a file URL, whose encoding keeps it.
-        if (path != path.trimmed())
-            bytes += QUrl::fromLocalFile(path).toEncoded();
-        else
-            bytes += path.toUtf8();
-        bytes += '\n';
+        bytes += line;
     }
     QSaveFile file(listPath);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
@@ -30,4 +23,15 @@ PlayListWrite WriteM3u8(const QString &listPath, const QStringList &paths)
             out.failure = file.errorString();
     }
     return out;
+}
+
+QByteArray M3u8Line(const QString &path)
+{
+    if (path.contains(QLatin1Char('\n')) || path.contains(QLatin1Char('\r')))
+        return QByteArray();
+    // A reader trims the blanks around a line, so a name that ends in one
+    // goes as a file URL, whose encoding keeps it.
+    QByteArray line = path != path.trimmed() ? QUrl::fromLocalFile(path).toEncoded() : path.toUtf8();
+    line += '\n';
+    return line;
 }

@@ -16,3 +16,7 @@ struct PlayListWrite
 // holding a line end cannot stand on one line and is skipped. The file is
 // replaced whole or not at all.
 PlayListWrite WriteM3u8(const QString &listPath, const QStringList &paths);
+
+// A path's line in an M3U8 (with its line feed); empty for a path no line can
+// hold (one with a line break in it).
+QByteArray M3u8Line(const QString &path);
