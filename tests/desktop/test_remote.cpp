@@ -112,8 +112,8 @@ private slots:
         std::future<RunningCopy::Answer> answer;
         bool ran = false;
         bool answeredMeanwhile = false;
-        // The command holds the user until the answer is there; an answer
-        // sent only after the command would never come.
+        // The command holds the user until the answer is there; one sent
+        // only after the command never comes, and the later start gives up.
         s->host.duringNext = [&] {
             ran = true;
             answeredMeanwhile = QTest::qWaitFor([&] { return ready(answer); }, 20000);

@@ -141,9 +141,10 @@ private slots:
         // make up the section's six seconds.
         QTRY_VERIFY_WITH_TIMEOUT(output.streams().size() >= 2 && output.streams()[1].startedNs >= 0, 10000);
         const std::vector<CaptureSink::Stream> streams = output.streams();
-        QVERIFY(streams[0].endedNs >= 0);
         const double played = double(streams[0].frames) / output.rate();
-        const double rested = double(streams[1].startedNs - streams[0].endedNs) / 1e9;
+        // A stream cut off by the next one never rested.
+        const double rested =
+            streams[0].endedNs >= 0 ? double(streams[1].startedNs - streams[0].endedNs) / 1e9 : 0.0;
         QVERIFY2(played > 1.0 && played < 5.5, qPrintable(QString::number(played)));
         QVERIFY2(played + rested >= 5.5, qPrintable(QStringLiteral("%1 s played, %2 s rested").arg(played).arg(rested)));
         QVERIFY(rig.boxes.shown.isEmpty());
