@@ -140,11 +140,11 @@ private:
         return QTest::qWaitFor([&] { return !player.isLoading(); }, 10000);
     }
     // A pause or stop fades out what is queued in front of the output and
-    // drains it: waits until that end has been played out. Nothing more
-    // reaches the output until the next stream.
+    // drains it: waits until that end has been played out and the output
+    // rests. Nothing more reaches it until the next stream.
     static bool drained(const CaptureSink &output, int streams)
     {
-        return QTest::qWaitFor([&] { return output.ends() >= streams; }, 5000);
+        return QTest::qWaitFor([&] { return output.ends() >= streams && !output.playing(); }, 5000);
     }
     // Seconds of sound the output has been handed in its stream k.
     static double heard(const CaptureSink &output, int k)

@@ -151,6 +151,15 @@ int CaptureSink::ends() const
     return m_ends;
 }
 
+bool CaptureSink::playing() const
+{
+    GstElement *out = gst_bin_get_by_name(GST_BIN(m_bin), "out");
+    GstState state = GST_STATE_NULL;
+    gst_element_get_state(out, &state, nullptr, 0);
+    gst_object_unref(out);
+    return state == GST_STATE_PLAYING;
+}
+
 void CaptureSink::clear()
 {
     std::lock_guard<std::mutex> lock(m_mutex);

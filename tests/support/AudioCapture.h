@@ -42,6 +42,8 @@ public:
     std::vector<Stream> streams() const;
     // Streams that ended so far.
     int ends() const;
+    // The sink plays; false while the output rests (or before it starts).
+    bool playing() const;
     void clear();
 
 private:
