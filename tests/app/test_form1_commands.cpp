@@ -248,7 +248,8 @@ private slots:
 
         for (const QString &name : buttons)
             form.findChild<QPushButton *>(name)->click();
-        QVERIFY(passPostedEvents()); // what the clicks left for the event loop has run; the commands still wait
+        // What the clicks left for the event loop has run; the commands still wait.
+        QVERIFY(passPostedEvents());
         QVERIFY(fx.boxes.shown.isEmpty());
         QVERIFY(fx.player->loads.isEmpty());
         QCOMPARE(control<QPushButton>(form, "PushButton1")->text(), QStringLiteral("Start Playing (Ctrl+Shift+X)"));

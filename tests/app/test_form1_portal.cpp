@@ -184,7 +184,8 @@ private slots:
         again.show();
         QTRY_VERIFY(settled(*w));
         QTRY_VERIFY(control<QPushButton>(again, "PushButton7")->toolTip().contains(why));
-        QVERIFY(passPostedEvents()); // a box would be shown from the event loop, once the tips say why
+        // A box would be shown from the event loop once the tips say why.
+        QVERIFY(passPostedEvents());
         QCOMPARE(w->fx.boxes.messages(), QStringList());
     }
 };

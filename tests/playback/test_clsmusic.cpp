@@ -372,6 +372,7 @@ private slots:
         // Paused where the sound stopped.
         const double paused = player.Position();
         QVERIFY2(qAbs(paused - (8.0 + heard(output, 0))) < 0.005, qPrintable(QString::number(paused)));
+        QVERIFY(paused > 8.3);
         player.Play();
         QVERIFY(playsPast(player, paused + 0.1));
         player.Pause();
@@ -397,11 +398,13 @@ private slots:
         // Stopped where the sound stopped.
         const double stopped = player.Position();
         QVERIFY2(qAbs(stopped - (10.0 + heard(output, 0))) < 0.005, qPrintable(QString::number(stopped)));
+        QVERIFY(stopped > 10.2);
         player.Play();
         QCOMPARE(player.State(), int(Player::Playing));
         QVERIFY(playsPast(player, stopped + 0.1));
         player.StopPlaying();
         QVERIFY(drained(output, 2));
+        // Played on from there, as after a pause.
         const double lead = OutputStream::LeadMilliseconds / 1000.0;
         QVERIFY2(qAbs(player.Position() - (stopped + heard(output, 1) - lead)) < 0.005,
                  qPrintable(QStringLiteral("%1 %2").arg(player.Position()).arg(heard(output, 1))));
