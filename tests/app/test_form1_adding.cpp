@@ -1,6 +1,7 @@
 #include "rebuild/PlayListRebuilder.h"
 #include "settings/ListFormats.h"
 #include "support/Form1Fixture.h"
+#include "support/PostedEvents.h"
 #include "support/TouchFile.h"
 
 #include <QDir>
@@ -276,8 +277,9 @@ private slots:
         mouse(view, QEvent::MouseMove, rowCentre(view, 3), MidY, Qt::LeftButton);
         QCOMPARE(s.form->session().lists().fileList().items(), (QStringList{"D", "B", "A", "C"}));
         QCOMPARE(s.form->session().lists().fileList().selectedPosition(), 3);
-        // The order is saved once the drag ends, not at every step.
-        QCoreApplication::processEvents();
+        // The order is saved once the drag ends, not at every step, nor from
+        // the event loop meanwhile.
+        QVERIFY(passPostedEvents());
         QCOMPARE(s.fx.stored(QStringLiteral("Files")), before);
 
         mouse(view, QEvent::MouseButtonRelease, rowCentre(view, 3), MidY, Qt::NoButton);

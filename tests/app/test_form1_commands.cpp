@@ -3,6 +3,7 @@
 #include "rebuild/PlayListRebuilder.h"
 #include "settings/ListFormats.h"
 #include "support/Form1Fixture.h"
+#include "support/PostedEvents.h"
 #include "support/ThreeFileWindow.h"
 #include "support/TouchFile.h"
 
@@ -84,7 +85,11 @@ private slots:
         QTRY_COMPARE(l.form->session().lists().playList().count(), 0);
         l.fx.player->endStream();
         QCOMPARE(l.fx.boxes.messages(), QStringList{QStringLiteral("No files added.")});
-        QTest::qWait(350); // a few ticks of the section timer
+        // Each tick of the section timer looks for a file to play, and finds none.
+        QVERIFY(sectionTimerRuns(l.form->session()));
+        QSignalSpy ticks(l.form->session().transport().findChild<QTimer *>(QStringLiteral("tmrTimer")),
+                         &QTimer::timeout);
+        QTRY_VERIFY(ticks.size() >= 3);
         QCOMPARE(l.fx.boxes.messages().size(), 1);
 
         // Files again: the next tick plays on without a command.
@@ -243,7 +248,8 @@ private slots:
 
         for (const QString &name : buttons)
             form.findChild<QPushButton *>(name)->click();
-        QTest::qWait(50); // events run meanwhile; the commands still wait
+        // What the clicks left for the event loop has run; the commands still wait.
+        QVERIFY(passPostedEvents());
         QVERIFY(fx.boxes.shown.isEmpty());
         QVERIFY(fx.player->loads.isEmpty());
         QCOMPARE(control<QPushButton>(form, "PushButton1")->text(), QStringLiteral("Start Playing (Ctrl+Shift+X)"));

@@ -6,6 +6,7 @@
 #include "settings/ListFormats.h"
 #include "support/BusTestCase.h"
 #include "support/Form1Fixture.h"
+#include "support/PostedEvents.h"
 #include "support/TouchFile.h"
 
 #include <QDBusObjectPath>
@@ -234,15 +235,18 @@ private slots:
         QVERIFY(s);
         FakePlayer &player = *s->fx.player;
         int loadsMeanwhile = -1;
+        bool queuedRan = false;
         s->fx.boxes.whileOpen = [&] {
             s->call("Next");
             s->call("PlayPause");
             s->client->setProperty(Name, BusClient::Player, "Volume", 0.9);
-            QCoreApplication::processEvents();
+            // The commands queued behind the replies have had their turn.
+            queuedRan = passPostedEvents();
             loadsMeanwhile = player.loads.size();
         };
         control<QPushButton>(*s->form, "PushButton4")->click(); // "Please start playing first."
         QCOMPARE(s->fx.boxes.messages(), QStringList{"Please start playing first."});
+        QVERIFY(queuedRan);
         QCOMPARE(loadsMeanwhile, 0);
         QCOMPARE(control<QPushButton>(*s->form, "PushButton1")->text(), Start);
         QCOMPARE(control<QSlider>(*s->form, "Slider1")->value(), 50);
@@ -392,7 +396,9 @@ private slots:
         QCOMPARE(fx.boxes.messages().size(), 1);
         QVERIFY(form.session().lists().fileList().isEmpty());
         QVERIFY(form.session().lists().folderList().isEmpty());
-        QCoreApplication::processEvents();
+        // Nothing left for the event loop asks for one either.
+        QVERIFY(passPostedEvents());
+        QVERIFY(!form.session().lists().isBusy());
         QCOMPARE(rebuilt.size(), 0);
     }
 };

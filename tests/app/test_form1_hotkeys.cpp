@@ -176,7 +176,9 @@ private slots:
     {
         Window w(false);
         QVERIFY(timer1(*w.form)->isActive());
-        QTest::qWait(50); // several 10 ms ticks while hidden
+        // Its tick while hidden arms nothing; the first one after the show does.
+        QSignalSpy ticks(timer1(*w.form), &QTimer::timeout);
+        QVERIFY(ticks.wait());
         QVERIFY(!w.armed());
         w.form->show();
         QVERIFY(w.ready());
@@ -462,7 +464,11 @@ private slots:
         QTRY_COMPARE(fx.player->loads.size(), 1);
         QCOMPARE(fx.player->loads.first(), form.session().lists().playList().item(1));
         QCOMPARE(control<QPushButton>(form, "PushButton1")->text(), QStringLiteral("Stop Playing (Ctrl+Shift+X)"));
-        QTest::qWait(50);
+        // The dropped press never runs: the next press, which stops, is the
+        // only command after the held one.
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+x")}));
+        QVERIFY(QTest::qWaitFor([&] { return keys.count(Outcome::Ran) == 2; }, 10000));
+        QCOMPARE(control<QPushButton>(form, "PushButton1")->text(), QStringLiteral("Start Playing (Ctrl+Shift+X)"));
         QCOMPARE(fx.player->loads.size(), 1);
         QVERIFY(fx.boxes.shown.isEmpty());
     }

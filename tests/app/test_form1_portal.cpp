@@ -1,6 +1,7 @@
 #include "PortalHotKeys.h"
 #include "support/BusTestCase.h"
 #include "support/Form1Fixture.h"
+#include "support/PostedEvents.h"
 #include "support/StandInPortal.h"
 
 #include <QApplication>
@@ -128,12 +129,13 @@ private slots:
         w->fx.boxes.whileOpen = nullptr;
         QVERIFY(droppedMeanwhile);
         QCOMPARE(keys.count(HotKeyDispatcher::Outcome::Busy), 1);
-        QTest::qWait(50);
         QVERIFY(w->fx.player->loads.isEmpty());
-        // Once the box is closed a press acts.
+        // Once the box is closed a press acts. The dropped one never runs:
+        // it would have before this one, which is the only command.
         QTRY_VERIFY(w->fx.program->globalKeys().portalKeys()->caughtUp());
         p->press(QStringLiteral("next"));
-        QTRY_COMPARE(w->fx.player->loads.size(), 1);
+        QTRY_COMPARE(keys.count(HotKeyDispatcher::Outcome::Ran), 1);
+        QCOMPARE(w->fx.player->loads.size(), 1);
     }
 
     // Without keys the captions stay as designed; the buttons' tips say why
@@ -182,7 +184,8 @@ private slots:
         again.show();
         QTRY_VERIFY(settled(*w));
         QTRY_VERIFY(control<QPushButton>(again, "PushButton7")->toolTip().contains(why));
-        QTest::qWait(50);
+        // A box would be shown from the event loop once the tips say why.
+        QVERIFY(passPostedEvents());
         QCOMPARE(w->fx.boxes.messages(), QStringList());
     }
 };

@@ -3,6 +3,7 @@
 #include "settings/SaveFailureNotice.h"
 #include "support/DacOverrideOff.h"
 #include "support/Form1Fixture.h"
+#include "support/PostedEvents.h"
 #include "support/StoredLists.h"
 #include "support/TouchFile.h"
 
@@ -88,14 +89,15 @@ private slots:
 
         for (const char *typed : {"1", "15", "150"}) {
             control<QLineEdit>(*u.form, "Text1")->setText(QLatin1String(typed));
-            QTest::qWait(0);
+            QVERIFY(passPostedEvents()); // its write has been tried, and failed
         }
         control<QRadioButton>(*u.form, "Option2")->click();
         control<QSlider>(*u.form, "Slider1")->setValue(20);
         QTRY_VERIFY(!u.form->session().lists().isBusy());
         control<QPushButton>(*u.form, "PushButton11")->click(); // the file list, cleared, is saved too
         QTRY_COMPARE(u.form->session().lists().fileList().count(), 0);
-        QTest::qWait(50);
+        QTRY_VERIFY(!u.form->session().lists().isBusy());
+        QVERIFY(passPostedEvents()); // every write asked for so far has been tried
         QCOMPARE(u.fx.boxes.shown.size(), 1);
         QCOMPARE(readFile(u.fx.home.settingsFile()), u.before);
 

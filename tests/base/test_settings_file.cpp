@@ -2,6 +2,7 @@
 #include "settings/SettingsStore.h"
 #include "support/DacOverrideOff.h"
 #include "support/FileBytes.h"
+#include "support/PostedEvents.h"
 #include "support/SmallDisk.h"
 #include "support/TestHome.h"
 
@@ -347,7 +348,7 @@ private slots:
 
         store.save(QStringLiteral("Option1"), QStringLiteral("0"));
         // QSettings also writes by itself once the event loop runs.
-        QCoreApplication::processEvents();
+        QVERIFY(passPostedEvents());
         QVERIFY2(store.sync(), qPrintable(store.writeError()));
         QVERIFY(store.writeError().isEmpty());
 

@@ -1,10 +1,10 @@
 #include "PresenceCheck.h"
 
-#include <QElapsedTimer>
+#include <QSemaphore>
 #include <QtTest>
 #include <atomic>
 #include <chrono>
-#include <thread>
+#include <memory>
 
 using namespace std::chrono_literals;
 
@@ -25,30 +25,31 @@ private slots:
     }
 
     // A check that hangs: the answer comes at the limit, entries answered
-    // as gone before it are dropped, everything not answered is kept.
+    // as gone before it are dropped, everything not answered is kept. The
+    // check is still hanging when the answer comes, so nothing waited for it.
     void aHangingCheckIsWaitedForOnlyToTheLimit()
     {
-        auto release = std::make_shared<std::atomic<bool>>(false);
+        auto release = std::make_shared<QSemaphore>();
+        auto hangEnded = std::make_shared<std::atomic<bool>>(false);
         const PathTable entries(QStringList{QStringLiteral("gone"), QStringLiteral("stalled"),
                                             QStringLiteral("gone"), QStringLiteral("after")});
-        QElapsedTimer clock;
-        clock.start();
         const QList<qsizetype> gone = goneEntries(
             entries,
-            [release](const QString &e) {
+            [release, hangEnded](const QString &e) {
                 if (e == QLatin1String("stalled")) {
-                    while (!release->load())
-                        std::this_thread::sleep_for(5ms);
+                    // Hangs until the test lets it go; a wait without any
+                    // limit ends it after half a minute and fails below.
+                    release->tryAcquire(1, 30000);
+                    hangEnded->store(true);
                 }
                 return e != QLatin1String("gone");
             },
             300ms);
-        const qint64 waited = clock.elapsed();
-        release->store(true);
+        const bool answeredWhileHanging = !hangEnded->load();
+        release->release();
+        QVERIFY(answeredWhileHanging);
         // Only the first "gone" answered before the limit; the second never counts.
         QCOMPARE(gone, QList<qsizetype>{0});
-        // Generous: only a wait without any limit fails this.
-        QVERIFY2(waited < 5000, qPrintable(QString::number(waited)));
     }
 
     void nothingStoredAsksNothing()

@@ -6,6 +6,7 @@
 #include "trap/ErrorTrap.h"
 #include "support/FakePlayer.h"
 #include "support/FixedRandomSource.h"
+#include "support/PostedEvents.h"
 #include "support/RecordingMessageBoxes.h"
 #include "support/ScriptedChoosers.h"
 #include "support/SessionRig.h"
@@ -162,8 +163,8 @@ private slots:
         QCOMPARE(r.session->options().volumeLevel(), 0);
         QCOMPARE(r.boxes.errors().size(), 1);
         QVERIFY(r.boxes.errors().first().contains(QStringLiteral("Form_Load at line 174")));
-        // A turn of the event loop would have written anything saved.
-        QCoreApplication::processEvents();
+        // The event loop would have written anything saved by now.
+        QVERIFY(passPostedEvents());
         QVERIFY(r.settings->sync());
         QCOMPARE(SettingsStore().get(QStringLiteral("Option1")), QStringLiteral("1"));
         QCOMPARE(SettingsStore().get(QStringLiteral("Option2")), QStringLiteral("1"));

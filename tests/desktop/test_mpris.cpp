@@ -3,6 +3,7 @@
 #include "names/ApplicationId.h"
 #include "support/BusTestCase.h"
 #include "support/FakeBusHost.h"
+#include "support/PostedEvents.h"
 #include "support/ToneFiles.h"
 
 #include <QDBusObjectPath>
@@ -18,13 +19,6 @@
 namespace {
 
 const QString Name = QLatin1String(MprisService::BusName);
-
-// Lets the commands queued behind a call's reply run.
-void settle()
-{
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
-}
 
 }
 
@@ -86,7 +80,7 @@ private slots:
         service.sectionStarted();
         service.refresh();
         service.PlayPause();
-        settle();
+        QVERIFY(passPostedEvents()); // the command queued behind the call has had its turn
         QCOMPARE(host.calls, QStringList{"PlayPause"});
         QDBusConnection::disconnectFromBus(QStringLiteral("nowhere"));
     }
@@ -169,7 +163,7 @@ private slots:
             args << QVariant::fromValue(QDBusObjectPath(TrackMetadata::trackId(1))) << qlonglong(0);
         const QDBusMessage reply = s->client->call(Name, BusClient::Player, method, args);
         QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
-        settle();
+        QVERIFY(passPostedEvents());
         QCOMPARE(s->host.calls, calls);
     }
 
@@ -225,7 +219,7 @@ private slots:
         auto s = serve();
         QVERIFY(s);
         const QDBusMessage reply = s->client->call(Name, BusClient::Player, "OpenUri", {uri});
-        settle();
+        QVERIFY(passPostedEvents());
         if (error.isEmpty()) {
             QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
             QCOMPARE(s->host.calls, QStringList{QStringLiteral("play ") + opened});
@@ -248,7 +242,7 @@ private slots:
         QCOMPARE(s->client->call(Name, BusClient::Player, "OpenUri", {QStringLiteral("file:///")}).type(),
                  QDBusMessage::ReplyMessage);
         QCOMPARE(s->client->setProperty(Name, BusClient::Player, "Volume", 0.2), QString());
-        settle();
+        QVERIFY(passPostedEvents());
         QCOMPARE(s->host.calls, QStringList());
         QCOMPARE(s->host.vol, 50);
         // Raise only shows the window, and with it the box.
@@ -257,14 +251,14 @@ private slots:
 
         s->host.accepts = true;
         s->client->call(Name, BusClient::Player, "Pause");
-        settle();
+        QVERIFY(passPostedEvents());
         QCOMPARE(s->host.calls, (QStringList{"raise", "Pause"}));
 
         // A command that found the window free waits for its reply to go
         // out; a box opened meanwhile drops it.
         s->service->Next();
         s->host.accepts = false;
-        settle();
+        QVERIFY(passPostedEvents());
         QCOMPARE(s->host.calls, (QStringList{"raise", "Pause"}));
     }
 

@@ -3,6 +3,7 @@
 #include "RunningCopy.h"
 #include "support/BusTestCase.h"
 #include "support/FakeBusHost.h"
+#include "support/PostedEvents.h"
 
 #include <QDBusConnectionInterface>
 #include <QtTest>
@@ -108,16 +109,18 @@ private slots:
     {
         auto s = serve();
         QVERIFY(s);
+        std::future<RunningCopy::Answer> answer;
         bool ran = false;
+        bool answeredMeanwhile = false;
+        // The command holds the user until the answer is there; one sent
+        // only after the command never comes, and the later start gives up.
         s->host.duringNext = [&] {
             ran = true;
-            QTest::qWait(300);
+            answeredMeanwhile = QTest::qWaitFor([&] { return ready(answer); }, 20000);
         };
-        std::future<RunningCopy::Answer> answer =
-            std::async(std::launch::async, [] { return RunningCopy::send(Command::Next); });
+        answer = std::async(std::launch::async, [] { return RunningCopy::send(Command::Next); });
         QTRY_VERIFY(ran);
-        // Still inside the command: the answer is there already.
-        QVERIFY(ready(answer));
+        QVERIFY(answeredMeanwhile);
         QCOMPARE(answer.get().outcome, RunningCopy::Outcome::Taken);
     }
 
@@ -132,7 +135,8 @@ private slots:
         const QString line = RunningCopy::complaint(answer, QStringLiteral("--start-stop"));
         QCOMPARE(line, QStringLiteral("tessaloop: the running copy did not take --start-stop: a message or a dialog "
                                       "is open there."));
-        QTest::qWait(0);
+        // Whatever the call left for the event loop has run by now.
+        QVERIFY(passPostedEvents());
         QVERIFY(s->host.calls.isEmpty());
 
         // Paths are not taken either, but the window comes forward to show why.

@@ -9,9 +9,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <chrono>
 #include <memory>
-#include <thread>
 
 Q_DECLARE_METATYPE(PortalHotKeys::State)
 
@@ -161,7 +159,8 @@ private slots:
         QCOMPARE(k->keys->triggers(), HotKeyCaptions::Triggers());
         if (k->portal && !k->portal->sessions.isEmpty()) {
             k->portal->press(QStringLiteral("next"));
-            QTest::qWait(50);
+            // The press has reached the program's keys.
+            QVERIFY(roundTrip(QDBusConnection(k->connection), QLatin1String(PortalHotKeys::Service)));
         }
         QVERIFY(k->ran.isEmpty());
     }
@@ -205,21 +204,26 @@ private slots:
         k->portal->press(QStringLiteral("next"));
         QTRY_COMPARE(d.count(HotKeyDispatcher::Outcome::Busy), 1);
         k->busy = false;
-        QTest::qWait(50);
+        // All the portal sent with the press has reached the program.
+        QVERIFY(roundTrip(QDBusConnection(k->connection), QLatin1String(PortalHotKeys::Service)));
         QVERIFY(k->ran.isEmpty());
 
         // The command of the first press takes a while; the second press is
-        // made meanwhile and reaches the program only once it has ended.
+        // made meanwhile, has reached the program before the command ends
+        // and is handled only once it has.
         StandInPortal *portal = k->portal.get();
+        bool reachedMeanwhile = false;
         d.setRunner([&, portal](int row) {
             k->ran << row;
             if (k->ran.size() == 1) {
                 portal->press(QStringLiteral("next"));
-                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                reachedMeanwhile =
+                    blockingRoundTrip(QDBusConnection(k->connection), QLatin1String(PortalHotKeys::Service));
             }
         });
         portal->press(QStringLiteral("next"));
         QTRY_COMPARE(d.count(HotKeyDispatcher::Outcome::Late), 1);
+        QVERIFY(reachedMeanwhile);
         QCOMPARE(k->ran.size(), 1);
         // And the next press after that acts again.
         QTRY_VERIFY(k->keys->caughtUp());

@@ -1,12 +1,13 @@
+#include "OutputStream.h"
 #include "clsMusic.h"
 #include "VolumeScale.h"
+#include "support/AudioCapture.h"
 #include "support/TestHome.h"
 #include "support/ToneFiles.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QElapsedTimer>
 #include <QtTest>
 #include <gst/audio/audio.h>
 #include <gst/gst.h>
@@ -39,6 +40,17 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         m_buffers = 0;
         m_left = m_right = 0.0;
+    }
+    // Frames handed over in all, and their rate (0 before the first).
+    qint64 frames() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_frames;
+    }
+    int rate() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_rate;
     }
     int buffers() const
     {
@@ -92,6 +104,8 @@ private:
         }
         gst_buffer_unmap(buffer, &map);
         std::lock_guard<std::mutex> lock(m_mutex);
+        m_frames += qint64(map.size) / (2 * GST_AUDIO_INFO_BPS(&info));
+        m_rate = GST_AUDIO_INFO_RATE(&info);
         ++m_buffers;
         m_left = qMax(m_left, left);
         m_right = qMax(m_right, right);
@@ -100,6 +114,8 @@ private:
     GstElement *m_sink = nullptr;
     mutable std::mutex m_mutex;
     int m_buffers = 0;
+    qint64 m_frames = 0;
+    int m_rate = 0;
     double m_left = 0.0;
     double m_right = 0.0;
 };
@@ -123,20 +139,19 @@ private:
         player.setFileName(path);
         return QTest::qWaitFor([&] { return !player.isLoading(); }, 10000);
     }
-    // A pause or stop fades out what is queued in front of the output; the
-    // position then rests.
-    static double restingPosition(const clsMusic &player)
+    // A pause or stop fades out what is queued in front of the output and
+    // drains it: waits until that end has been played out and the output
+    // rests. Nothing more reaches it until the next stream.
+    static bool drained(const CaptureSink &output, int streams)
     {
-        double last = -1.0;
-        (void)QTest::qWaitFor(
-            [&] {
-                const double now = player.Position();
-                const bool still = qAbs(now - last) < 1e-9;
-                last = now;
-                return still;
-            },
-            5000);
-        return last;
+        return QTest::qWaitFor([&] { return output.ends() >= streams && !output.playing(); }, 5000);
+    }
+    // Seconds of sound the output has been handed in its stream k.
+    static double heard(const CaptureSink &output, int k)
+    {
+        const std::vector<CaptureSink::Stream> streams = output.streams();
+        return size_t(k) < streams.size() && output.rate() > 0 ? double(streams[size_t(k)].frames) / output.rate()
+                                                                 : 0.0;
     }
 
     std::unique_ptr<TestHome> m_home;
@@ -306,7 +321,8 @@ private slots:
         QFETCH(double, target);
         QFETCH(double, expected);
 
-        clsMusic player;
+        CaptureSink output(true);
+        clsMusic player(output.element());
         QVERIFY(load(player, file(name.toLatin1().constData())));
         if (expected < 0)
             expected = player.duration();
@@ -315,12 +331,12 @@ private slots:
             QVERIFY(playsPast(player, 0.2));
         }
         // A playing file goes on from the new position while the seek is
-        // made and the position read (slow under the sanitizers).
-        QElapsedTimer sinceSeek;
-        sinceSeek.start();
+        // made and the position read (slow under the sanitizers): by as much
+        // as the output played meanwhile.
+        const qsizetype before = output.frames();
         player.setPosition(target);
         const double position = player.Position();
-        const double goneOn = playing ? sinceSeek.elapsed() / 1000.0 : 0.0;
+        const double goneOn = playing ? double(output.frames() - before) / output.rate() : 0.0;
         QVERIFY2(position > expected - 0.05 && position < expected + 0.05 + goneOn, qPrintable(QString::number(position)));
         QCOMPARE(player.State(), int(playing ? Player::Playing : Player::Stopped));
     }
@@ -345,38 +361,53 @@ private slots:
 
     void resumeContinuesFromThePause()
     {
-        clsMusic player;
+        CaptureSink output(true);
+        clsMusic player(output.element());
         QVERIFY(load(player, file("cbr30.mp3")));
         player.setPosition(8.0);
         player.Play();
         QVERIFY(playsPast(player, 8.3));
         player.Pause();
-        const double paused = restingPosition(player);
+        QVERIFY(drained(output, 1));
+        // Paused where the sound stopped.
+        const double paused = player.Position();
+        QVERIFY2(qAbs(paused - (8.0 + heard(output, 0))) < 0.005, qPrintable(QString::number(paused)));
         QVERIFY(paused > 8.3);
-        QTest::qWait(300);
-        QVERIFY(qAbs(player.Position() - paused) < 0.01);
         player.Play();
         QVERIFY(playsPast(player, paused + 0.1));
-        QVERIFY(player.Position() < paused + 3.0);
+        player.Pause();
+        QVERIFY(drained(output, 2));
+        // Resumed from there: on by what the new stream played after its
+        // lead of silence.
+        const double lead = OutputStream::LeadMilliseconds / 1000.0;
+        QVERIFY2(qAbs(player.Position() - (paused + heard(output, 1) - lead)) < 0.005,
+                 qPrintable(QStringLiteral("%1 %2").arg(player.Position()).arg(heard(output, 1))));
     }
 
     void stopKeepsThePosition()
     {
-        clsMusic player;
+        CaptureSink output(true);
+        clsMusic player(output.element());
         QVERIFY(load(player, file("bare30.mp3")));
         player.setPosition(10.0);
         player.Play();
         QVERIFY(playsPast(player, 10.2));
         player.StopPlaying();
         QCOMPARE(player.State(), int(Player::Stopped));
-        const double stopped = restingPosition(player);
+        QVERIFY(drained(output, 1));
+        // Stopped where the sound stopped.
+        const double stopped = player.Position();
+        QVERIFY2(qAbs(stopped - (10.0 + heard(output, 0))) < 0.005, qPrintable(QString::number(stopped)));
         QVERIFY(stopped > 10.2);
-        QTest::qWait(300);
-        QVERIFY(qAbs(player.Position() - stopped) < 0.01);
         player.Play();
         QCOMPARE(player.State(), int(Player::Playing));
         QVERIFY(playsPast(player, stopped + 0.1));
-        QVERIFY(player.Position() < stopped + 3.0);
+        player.StopPlaying();
+        QVERIFY(drained(output, 2));
+        // Played on from there, as after a pause.
+        const double lead = OutputStream::LeadMilliseconds / 1000.0;
+        QVERIFY2(qAbs(player.Position() - (stopped + heard(output, 1) - lead)) < 0.005,
+                 qPrintable(QStringLiteral("%1 %2").arg(player.Position()).arg(heard(output, 1))));
     }
 
     void streamEndsAtTheSectionStop()
@@ -392,10 +423,12 @@ private slots:
         QVERIFY(player.hasEnded());
         QVERIFY2(qAbs(player.Position() - 5.6) < 0.1, qPrintable(QString::number(player.Position())));
 
-        // A seek starts a new stretch of the stream.
+        // A seek starts a new stretch of the stream, which plays on; the
+        // end reported before stays the only one.
         player.setPosition(1.0);
         QVERIFY(!player.hasEnded());
-        QTest::qWait(100);
+        QVERIFY(playsPast(player, 1.2));
+        QVERIFY(!player.hasEnded());
         QCOMPARE(ends, 1);
     }
 
@@ -463,8 +496,13 @@ private slots:
     {
         SinkProbe probe;
         clsMusic player(probe.element());
+        // Measured once a quarter second of the stream has played since the
+        // change: what was decoded before it has been heard by then.
         const auto measure = [&] {
-            QTest::qWait(250); // what was decoded before the change has played
+            const qint64 changedAt = probe.frames();
+            if (!QTest::qWaitFor([&] { return probe.rate() > 0 && probe.frames() >= changedAt + probe.rate() / 4; },
+                                 5000))
+                return false;
             probe.reset();
             return QTest::qWaitFor([&] { return probe.buffers() >= 8; }, 5000);
         };

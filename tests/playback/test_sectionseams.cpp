@@ -55,20 +55,12 @@ qsizetype fadeStart(const std::vector<float> &heard, qsizetype at, const std::ve
     return -1;
 }
 
-// Waits until the output has been handed all it will be: nothing more for
-// a while (it plays in real time, a buffer every few tens of milliseconds).
-void settle(const CaptureSink &output)
+// Waits until the output has been handed all it will be: a stop or the end
+// of the last section drains the stream, and once that end has reached the
+// sink nothing more comes until a new stream starts.
+bool drained(const CaptureSink &output, int streams = 1)
 {
-    qsizetype last = -1;
-    (void)QTest::qWaitFor(
-        [&] {
-            const qsizetype now = output.frames();
-            const bool still = now == last;
-            last = now;
-            QTest::qWait(250);
-            return still;
-        },
-        10000);
+    return QTest::qWaitFor([&] { return output.ends() >= streams; }, 10000);
 }
 
 QString mismatch(qsizetype i, const char *what)
@@ -146,7 +138,7 @@ private slots:
         rig.sequencer.PlayTheFile(false, false);
         QTRY_VERIFY_WITH_TIMEOUT(rig.host.marked.size() >= 6, 20000);
         rig.player->StopPlaying();
-        settle(output);
+        QVERIFY(drained(output));
         QVERIFY(rig.boxes.shown.isEmpty());
         // One stream: the output never rested between the sections.
         QCOMPARE(output.restarts(), 0);
@@ -184,7 +176,7 @@ private slots:
         rig.sequencer.PlayTheFile(false, false);
         QTRY_VERIFY_WITH_TIMEOUT(rig.host.marked.size() >= 5, 20000);
         rig.player->StopPlaying();
-        settle(output);
+        QVERIFY(drained(output));
         QVERIFY(rig.boxes.shown.isEmpty());
         QCOMPARE(output.restarts(), 0);
         QCOMPARE(output.rateChanges(), 0);
@@ -226,13 +218,17 @@ private slots:
             player.StopPlaying();
         else
             player.Pause();
-        QTest::qWait(300);
-        const qsizetype whilePaused = output.frames();
-        QTest::qWait(200);
-        QCOMPARE(output.frames(), whilePaused);
+        // The faded frames have been played out and the output rests.
+        QVERIFY(drained(output));
+        const qsizetype beforeThePause = output.frames();
         player.Play();
         QTRY_VERIFY_WITH_TIMEOUT(player.hasEnded(), 10000);
-        settle(output);
+        QVERIFY(drained(output, 2));
+        // Nothing was handed over while paused: the stream that ended at the
+        // pause holds all that came before it, and one more followed.
+        const std::vector<CaptureSink::Stream> streams = output.streams();
+        QCOMPARE(int(streams.size()), 2);
+        QCOMPARE(streams[0].frames, beforeThePause);
 
         // The section keeps its length; at the cut the frames before it fade
         // out and those after it fade in, behind the new stream's lead of
@@ -278,7 +274,7 @@ private slots:
         QCOMPARE(rig.host.marked[1], m_files[1]);
         QTRY_VERIFY_WITH_TIMEOUT(rig.host.marked.size() >= 3, 15000);
         rig.player->StopPlaying();
-        settle(output);
+        QVERIFY(drained(output));
         QCOMPARE(output.restarts(), 0);
 
         // The first section up to the cut, faded out there; then the second

@@ -6,6 +6,7 @@
 #include "PlayList.h"
 #include "SectionSource.h"
 #include "PlayerRig.h"
+#include "support/AudioCapture.h"
 #include "support/StalledShare.h"
 #include "support/TestHome.h"
 #include "support/ToneFiles.h"
@@ -122,12 +123,8 @@ private slots:
         // read hangs.
         const QString hung = stalled(80000, m_size - 8192, QStringLiteral("midway.mp3"));
 
-        PlayerRig rig({hung, m_good}, {0.0}, QStringLiteral("6"));
-        QElapsedTimer sectionClock;
-        rig.host.whenStarted = [&] {
-            if (rig.host.marked.size() == 1)
-                sectionClock.start();
-        };
+        CaptureSink output(true);
+        PlayerRig rig({hung, m_good}, {0.0}, QStringLiteral("6"), output.element());
         AnswerWatch watch;
 
         rig.sequencer.PlayTheFile(false, false);
@@ -137,8 +134,19 @@ private slots:
         // The section from 0 to 6 s ends when its time is up, not before and
         // not never.
         QTRY_COMPARE_WITH_TIMEOUT(rig.host.marked.size(), 2, 20000);
-        QVERIFY2(sectionClock.elapsed() >= 5500, qPrintable(QString::number(sectionClock.elapsed())));
         QCOMPARE(rig.host.marked[1], m_good);
+        // Timed by the output: what it played of the section (what could be
+        // read of it, some seconds, faded out where the reads hung), then its
+        // rest until the next section's stream began, by the sink's clock,
+        // make up the section's six seconds.
+        QTRY_VERIFY_WITH_TIMEOUT(output.streams().size() >= 2 && output.streams()[1].startedNs >= 0, 10000);
+        const std::vector<CaptureSink::Stream> streams = output.streams();
+        const double played = double(streams[0].frames) / output.rate();
+        // A stream cut off by the next one never rested.
+        const double rested =
+            streams[0].endedNs >= 0 ? double(streams[1].startedNs - streams[0].endedNs) / 1e9 : 0.0;
+        QVERIFY2(played > 1.0 && played < 5.5, qPrintable(QString::number(played)));
+        QVERIFY2(played + rested >= 5.5, qPrintable(QStringLiteral("%1 s played, %2 s rested").arg(played).arg(rested)));
         QVERIFY(rig.boxes.shown.isEmpty());
         QVERIFY2(watch.worstMs() < AnswersWithinMs, qPrintable(QString::number(watch.worstMs())));
     }

@@ -2,6 +2,7 @@
 #include "scan/MusicRule.h"
 #include "TestTree.h"
 #include "settings/SettingsKeys.h"
+#include "support/PostedEvents.h"
 
 #include <QtTest>
 
@@ -337,7 +338,7 @@ private slots:
 
         r.choosers.folderAnswers = {tree.path("new")};
         r.commands.addFolderTreeFiles();
-        QCoreApplication::processEvents();
+        QVERIFY(passPostedEvents());
         QVERIFY(r.room.fileList.isEmpty());
         QVERIFY(r.room.runner.isBusy());
 

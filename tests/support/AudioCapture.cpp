@@ -15,7 +15,43 @@ void ensureGstreamer()
         gst_init(nullptr, nullptr);
 }
 
+// The element's clock now; -1 without one.
+qint64 clockNow(GstElement *element)
+{
+    GstClock *clock = gst_element_get_clock(element);
+    if (!clock)
+        return -1;
+    const qint64 now = qint64(gst_clock_get_time(clock));
+    gst_object_unref(clock);
+    return now;
 }
+
+}
+
+struct CaptureSinkCallbacks
+{
+    // A new segment begins a stream; the end of stream closes it. Both come
+    // in order with the buffers, on the sink's streaming thread.
+    static GstPadProbeReturn onEvent(GstPad *pad, GstPadProbeInfo *info, gpointer self)
+    {
+        auto *me = static_cast<CaptureSink *>(self);
+        GstEvent *event = GST_PAD_PROBE_INFO_EVENT(info);
+        if (GST_EVENT_TYPE(event) != GST_EVENT_SEGMENT && GST_EVENT_TYPE(event) != GST_EVENT_EOS)
+            return GST_PAD_PROBE_OK;
+        GstElement *sink = gst_pad_get_parent_element(pad);
+        const qint64 now = sink ? clockNow(sink) : -1;
+        if (sink)
+            gst_object_unref(sink);
+        std::lock_guard<std::mutex> lock(me->m_mutex);
+        if (GST_EVENT_TYPE(event) == GST_EVENT_SEGMENT) {
+            me->nextStream();
+        } else if (!me->m_streams.empty() && me->m_streams.back().endedNs < 0) {
+            me->m_streams.back().endedNs = now;
+            ++me->m_ends;
+        }
+        return GST_PAD_PROBE_OK;
+    }
+};
 
 CaptureSink::CaptureSink(bool realTime)
 {
@@ -25,10 +61,20 @@ CaptureSink::CaptureSink(bool realTime)
     m_bin = gst_parse_bin_from_description(description.constData(), TRUE, nullptr);
     GstElement *out = gst_bin_get_by_name(GST_BIN(m_bin), "out");
     g_signal_connect(out, "handoff", G_CALLBACK(&CaptureSink::onHandoff), this);
+    GstPad *in = gst_element_get_static_pad(out, "sink");
+    gst_pad_add_probe(in, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, &CaptureSinkCallbacks::onEvent, this, nullptr);
+    gst_object_unref(in);
     gst_object_unref(out);
 }
 
-void CaptureSink::onHandoff(GstElement *, void *data, void *padData, void *self)
+CaptureSink::Stream &CaptureSink::nextStream()
+{
+    if (m_streams.empty() || m_streams.back().frames > 0 || m_streams.back().endedNs >= 0)
+        m_streams.emplace_back();
+    return m_streams.back();
+}
+
+void CaptureSink::onHandoff(GstElement *element, void *data, void *padData, void *self)
 {
     auto *me = static_cast<CaptureSink *>(self);
     auto *buffer = static_cast<GstBuffer *>(data);
@@ -42,7 +88,14 @@ void CaptureSink::onHandoff(GstElement *, void *data, void *padData, void *self)
     if (!gst_buffer_map(buffer, &map, GST_MAP_READ))
         return;
     const auto *s = reinterpret_cast<const float *>(map.data);
+    const qint64 now = clockNow(element);
     std::lock_guard<std::mutex> lock(me->m_mutex);
+    if (me->m_streams.empty() || me->m_streams.back().endedNs >= 0)
+        me->m_streams.emplace_back();
+    Stream &stream = me->m_streams.back();
+    if (stream.startedNs < 0)
+        stream.startedNs = now;
+    stream.frames += qsizetype(map.size / sizeof(float) / 2);
     const qint64 pts = GST_BUFFER_PTS_IS_VALID(buffer) ? qint64(GST_BUFFER_PTS(buffer)) : -1;
     // A millisecond of slack for the timestamps' rounding.
     if (me->m_expectedPts >= 0 && (pts < 0 || qAbs(pts - me->m_expectedPts) > 1000000))
@@ -86,10 +139,33 @@ int CaptureSink::restarts() const
     return m_restarts;
 }
 
+std::vector<CaptureSink::Stream> CaptureSink::streams() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_streams;
+}
+
+int CaptureSink::ends() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_ends;
+}
+
+bool CaptureSink::playing() const
+{
+    GstElement *out = gst_bin_get_by_name(GST_BIN(m_bin), "out");
+    GstState state = GST_STATE_NULL;
+    gst_element_get_state(out, &state, nullptr, 0);
+    gst_object_unref(out);
+    return state == GST_STATE_PLAYING;
+}
+
 void CaptureSink::clear()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_samples.clear();
+    m_streams.clear();
+    m_ends = 0;
     m_restarts = 0;
     m_rateChanges = 0;
     m_expectedPts = -1;

@@ -27,10 +27,30 @@ public:
     int restarts() const;
     // Buffers at another rate than the one before: the sink renegotiated.
     int rateChanges() const;
+
+    // A stream the output started (each restart begins one), by the sink's
+    // own clock: the one a real-time sink plays by.
+    struct Stream
+    {
+        qsizetype frames = 0;
+        // The clock when its first frame was handed over; -1 before.
+        qint64 startedNs = -1;
+        // The clock when it ended (drained: all of it was handed over, and
+        // nothing more comes until the next stream); -1 before.
+        qint64 endedNs = -1;
+    };
+    std::vector<Stream> streams() const;
+    // Streams that ended so far.
+    int ends() const;
+    // The sink plays; false while the output rests (or before it starts).
+    bool playing() const;
     void clear();
 
 private:
+    friend struct CaptureSinkCallbacks;
     static void onHandoff(GstElement *, void *buffer, void *pad, void *self);
+    // The stream now handed over; a new one when the last has begun or ended.
+    Stream &nextStream();
 
     GstElement *m_bin = nullptr;
     mutable std::mutex m_mutex;
@@ -39,6 +59,8 @@ private:
     int m_restarts = 0;
     int m_rateChanges = 0;
     qint64 m_expectedPts = -1;
+    std::vector<Stream> m_streams;
+    int m_ends = 0;
 };
 
 // The whole file decoded by a plain GStreamer pipeline, as 32-bit float

@@ -5,6 +5,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QEventLoop>
+#include <QSignalSpy>
 #include <QTimer>
 
 BusClient::BusClient(const QString &address, const QString &connectionName)
@@ -107,4 +108,30 @@ void BusClient::sync(const QString &service)
 void BusClient::onPropertiesChanged(const QString &interface, const QVariantMap &changed, const QStringList &)
 {
     changes.append({interface, toMap(QVariant(changed))});
+}
+
+namespace {
+
+QDBusMessage ping(const QString &peer)
+{
+    return QDBusMessage::createMethodCall(peer, QStringLiteral("/"), QStringLiteral("org.freedesktop.DBus.Peer"),
+                                          QStringLiteral("Ping"));
+}
+
+}
+
+bool roundTrip(const QDBusConnection &from, const QString &peer)
+{
+    QDBusConnection connection(from);
+    QDBusPendingCallWatcher watcher(connection.asyncCall(ping(peer), 10000));
+    // The watcher hears of the answer through the event loop, after what
+    // the connection read before it.
+    QSignalSpy answered(&watcher, &QDBusPendingCallWatcher::finished);
+    return answered.wait(15000) && !watcher.isError();
+}
+
+bool blockingRoundTrip(const QDBusConnection &from, const QString &peer)
+{
+    QDBusConnection connection(from);
+    return connection.call(ping(peer), QDBus::Block, 10000).type() == QDBusMessage::ReplyMessage;
 }

@@ -55,3 +55,12 @@ private:
     QDBusConnection m_connection;
     QString m_name;
 };
+
+// A round trip from a connection to a peer on the bus (the bus library
+// answers a Peer.Ping itself): what the peer had sent that connection before
+// the ping reached it has been read by then, and handed on in order. With
+// the event loop running meanwhile, its receivers on this thread have had it
+// too when this returns true.
+bool roundTrip(const QDBusConnection &from, const QString &peer);
+// The same without running the event loop: what was read waits in it.
+bool blockingRoundTrip(const QDBusConnection &from, const QString &peer);
