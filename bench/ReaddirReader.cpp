@@ -4,16 +4,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-ReaddirReader::ReaddirReader(const char *path, Open how)
+ReaddirReader::ReaddirReader(const char *path)
 {
-    if (how == Open::Opendir) {
-        m_dir = ::opendir(path);
-        if (!m_dir)
-            m_openError = errno;
-        else
-            m_fd = ::dirfd(m_dir);
-        return;
-    }
     const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         m_openError = errno;

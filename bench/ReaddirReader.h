@@ -3,16 +3,14 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
-// The scan reader's interface on glibc's streams: the folder opened with the
-// same flags as GetdentsReader, then fdopendir(), or opened by opendir()
-// (which adds O_NONBLOCK, and skips fdopendir's two fcntl calls); then
-// readdir(). The same use of the listing's entry types, the same fstatat()
-// where it gives none.
+// The scan reader's interface on glibc's streams, plain: the folder opened
+// with the same flags as GetdentsReader, then fdopendir() and readdir(); the
+// same use of the listing's entry types, the same fstatat() where it gives
+// none.
 class ReaddirReader
 {
 public:
-    enum class Open { Fdopendir, Opendir };
-    explicit ReaddirReader(const char *path, Open how = Open::Fdopendir);
+    explicit ReaddirReader(const char *path);
     ~ReaddirReader();
     ReaddirReader(const ReaddirReader &) = delete;
     ReaddirReader &operator=(const ReaddirReader &) = delete;
@@ -33,13 +31,4 @@ private:
     int m_fd = -1;
     int m_openError = 0;
     int m_readError = 0;
-};
-
-class OpendirReader : public ReaddirReader
-{
-public:
-    explicit OpendirReader(const char *path)
-        : ReaddirReader(path, Open::Opendir)
-    {
-    }
 };

@@ -6,6 +6,7 @@
 #include "paths/OddChars.h"
 #include "rebuild/CollectedErrors.h"
 #include "scan/DescentRule.h"
+#include "scan/DirectoryReader.h"
 #include "scan/FileNamePattern.h"
 #include "scan/FolderFileCollector.h"
 #include "scan/FolderScan.h"
@@ -229,8 +230,8 @@ Run scanWalk(Reader reader, const QString &tree)
             return ScanWalk<GetdentsReader>().run(tree, run);
         case Reader::Fdopendir:
             return ScanWalk<ReaddirReader>().run(tree, run);
-        case Reader::Opendir:
-            return ScanWalk<OpendirReader>().run(tree, run);
+        case Reader::Scan:
+            return ScanWalk<DirectoryReader>().run(tree, run);
         }
     });
 }
@@ -243,8 +244,8 @@ Run listing(Reader reader, const QString &tree)
             return listTree<GetdentsReader>(tree, run);
         case Reader::Fdopendir:
             return listTree<ReaddirReader>(tree, run);
-        case Reader::Opendir:
-            return listTree<OpendirReader>(tree, run);
+        case Reader::Scan:
+            return listTree<DirectoryReader>(tree, run);
         }
     });
 }

@@ -3,13 +3,14 @@
 #include <QString>
 #include <QtGlobal>
 
-// The folder scan's reading of folders, by reader: the getdents64 reader the
-// scan used before (GetdentsReader) and glibc's readdir on a stream opened
-// with fdopendir or with opendir (ReaddirReader), each doing the rest of the
-// scan's work the same way.
+// The folder scan's reading of folders, by reader: the scan's own
+// (DirectoryReader: opendir and readdir), a plain one that opens the folder
+// with open() and reads it with fdopendir() and readdir() (ReaddirReader),
+// and the getdents64 reader the scan used before (GetdentsReader); each
+// doing the rest of the scan's work the same way.
 namespace ScanFigures {
 
-enum class Reader { Getdents, Fdopendir, Opendir };
+enum class Reader { Getdents, Fdopendir, Scan };
 
 struct Run
 {
@@ -31,7 +32,7 @@ Run scanWalk(Reader reader, const QString &tree);
 // with the kinds of its entries; files: the regular files met.
 Run listing(Reader reader, const QString &tree);
 // The scan itself (GetSubDirectories2016 with a file collector), for
-// comparison with scanWalk of the reader it uses.
+// comparison with scanWalk of its own reader.
 Run scan(const QString &tree);
 
 // Asks the kernel to drop the cached pages of every folder and file of the

@@ -121,15 +121,15 @@ qint64 meminfo(const char *key)
     return -1;
 }
 
-// The scan's folder reading with glibc's readdir against the getdents64
-// reader, on both trees. Cold runs drop only the tree's own pages first
-// (the machine's caches stay), so they cover what that can reach: see the
-// README.
+// The scan's folder reading with glibc's readdir (its own reader, and a
+// plain one on fdopendir) against a getdents64 reader, on both trees. Cold
+// runs drop only the tree's own pages first (the machine's caches stay), so
+// they cover what that can reach: see the README.
 void addScanRows(std::vector<Row> &rows, const BenchData &data, int runs)
 {
     using ScanFigures::Reader;
-    constexpr Reader Readers[] = {Reader::Getdents, Reader::Fdopendir, Reader::Opendir};
-    const char *const Names[] = {"getdents64", "fdopendir", "opendir"};
+    constexpr Reader Readers[] = {Reader::Getdents, Reader::Fdopendir, Reader::Scan};
+    const char *const Names[] = {"getdents64", "fdopendir", "the scan's reader"};
     constexpr size_t Count = std::size(Readers);
 
     const qint64 buffersBefore = meminfo("Buffers"), cachedBefore = meminfo("Cached");
