@@ -15,6 +15,7 @@
 namespace {
 
 constexpr int Artists = 50;
+constexpr int SmallTreeArtists = 5;
 constexpr int AlbumsPerArtist = 99;
 constexpr int FilesPerFolder = 20;
 
@@ -60,6 +61,31 @@ void makeFolderFiles(const QByteArray &folder, int &files)
     }
 }
 
+// Artists, each a folder of files holding album folders of files, made once
+// (a stamp marks a tree made whole).
+void makeTree(const QString &tree, int artists)
+{
+    const QString stamp = tree + QStringLiteral("/.complete");
+    if (QFile::exists(stamp))
+        return;
+    std::printf("making a tree of %d files in %d folders...\n", artists * (AlbumsPerArtist + 1) * FilesPerFolder,
+                artists * (AlbumsPerArtist + 1));
+    std::fflush(stdout);
+    QDir(tree).removeRecursively();
+    QDir().mkpath(tree);
+    int files = 0;
+    const QByteArray base = QFile::encodeName(tree);
+    for (int a = 0; a < artists; ++a) {
+        const QByteArray artist = base + "/Artist " + QByteArray::number(a);
+        makeFolderFiles(artist, files);
+        for (int b = 0; b < AlbumsPerArtist; ++b)
+            makeFolderFiles(artist + "/Album " + QByteArray::number(b), files);
+    }
+    QFile f(stamp);
+    f.open(QIODevice::WriteOnly);
+    ::sync();
+}
+
 }
 
 QString BenchData::formatFile(const QString &extension, int minutes) const
@@ -92,6 +118,20 @@ QString BenchData::formatName(const QString &extension)
     return names.value(extension, extension);
 }
 
+void BenchData::prepareTrees(const QString &where)
+{
+    folder = where;
+    QDir().mkpath(folder);
+    tree = folder + QStringLiteral("/tree");
+    treeFolders = Artists * (AlbumsPerArtist + 1);
+    treeFiles = treeFolders * FilesPerFolder;
+    smallTree = folder + QStringLiteral("/small-tree");
+    smallTreeFolders = SmallTreeArtists * (AlbumsPerArtist + 1);
+    smallTreeFiles = smallTreeFolders * FilesPerFolder;
+    makeTree(tree, Artists);
+    makeTree(smallTree, SmallTreeArtists);
+}
+
 bool BenchData::prepare(const QString &where)
 {
     folder = where;
@@ -100,10 +140,6 @@ bool BenchData::prepare(const QString &where)
     cbr60 = folder + QStringLiteral("/cbr-60min.mp3");
     vbr60 = folder + QStringLiteral("/vbr-xing-60min.mp3");
     bare60 = folder + QStringLiteral("/vbr-bare-60min.mp3");
-    tree = folder + QStringLiteral("/tree");
-    treeFolders = Artists * (AlbumsPerArtist + 1);
-    treeFiles = treeFolders * FilesPerFolder;
-
     // -t: no Info header, as many CBR encoders write.
     if (!makeLongMp3(fourMinutes, 240, QStringLiteral("-t -b 128"))
         || !makeLongMp3(cbr60, 3600, QStringLiteral("-t -b 128")) || !makeLongMp3(vbr60, 3600, QStringLiteral("-V 4")))
@@ -127,24 +163,7 @@ bool BenchData::prepare(const QString &where)
         && !shell(QStringLiteral("sox -n -r 44100 -c 2 '%1' synth 1 sine 880 vol 0.3").arg(toneWav)))
         return false;
 
-    const QString stamp = tree + QStringLiteral("/.complete");
-    if (!QFile::exists(stamp)) {
-        std::printf("making a tree of %d files in %d folders...\n", treeFiles, treeFolders);
-        std::fflush(stdout);
-        QDir(tree).removeRecursively();
-        QDir().mkpath(tree);
-        int files = 0;
-        const QByteArray base = QFile::encodeName(tree);
-        for (int a = 0; a < Artists; ++a) {
-            const QByteArray artist = base + "/Artist " + QByteArray::number(a);
-            makeFolderFiles(artist, files);
-            for (int b = 0; b < AlbumsPerArtist; ++b)
-                makeFolderFiles(artist + "/Album " + QByteArray::number(b), files);
-        }
-        QFile f(stamp);
-        f.open(QIODevice::WriteOnly);
-        ::sync();
-    }
+    prepareTrees(folder);
     return true;
 }
 

@@ -4,8 +4,8 @@
 //
 // Usage: bench_table DATA_FOLDER [TESSALOOP_EXECUTABLE]
 // TESSALOOP_BENCH_RUNS sets the runs of each warm figure (default 7);
-// TESSALOOP_BENCH_ONLY=starts, =formats, =sound, =memory, =lists, =store or
-// =hooks measures one part; TESSALOOP_BENCH_SONGS sets the songs of the hook
+// TESSALOOP_BENCH_ONLY=starts, =formats, =sound, =memory, =lists, =store,
+// =hooks or =scan measures one part; TESSALOOP_BENCH_SONGS sets the songs of the hook
 // figures (default 30).
 
 #include "AppFigures.h"
@@ -14,6 +14,7 @@
 #include "ListFigures.h"
 #include "PlaybackFigures.h"
 #include "SeamFigures.h"
+#include "ScanFigures.h"
 #include "SoundServer.h"
 #include "StallFigures.h"
 #include "support/SectionSoak.h"
@@ -22,6 +23,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 #include <cstdio>
 #include <gst/gst.h>
 #include <tuple>
@@ -92,6 +94,121 @@ void addStoreRows(std::vector<Row> &rows, int runs)
                     ms(StoreFigures::addAtOnce(Stored, qMax(3, runs / 2))), QString()});
     rows.push_back({QStringLiteral("Open the list database (checked) and read 100,000 entries"), QStringLiteral("-"),
                     ms(StoreFigures::openAndRead(Stored, runs)), QString()});
+}
+
+// Median and the range of the runs.
+QString spread(const Samples &s)
+{
+    if (s.empty())
+        return QStringLiteral("n/a");
+    return QStringLiteral("%1 ms (range %2-%3)")
+        .arg(s.median(), 0, 'f', 1)
+        .arg(s.best(), 0, 'f', 1)
+        .arg(s.worst(), 0, 'f', 1);
+}
+
+// Kibibytes of a /proc/meminfo line ("Buffers", "Cached").
+qint64 meminfo(const char *key)
+{
+    QFile f(QStringLiteral("/proc/meminfo"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray prefix = QByteArray(key) + ':';
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+// The scan's folder reading with glibc's readdir (its own reader, and a
+// plain one on fdopendir) against a getdents64 reader, on both trees. Cold
+// runs drop only the tree's own pages first (the machine's caches stay), so
+// they cover what that can reach: see the README.
+void addScanRows(std::vector<Row> &rows, const BenchData &data, int runs)
+{
+    using ScanFigures::Reader;
+    constexpr Reader Readers[] = {Reader::Getdents, Reader::Fdopendir, Reader::Scan};
+    const char *const Names[] = {"getdents64", "fdopendir", "the scan's reader"};
+    constexpr size_t Count = std::size(Readers);
+
+    const qint64 buffersBefore = meminfo("Buffers"), cachedBefore = meminfo("Cached");
+    const qsizetype advised = ScanFigures::dropTreePages(data.tree);
+    std::printf("note: dropping the pages of the %lld folders and files of the large tree: Buffers %lld -> %lld KiB, "
+                "Cached %lld -> %lld KiB (the whole machine's)\n",
+                (long long)advised, (long long)buffersBefore, (long long)meminfo("Buffers"), (long long)cachedBefore,
+                (long long)meminfo("Cached"));
+    const struct
+    {
+        QString path;
+        int files;
+        int folders;
+    } trees[] = {{data.smallTree, data.smallTreeFiles, data.smallTreeFolders},
+                 {data.tree, data.treeFiles, data.treeFolders}};
+    for (const auto &tree : trees) {
+        const QString size = QStringLiteral("%1 files / %2 folders").arg(tree.files).arg(tree.folders);
+        for (bool cold : {false, true}) {
+            Samples walk[Count], walkCpu[Count], list[Count], listCpu[Count], scan;
+            qsizetype found[Count + 1] = {};
+            const auto take = [&](auto measure, Samples &wall, Samples &cpu, qsizetype *files) {
+                if (cold)
+                    ScanFigures::dropTreePages(tree.path);
+                const ScanFigures::Run r = measure();
+                wall.add(r.wallMs);
+                cpu.add(r.cpuMs);
+                if (files)
+                    *files = r.files;
+            };
+            if (!cold) {
+                for (Reader reader : Readers)
+                    ScanFigures::scanWalk(reader, tree.path);
+            }
+            // Interleaved, each reader first in turn, so a change in the
+            // machine's load falls on all alike.
+            for (int i = 0; i < runs; ++i) {
+                for (size_t k = 0; k < Count; ++k) {
+                    const size_t r = (k + size_t(i)) % Count;
+                    take([&] { return ScanFigures::scanWalk(Readers[r], tree.path); }, walk[r], walkCpu[r], &found[r]);
+                    take([&] { return ScanFigures::listing(Readers[r], tree.path); }, list[r], listCpu[r], nullptr);
+                }
+                Samples scanCpu;
+                take([&] { return ScanFigures::scan(tree.path); }, scan, scanCpu, &found[Count]);
+            }
+            if (std::count(std::begin(found), std::end(found), found[0]) != qsizetype(Count + 1))
+                std::printf("note: the readers and the scan found different files on %s\n", qPrintable(size));
+            // Each library reader's time against the getdents64 reader's,
+            // run by run: the readers of one run met the same load.
+            const auto ratios = [](const Samples &a, const Samples &b) {
+                Samples out;
+                for (size_t i = 0; i < a.ms.size() && i < b.ms.size(); ++i)
+                    out.add(a.ms[i] / b.ms[i]);
+                return out;
+            };
+            const auto cell = [&](const Samples *wall, const Samples *cpu) {
+                QString now, anchor;
+                for (size_t k = 1; k < Count; ++k) {
+                    now += QStringLiteral("%1 %2; ").arg(QLatin1String(Names[k]), spread(wall[k]));
+                    const Samples r = ratios(wall[0], wall[k]);
+                    anchor += QStringLiteral("%1x of %2 (range %3-%4; processor time %5x); ")
+                                  .arg(r.median(), 0, 'f', 3)
+                                  .arg(QLatin1String(Names[k]))
+                                  .arg(r.best(), 0, 'f', 2)
+                                  .arg(r.worst(), 0, 'f', 2)
+                                  .arg(ratios(cpu[0], cpu[k]).median(), 0, 'f', 3);
+                }
+                return std::pair{now + QStringLiteral("getdents64 ") + spread(wall[0]),
+                                 QStringLiteral("getdents64 ") + anchor};
+            };
+            const QString when = cold ? QStringLiteral("cold (the tree's pages dropped)") : QStringLiteral("warm");
+            const auto [walkNow, walkAnchor] = cell(walk, walkCpu);
+            rows.push_back({QStringLiteral("Folder walk as the scan does it, %1, %2").arg(size, when),
+                            QStringLiteral("getdents64 kept if <= 0.90x"), walkNow,
+                            walkAnchor + QStringLiteral("the scan itself ") + spread(scan)});
+            const auto [listNow, listAnchor] = cell(list, listCpu);
+            rows.push_back({QStringLiteral("Folders read alone (open, read, kinds), %1, %2").arg(size, when),
+                            QStringLiteral("-"), listNow, listAnchor.chopped(2)});
+        }
+    }
 }
 
 // The hook on songs of known structure, against two other ways to start.
@@ -168,6 +285,18 @@ int main(int argc, char **argv)
         std::vector<Row> rows{{QStringLiteral("Figure"), QStringLiteral("Goal"), QStringLiteral("Now: median (worst)"),
                                QStringLiteral("Anchor, same run: median (worst)")}};
         addHookRows(rows, QString::fromLocal8Bit(argv[1]));
+        print(rows);
+        return 0;
+    }
+    if (qEnvironmentVariable("TESSALOOP_BENCH_ONLY") == QLatin1String("scan")) {
+        BenchData data;
+        data.prepareTrees(QString::fromLocal8Bit(argv[1]));
+        const QString loadBefore = loadAverage();
+        std::vector<Row> rows{{QStringLiteral("Figure"), QStringLiteral("Goal"), QStringLiteral("Now"),
+                               QStringLiteral("Anchor, same run")}};
+        addScanRows(rows, data, runs);
+        std::printf("\nload average before: %s, after: %s; %d runs of each\n\n", qPrintable(loadBefore),
+                    qPrintable(loadAverage()), runs);
         print(rows);
         return 0;
     }
@@ -364,6 +493,9 @@ int main(int argc, char **argv)
     }
     if (built != found)
         std::printf("note: the rebuild found %lld files, find -readable %lld\n", (long long)built, (long long)found);
+
+    progress("folder reading");
+    addScanRows(rows, data, runs);
 
     progress("settings and list store");
     addStoreRows(rows, runs);

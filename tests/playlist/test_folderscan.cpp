@@ -1,12 +1,14 @@
 #include "TestTree.h"
 #include "rebuild/CollectedErrors.h"
 #include "scan/DescentRule.h"
+#include "scan/DirectoryReader.h"
 #include "scan/FolderScan.h"
 #include "support/DacOverrideOff.h"
 #include "support/TestHome.h"
 
 #include <QtTest>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -157,6 +159,40 @@ private slots:
         QCOMPARE(got.first(), entry);
         QVERIFY(!got.contains(entry + QStringLiteral("A/self/")));
         QVERIFY(!got.contains(entry + QStringLiteral("A/A1/up/")));
+    }
+
+    // A folder removed after it was opened: its reading ends with ENOENT,
+    // which the scan takes for a folder gone, whether it went before the
+    // first read or between two reads of a long listing.
+    void folderRemovedWhileReadIsGone_data()
+    {
+        QTest::addColumn<int>("files");
+        QTest::addColumn<int>("readBefore");
+        QTest::newRow("before the first read") << 0 << 0;
+        // Far more names than one read of the folder brings in.
+        QTest::newRow("between two reads") << 3000 << 1;
+    }
+
+    void folderRemovedWhileReadIsGone()
+    {
+        QFETCH(int, files);
+        QFETCH(int, readBefore);
+        TestHome home;
+        TestTree tree(home.makeDir(QStringLiteral("R")));
+        const QString folder = tree.folder(QStringLiteral("going"));
+        for (int i = 0; i < files; ++i)
+            tree.file(QStringLiteral("going/a track with a rather long name, number %1.mp3").arg(i));
+
+        DirectoryReader reader(QFile::encodeName(folder).constData());
+        QVERIFY(reader.isOpen());
+        int read = 0;
+        for (; read < readBefore; ++read)
+            QVERIFY(reader.next());
+        QVERIFY(QDir(folder).removeRecursively());
+        while (reader.next())
+            ++read;
+        QVERIFY(read < qMax(files, 1));
+        QCOMPARE(reader.readError(), ENOENT);
     }
 
     void namesDecideWhatIsTaken_data()

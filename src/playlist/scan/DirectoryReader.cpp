@@ -4,33 +4,22 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
-namespace {
-
-constexpr long BufferSize = 32 * 1024;
-
-// A scan reads thousands of folders one after another; they share one
-// buffer per thread instead of allocating one each.
-thread_local std::unique_ptr<char[]> sharedBuffer;
-thread_local bool sharedBufferInUse = false;
-
-}
-
+// opendir() rather than open() and fdopendir(): two calls fewer per folder.
 DirectoryReader::DirectoryReader(const char *path)
+    : m_path(path)
+    , m_dir(::opendir(path))
 {
-    m_fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (m_fd < 0)
+    if (m_dir)
+        m_fd = ::dirfd(m_dir);
+    else
         m_openError = errno;
 }
 
 DirectoryReader::~DirectoryReader()
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
-    if (m_borrowed)
-        sharedBufferInUse = false;
+    if (m_dir)
+        ::closedir(m_dir);
 }
 
 bool DirectoryReader::stat(struct stat &st) const
@@ -40,38 +29,33 @@ bool DirectoryReader::stat(struct stat &st) const
 
 const dirent *DirectoryReader::next()
 {
-    if (m_fd < 0)
+    if (!m_dir)
         return nullptr;
-    if (!m_buffer) {
-        if (!sharedBufferInUse) {
-            if (!sharedBuffer)
-                sharedBuffer = std::make_unique_for_overwrite<char[]>(BufferSize);
-            sharedBufferInUse = m_borrowed = true;
-            m_buffer = sharedBuffer.get();
-        } else {
-            m_ownBuffer = std::make_unique_for_overwrite<char[]>(BufferSize);
-            m_buffer = m_ownBuffer.get();
-        }
-    }
     for (;;) {
-        if (m_offset >= m_filled) {
-            const ssize_t n = ::getdents64(m_fd, m_buffer, BufferSize);
-            if (n <= 0) {
-                m_readError = n < 0 ? errno : 0;
-                m_filled = m_offset = 0;
-                return nullptr;
-            }
-            m_filled = n;
-            m_offset = 0;
+        errno = 0;
+        const dirent *e = ::readdir(m_dir);
+        if (!e) {
+            m_readError = errno != 0 ? errno : (removed() ? ENOENT : 0);
+            return nullptr;
         }
-        // The kernel's records share struct dirent's layout up to the name.
-        const auto *e = reinterpret_cast<const dirent *>(m_buffer + m_offset);
-        m_offset += e->d_reclen;
         const char *n = e->d_name;
         if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0')))
             continue;
         return e;
     }
+}
+
+// readdir() reports a folder removed while it was read as its end, as if the
+// listing were whole (POSIX lets it), yet the scan must learn that the folder
+// is gone. A removed folder has no links left; as some file systems report
+// none for any folder, its path decides then.
+bool DirectoryReader::removed() const
+{
+    struct stat st;
+    if (::fstat(m_fd, &st) != 0 || st.st_nlink != 0)
+        return false;
+    struct stat now;
+    return ::stat(m_path.c_str(), &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino;
 }
 
 DirectoryReader::Kind DirectoryReader::kindOf(const dirent *entry) const

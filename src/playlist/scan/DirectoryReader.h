@@ -1,13 +1,12 @@
 #pragma once
 
 #include <dirent.h>
-#include <memory>
 #include <string>
 #include <sys/stat.h>
 
-// One folder opened and read entry by entry, straight from getdents64 into
-// a buffer of its own. The entry types come from the directory read itself
-// where the file system gives them, so most entries cost no extra call.
+// One folder opened and read entry by entry with glibc's opendir/readdir.
+// The entry types come from the listing itself where the file system gives
+// them, so most entries cost no extra call.
 class DirectoryReader
 {
 public:
@@ -16,14 +15,15 @@ public:
     DirectoryReader(const DirectoryReader &) = delete;
     DirectoryReader &operator=(const DirectoryReader &) = delete;
 
-    bool isOpen() const { return m_fd >= 0; }
+    bool isOpen() const { return m_dir != nullptr; }
     // errno of the failed open; 0 when open.
     int openError() const { return m_openError; }
     int fd() const { return m_fd; }
     bool stat(struct stat &st) const;
 
     // The next entry other than "." and ".."; nullptr at the end or when
-    // reading failed (then readError() is not 0).
+    // reading failed (then readError() is not 0). A folder removed while it
+    // is read fails with ENOENT.
     const dirent *next();
     int readError() const { return m_readError; }
 
@@ -38,12 +38,11 @@ public:
     static std::string describe(int error);
 
 private:
+    bool removed() const;
+
+    std::string m_path;
+    DIR *m_dir = nullptr;
     int m_fd = -1;
     int m_openError = 0;
     int m_readError = 0;
-    std::unique_ptr<char[]> m_ownBuffer;
-    char *m_buffer = nullptr;
-    bool m_borrowed = false;
-    long m_filled = 0;
-    long m_offset = 0;
 };
