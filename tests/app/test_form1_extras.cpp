@@ -72,27 +72,25 @@ private slots:
         QVERIFY(!QFileInfo::exists(l.trash() + QStringLiteral("/files/one.mp3")));
     }
 
-    void noSelectionShowsTwoErrorsAndTrashesNothing()
+    // Stopped with nothing selected there is nothing to trash: nothing
+    // happens and nothing is said (the design showed two error boxes and
+    // then started the next file).
+    void nothingToTrashDoesNothing()
     {
         Loaded l;
         l.form->session().lists().fileList().select(0);
+        QSignalSpy finished(&l.form->session().gate(), &CommandGate::commandFinished);
 
         control<QPushButton>(*l.form, "PushButton8")->click();
 
-        const QStringList errors = l.fx.boxes.errors();
-        QCOMPARE(errors.size(), 2);
-        QVERIFY2(errors[0].contains(QStringLiteral("in Quenbrook2021/08/31.Form1.PushButton8_Click at line 100")),
-                 qPrintable(errors[0]));
-        QVERIFY2(errors[1].contains(QStringLiteral("in Quenbrook2021/08/31.Form1.PushButton8_Click at line 104")),
-                 qPrintable(errors[1]));
-        QCOMPARE(l.fx.boxes.messages(), QStringList());
+        QCOMPARE(finished.count(), 1);
+        QVERIFY(l.fx.boxes.shown.isEmpty());
         for (const QString &f : l.files)
             QVERIFY(QFile::exists(f));
         QVERIFY(!QFileInfo::exists(l.trash() + QStringLiteral("/files")));
         QCOMPARE(l.form->session().lists().fileList().count(), 3);
-        // Steps after the failed ones still run: the next file plays.
-        QCOMPARE(l.fx.player->loads.size(), 1);
-        QCOMPARE(control<QPushButton>(*l.form, "PushButton1")->text(), QStringLiteral("Stop Playing (Ctrl+Shift+X)"));
+        QVERIFY(l.fx.player->loads.isEmpty());
+        QCOMPARE(control<QPushButton>(*l.form, "PushButton1")->text(), QStringLiteral("Start Playing (Ctrl+Shift+X)"));
     }
 
     void startUpRecordsTheSamplesAndTheButtonLoadsThem()

@@ -125,7 +125,8 @@ private slots:
     {
         Form1Fixture fx;
         Form1 &form = fx.load();
-        QCOMPARE(form.size(), QSize(536, 642));
+        // The designed window with one row more, for the now-playing line.
+        QCOMPARE(form.size(), QSize(536, 642 + Form1::NowPlayingRowHeight));
         QCOMPARE(form.minimumSize(), form.maximumSize());
         QVERIFY(!(form.windowFlags() & Qt::WindowMaximizeButtonHint));
         QVERIFY(form.windowFlags() & Qt::WindowMinimizeButtonHint);

@@ -180,7 +180,7 @@ private slots:
         c.session->gate().give(Command::StartStop);
         QSignalSpy finished(&c.session->gate(), &CommandGate::commandFinished);
         c.session->lists().fileList().select(1);
-        c.session->culling().trashCurrentFile();
+        c.session->culling().trashHeard();
         QCOMPARE(finished.size(), 1);
         QVERIFY(!QFile::exists(c.files[0]));
         QCOMPARE(c.session->lists().playList().items(), (QStringList{c.files[1], c.files[2]}));

@@ -66,13 +66,13 @@ class TestPortalHotKeys : public BusTestCase
 private slots:
     // One session, the five keys bound once: stable ids, what each does,
     // and the designed combinations as the preferred triggers.
-    void bindsTheFiveKeysOnce_data()
+    void bindsTheKeysOnce_data()
     {
         QTest::addColumn<bool>("handleAsString");
         QTest::newRow("session handle as a string (portal 1.16)") << true;
         QTest::newRow("session handle as an object path") << false;
     }
-    void bindsTheFiveKeysOnce()
+    void bindsTheKeysOnce()
     {
         QFETCH(bool, handleAsString);
         auto k = keysWith(true, true, [&](StandInPortal &p) { p.sessionHandleAsString = handleAsString; });
@@ -89,11 +89,13 @@ private slots:
             preferred << s.second.value(QStringLiteral("preferred_trigger")).toString();
             QVERIFY(!s.second.value(QStringLiteral("description")).toString().isEmpty());
         }
-        QCOMPARE(ids, (QStringList{"next", "start-stop-second-key", "pause-resume", "start-stop", "previous"}));
+        QCOMPARE(ids, (QStringList{"next", "start-stop-second-key", "pause-resume", "start-stop", "previous", "trash",
+                                   "keep"}));
         QCOMPARE(preferred, (QStringList{"CTRL+SHIFT+b", "CTRL+SHIFT+v", "CTRL+SHIFT+c", "CTRL+SHIFT+x",
-                                         "CTRL+SHIFT+z"}));
-        QCOMPARE(k->keys->triggers(), (HotKeyCaptions::Triggers{"Ctrl+Shift+B", "Ctrl+Shift+V", "Ctrl+Shift+C",
-                                                                 "Ctrl+Shift+X", "Ctrl+Shift+Z"}));
+                                         "CTRL+SHIFT+z", "CTRL+SHIFT+Delete", "CTRL+SHIFT+k"}));
+        QCOMPARE(k->keys->triggers(),
+                 (HotKeyCaptions::Triggers{"Ctrl+Shift+B", "Ctrl+Shift+V", "Ctrl+Shift+C", "Ctrl+Shift+X",
+                                           "Ctrl+Shift+Z", "Ctrl+Shift+Delete", "Ctrl+Shift+K"}));
         QVERIFY(k->keys->reason().isEmpty());
 
         // A press runs its row, as an X11 key of that row would.
@@ -282,7 +284,7 @@ private slots:
             QVERIFY2(keys.state() == PortalHotKeys::State::Bound, qPrintable(keys.reason()));
             QCOMPARE(backend.sessions.size(), 1);
             QCOMPARE(backend.sessions.first(), keys.sessionHandle());
-            QCOMPARE(backend.asked.size(), 5);
+            QCOMPARE(backend.asked.size(), qsizetype(HotKeyTable.size()));
             QCOMPARE(keys.triggers()[row("next")], QStringLiteral("Ctrl+Alt+N"));
             QCOMPARE(keys.triggers()[row("start-stop")], QStringLiteral("Ctrl+Shift+X"));
 

@@ -56,7 +56,7 @@ QString StandInPortal::describe(const QString &trigger)
             part = QStringLiteral("Shift");
         else if (part == QLatin1String("ALT"))
             part = QStringLiteral("Alt");
-        else
+        else if (part.size() == 1)
             part = part.toUpper();
     }
     return parts.join(QLatin1Char('+'));
