@@ -28,6 +28,8 @@ struct SessionRig
     ListeningStore listening;
     FakePlayer *player = nullptr;
     bool dialogOpen = false;
+    // The core's clock, in milliseconds; moved by the test.
+    qint64 now = 1000000;
     int processEnds = 0;
     std::unique_ptr<SkimSession> session;
 
@@ -44,6 +46,7 @@ struct SessionRig
         services.choosers = &choosers;
         services.endProcess = [this] { ++processEnds; };
         services.dialogOpen = [this] { return dialogOpen; };
+        services.clock = [this] { return now; };
         services.makePlayer = [this] {
             auto p = std::make_unique<FakePlayer>();
             player = p.get();
