@@ -2,6 +2,7 @@
 #include "playlist/ListingGate.h"
 #include "rebuild/PlayListRebuilder.h"
 #include "settings/ListFormats.h"
+#include "support/FileBytes.h"
 #include "support/Form1Fixture.h"
 #include "support/PrivateXServer.h"
 #include "support/TouchFile.h"
@@ -183,7 +184,7 @@ private slots:
         w.form->show();
         QVERIFY(w.ready());
         QVERIFY(!timer1(*w.form)->isActive());
-        for (int row = 0; row < 5; ++row)
+        for (int row = 0; row < int(HotKeyTable.size()); ++row)
             QVERIFY(w.fx.program->globalKeys().xcbKeys()->isRegistered(row));
         QVERIFY(w.fx.boxes.shown.isEmpty());
     }
@@ -224,6 +225,22 @@ private slots:
             QCOMPARE(w.fx.boxes.messages(), clicked.fx.boxes.messages());
         }
         QCOMPARE(w.count(Outcome::Ran), keys.size());
+    }
+
+    // The culling keys act on the file heard, from anywhere.
+    void cullingKeysKeepAndTrashTheFileHeard()
+    {
+        Window w;
+        QVERIFY(w.ready());
+        QVERIFY(w.press(QStringLiteral("ctrl+shift+x")));
+        QVERIFY(w.press(QStringLiteral("ctrl+shift+k")));
+        const QString keepList = w.form->session().culling().keepListPath();
+        QCOMPARE(readFile(keepList), "#EXTM3U\n" + w.files[0].toUtf8() + '\n');
+        QVERIFY(w.press(QStringLiteral("ctrl+shift+Delete")));
+        QVERIFY(!QFileInfo::exists(w.files[0]));
+        QCOMPARE(w.fx.player->loads.last(), w.files[1]);
+        QCOMPARE(w.form->session().lists().fileList().items(), (QStringList{w.files[1], w.files[2]}));
+        QVERIFY(w.fx.boxes.shown.isEmpty());
     }
 
     void pauseAndResumeShowTheirCaptions()

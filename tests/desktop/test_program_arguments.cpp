@@ -62,6 +62,9 @@ private slots:
         QTest::newRow("pause-resume") << QStringList{"--pause-resume"} << A::Command << C::PauseResume << none;
         QTest::newRow("previous") << QStringList{"--previous"} << A::Command << C::Previous << none;
         QTest::newRow("next") << QStringList{"--next"} << A::Command << C::Next << none;
+        QTest::newRow("trash") << QStringList{"--trash"} << A::Command << C::Trash << none;
+        QTest::newRow("keep") << QStringList{"--keep"} << A::Command << C::Keep << none;
+        QTest::newRow("restore") << QStringList{"--restore"} << A::Command << C::Restore << none;
         QTest::newRow("a command with one dash") << QStringList{"-next"} << A::Command << C::Next << none;
         QTest::newRow("a command given twice") << QStringList{"--next", "--next"} << A::Refuse << C::StartStop << none;
         QTest::newRow("two commands") << QStringList{"--next", "--previous"} << A::Refuse << C::StartStop << none;

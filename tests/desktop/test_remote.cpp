@@ -90,6 +90,9 @@ private slots:
         QTest::newRow("pause-resume") << C::PauseResume << "PauseResume";
         QTest::newRow("previous") << C::Previous << "Previous";
         QTest::newRow("next") << C::Next << "Next";
+        QTest::newRow("trash") << C::Trash << "Trash";
+        QTest::newRow("keep") << C::Keep << "Keep";
+        QTest::newRow("restore") << C::Restore << "Restore";
     }
     void commandsRunAsTheButtons()
     {
