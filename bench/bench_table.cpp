@@ -19,6 +19,7 @@
 #include "StallFigures.h"
 #include "support/SectionSoak.h"
 #include "StoreFigures.h"
+#include "CullFigures.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -94,6 +95,17 @@ void addStoreRows(std::vector<Row> &rows, int runs)
                     ms(StoreFigures::addAtOnce(Stored, qMax(3, runs / 2))), QString()});
     rows.push_back({QStringLiteral("Open the list database (checked) and read 100,000 entries"), QStringLiteral("-"),
                     ms(StoreFigures::openAndRead(Stored, runs)), QString()});
+}
+
+// The culling commands' own work on files on disk.
+void addCullRows(std::vector<Row> &rows, const QString &dataFolder, int runs)
+{
+    const QString folder = dataFolder + QStringLiteral("/cull");
+    rows.push_back({QStringLiteral("Restore a trashed file of 5 MB on the same file system (move back, information "
+                                   "file, the stack)"),
+                    QStringLiteral("<= 50 ms"), ms(CullFigures::restore(folder, 3 * runs)), QString()});
+    rows.push_back({QStringLiteral("Keep a file, keep list of 1,000 files, on disk when it returns"),
+                    QStringLiteral("<= 5 ms"), ms(CullFigures::keep(folder, 3 * runs)), QString()});
 }
 
 // Median and the range of the runs.
@@ -278,6 +290,13 @@ int main(int argc, char **argv)
         std::vector<Row> rows{{QStringLiteral("Figure"), QStringLiteral("Goal"), QStringLiteral("Now: median (worst)"),
                                QStringLiteral("Anchor, same run: median (worst)")}};
         addStoreRows(rows, runs);
+        print(rows);
+        return 0;
+    }
+    if (qEnvironmentVariable("TESSALOOP_BENCH_ONLY") == QLatin1String("cull")) {
+        std::vector<Row> rows{{QStringLiteral("Figure"), QStringLiteral("Goal"), QStringLiteral("Now: median (worst)"),
+                               QStringLiteral("Anchor, same run: median (worst)")}};
+        addCullRows(rows, QString::fromLocal8Bit(argv[1]), runs);
         print(rows);
         return 0;
     }
@@ -499,6 +518,7 @@ int main(int argc, char **argv)
 
     progress("settings and list store");
     addStoreRows(rows, runs);
+    addCullRows(rows, QString::fromLocal8Bit(argv[1]), runs);
 
     progress("hooks");
     addHookRows(rows, data.folder);

@@ -167,6 +167,10 @@ void Form1::buildControls()
     NowPlayingLine->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard
                                             | Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     NowPlayingLine->setMouseTracking(true);
+    // Plain beside the window's bold captions, so the name in bold stands out.
+    QFont lineFont = NowPlayingLine->font();
+    lineFont.setBold(false);
+    NowPlayingLine->setFont(lineFont);
 
     ListView1->setAccessibleName(QStringLiteral("File list"));
     ListView3->setAccessibleName(QStringLiteral("Folder list"));
