@@ -133,8 +133,9 @@ void Lifecycle::finishStartUp()
     // Once the window shows, so the user knows where the old files went.
     const QString backup = m_services.settings.backupPath();
     const QString listsBackup = m_services.store.backupPath();
+    const QString logBackup = m_services.store.logBackupPath();
     const QString listeningBackup = m_services.listening.backupPath();
-    QTimer::singleShot(0, this, [this, backup, listsBackup, listeningBackup] {
+    QTimer::singleShot(0, this, [this, backup, listsBackup, logBackup, listeningBackup] {
         if (m_shuttingDown)
             return;
         if (!backup.isEmpty())
@@ -146,6 +147,11 @@ void Lifecycle::finishStartUp()
             m_services.boxes.message(QStringLiteral("The saved lists could not be read. They have been kept unchanged as "
                                                     "%1, and %2 starts with empty lists.")
                                          .arg(listsBackup, QLatin1String(ProductName)));
+        if (!logBackup.isEmpty())
+            m_services.boxes.message(QStringLiteral("The latest changes of the lists could not be read. The log that held "
+                                                    "them has been kept unchanged as %1, and %2 starts with the lists "
+                                                    "as they were before them.")
+                                         .arg(logBackup, QLatin1String(ProductName)));
         if (!listeningBackup.isEmpty())
             m_services.boxes.message(
                 QStringLiteral("What %1 remembered of your listening (the round, the files it moved to the trash) "
@@ -173,7 +179,13 @@ void Lifecycle::saveLists(ErrorTrap &trap)
             throw TrapError(m_services.settings.writeError().toStdString());
         write(ListStore::Which::Files, m_services.lists.fileList());
     });
-    trap.step(126, [&] { write(ListStore::Which::Folders, m_services.lists.folderList()); });
+    trap.step(126, [&] {
+        write(ListStore::Which::Folders, m_services.lists.folderList());
+        // The file alone holds the lists from here on: a backup that takes
+        // it without its log loses nothing.
+        store.checkpoint();
+        m_services.listening.checkpoint();
+    });
 }
 
 void Lifecycle::holdListSaves(bool hold)

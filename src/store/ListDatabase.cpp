@@ -2,6 +2,7 @@
 
 #include "files/KeepAside.h"
 #include "files/WriteCheck.h"
+#include "WalLog.h"
 
 #include <QAtomicInteger>
 #include <QDir>
@@ -83,7 +84,10 @@ bool ListDatabase::open()
     // would otherwise make its companion files read-only like the database,
     // and they would refuse writes after the database is writable again. A
     // log left over holds changes the file alone does not: not without it.
-    const QFileInfo file(m_path);
+    QFileInfo file(m_path);
+    if (!keepLostChangesAside(file))
+        return false;
+    file.refresh();
     const bool logLeft = QFileInfo::exists(m_path + QLatin1String(Companions[0]));
     const bool writable = allowed(folder, W_OK) && (!file.exists() || allowed(m_path, W_OK));
     bool asItStands = false;
@@ -344,6 +348,52 @@ ListDatabase::Check ListDatabase::classify(const QSqlError &error)
         m_error =
             QStringLiteral("%1: %2").arg(m_path, error.databaseText().isEmpty() ? error.text() : error.databaseText());
     return Check::Failed;
+}
+
+// A file of no bytes, or a log SQLite would silently take as empty, holds
+// lists the database would open without: they are kept aside as found, and
+// the user is told, instead of the lists coming back empty without a word.
+bool ListDatabase::keepLostChangesAside(const QFileInfo &file)
+{
+    m_logBackupPath.clear();
+    if (!file.exists() || !file.isFile())
+        return true;
+    const QString logPath = m_path + QLatin1String(Companions[0]);
+    if (file.size() == 0)
+        return keepDamagedAside() || failToKeep();
+    if (inspectWalLog(logPath) != WalLog::Damaged)
+        return true;
+    // What the file alone holds, without the log.
+    bool holdsLists = false;
+    if (connect(true) == Check::Good) {
+        m_access = Access::ReadOnly;
+        bool kept = false;
+        for (int list : {0, 1})
+            holdsLists = holdsLists || (keeps(list, kept) && kept);
+    }
+    close();
+    if (!holdsLists)
+        return keepDamagedAside() || failToKeep();
+    // The file's lists stay; the changes the log held are lost to it, and
+    // the log is kept as it was for whoever can read it.
+    m_logBackupPath = keepAside(logPath);
+    return true;
+}
+
+bool ListDatabase::failToKeep()
+{
+    m_error = QStringLiteral("%1 cannot be read and cannot be moved aside").arg(m_path);
+    const QString why = whyNotWritable(m_path, 0);
+    if (!why.isEmpty())
+        m_error += QStringLiteral(": ") + why;
+    return false;
+}
+
+bool ListDatabase::checkpoint()
+{
+    if (!m_handle || m_access != Access::ReadWrite)
+        return false;
+    return sqlite3_wal_checkpoint_v2(m_handle, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) == SQLITE_OK;
 }
 
 bool ListDatabase::keepDamagedAside()

@@ -9,6 +9,7 @@
 #include <QVector>
 #include <optional>
 
+class QFileInfo;
 class QSqlError;
 struct sqlite3;
 
@@ -36,6 +37,11 @@ public:
     Access access() const { return m_access; }
     QString path() const { return m_path; }
     QString backupPath() const { return m_backupPath; }
+    // Where a damaged log was kept while the file's own lists stayed, or empty.
+    QString logBackupPath() const { return m_logBackupPath; }
+    // Moves what the log holds into the file and empties the log, so the
+    // file alone holds the lists (a backup of it alone loses nothing).
+    bool checkpoint();
     // Why the last open or statement failed, as the user may be told.
     QString error() const { return m_error; }
     // True when the file at the path is no longer the one open (deleted, or
@@ -81,6 +87,8 @@ private:
     bool prepareAll();
     Check classify(const QSqlError &error);
     bool keepDamagedAside();
+    bool keepLostChangesAside(const QFileInfo &file);
+    bool failToKeep();
     bool fileInPlace();
     // Runs a statement that returns no rows, and resets it.
     bool run(SqliteStatement &statement);
@@ -89,6 +97,7 @@ private:
     QString m_path;
     QString m_connection;
     QString m_backupPath;
+    QString m_logBackupPath;
     QString m_error;
     Access m_access = Access::None;
     bool m_hasTables = false;

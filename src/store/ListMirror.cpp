@@ -57,6 +57,7 @@ void ListMirror::rowsInserted(const QModelIndex &parent, int first, int last)
     const int count = last - first + 1;
     m_ids.insert(first, count, 0);
     m_store.writeChange(m_which, [&] { return place(first, count); });
+    m_store.settleLargeChange(count);
 }
 
 void ListMirror::rowsRemoved(const QModelIndex &parent, int first, int last)
@@ -73,6 +74,7 @@ void ListMirror::rowsRemoved(const QModelIndex &parent, int first, int last)
         }
         return true;
     });
+    m_store.settleLargeChange(int(gone.size()));
 }
 
 void ListMirror::rowsMoved(const QModelIndex &parent, int start, int end, const QModelIndex &destination, int row)
@@ -119,6 +121,7 @@ void ListMirror::modelReset()
         }
         return place(0, int(m_ids.size()));
     });
+    m_store.settleLargeChange(int(qMax(gone.size(), m_ids.size())));
 }
 
 bool ListMirror::place(int first, int count)

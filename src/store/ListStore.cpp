@@ -59,6 +59,24 @@ QString ListStore::backupPath() const
     return m_db->backupPath();
 }
 
+QString ListStore::logBackupPath() const
+{
+    return m_db->logBackupPath();
+}
+
+bool ListStore::checkpoint()
+{
+    return m_batchDepth == 0 && m_db->checkpoint();
+}
+
+void ListStore::settleLargeChange(int entries)
+{
+    // Past this many entries a change is worth its own copy into the file.
+    constexpr int LargeChange = 1000;
+    if (entries >= LargeChange)
+        checkpoint();
+}
+
 bool ListStore::keeps(Which which) const
 {
     return m_kept[number(which)];
@@ -277,6 +295,7 @@ bool ListStore::writeWhole(Which which, const QStringList &paths)
     m_kept[list] = true;
     m_unwritten[list] = false;
     m_hasPending[list] = false;
+    settleLargeChange(int(paths.size()));
     m_pending[list].clear();
     ListMirror *mirror = m_mirrors[list].get();
     if (mirror && mirror->model() && mirror->model()->rowCount() == ids.size())

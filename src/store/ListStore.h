@@ -55,6 +55,11 @@ public:
     // (writeError() says why); nothing is then ever written to that file.
     bool open();
     QString backupPath() const;
+    // Where a damaged log of recent changes was kept, or empty.
+    QString logBackupPath() const;
+    // The file alone holds the lists from here on (the log is emptied into
+    // it): at a clean close, and after large changes.
+    bool checkpoint();
     // The list lives in the database: imported, or written whole once.
     bool keeps(Which) const;
     // Neither list lives in the database yet.
@@ -134,6 +139,8 @@ private:
     // it cannot be written.
     bool readyToWrite(std::optional<Which> changing);
     bool report(bool written);
+    // After a change of many entries the log is emptied into the file.
+    void settleLargeChange(int entries);
     QStringList mirroredTexts(Which which) const;
 
     std::unique_ptr<ListDatabase> m_db;

@@ -229,3 +229,8 @@ bool ListeningStore::removeTrashed(qint64 id)
     m_removeTrashed.bind(1, id);
     return run(m_removeTrashed);
 }
+
+bool ListeningStore::checkpoint()
+{
+    return m_handle && sqlite3_wal_checkpoint_v2(m_handle, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) == SQLITE_OK;
+}

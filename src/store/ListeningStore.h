@@ -39,6 +39,8 @@ public:
     // Where a damaged file went, or empty.
     QString backupPath() const { return m_backupPath; }
     QString error() const { return m_error; }
+    // The file alone holds everything from here on (a clean close).
+    bool checkpoint();
 
     // The round: the files heard since it began, each by the hash of its path.
     std::vector<quint64> heard() const;

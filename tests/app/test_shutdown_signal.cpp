@@ -104,7 +104,9 @@ private slots:
         QCOMPARE(program.exitCode(), 0);
 
         // The lists moved from the settings file to the list store; the
-        // missing file was dropped at start-up.
+        // missing file was dropped at start-up. The file alone holds them:
+        // the close emptied the log into it.
+        QCOMPARE(QFileInfo(ListStore::defaultPath() + QStringLiteral("-wal")).size(), 0);
         QCOMPARE(storedList(ListStore::Which::Files), QStringList{kept});
         QCOMPARE(storedList(ListStore::Which::Folders), (QStringList{QStringLiteral("/a/"), QStringLiteral("/b/")}));
         SettingsStore after;

@@ -106,8 +106,9 @@ private slots:
         QTest::newRow("unreadable") << QStringLiteral("unreadable") << true;
         QTest::newRow("another program's database") << QStringLiteral("foreign") << true;
         QTest::newRow("garbage with a log beside it") << QStringLiteral("garbage+wal") << true;
-        // SQLite takes an empty file for an empty database.
-        QTest::newRow("empty file") << QStringLiteral("empty") << false;
+        // SQLite would take it for an empty database, and the lists would
+        // come back empty without a word.
+        QTest::newRow("empty file") << QStringLiteral("empty") << true;
     }
     void damagedDatabaseIsKeptAside()
     {
@@ -200,6 +201,98 @@ private slots:
     }
 
     // A damaged file that cannot be moved aside is never written over.
+    // A clean close empties the log into the file: a backup that takes the
+    // file alone keeps every list.
+    void theFileAloneHoldsTheListsAfterACheckpoint_data()
+    {
+        QTest::addColumn<bool>("checkpoint");
+        QTest::newRow("after a checkpoint") << true;
+        QTest::newRow("without one, the log holds them") << false;
+    }
+    void theFileAloneHoldsTheListsAfterACheckpoint()
+    {
+        QFETCH(bool, checkpoint);
+        TestHome home;
+        const QString path = ListStore::defaultPath();
+        const QString copy = home.path() + QStringLiteral("/backup.sqlite");
+        ListStore store(path);
+        QVERIFY(store.open());
+        QVERIFY(store.writeAll(Which::Files, {QStringLiteral("/m/a.mp3")}));
+        if (checkpoint) {
+            QVERIFY(store.checkpoint());
+            QCOMPARE(QFileInfo(path + QStringLiteral("-wal")).size(), 0);
+        }
+        // The file alone, as a backup would take it while the program runs.
+        QVERIFY(QFile::copy(path, copy));
+        const QStringList files = storedPaths(copy, Which::Files);
+        QCOMPARE(files, checkpoint ? QStringList{QStringLiteral("/m/a.mp3")} : QStringList{});
+    }
+
+    // A log SQLite would take as empty holds changes the file does not: they
+    // are not lost without a word.
+    void aDamagedLogIsKeptAsideAndSaid_data()
+    {
+        QTest::addColumn<bool>("fileHoldsLists");
+        QTest::newRow("the file holds no lists: both aside") << false;
+        QTest::newRow("the file holds lists: the log aside") << true;
+    }
+    void aDamagedLogIsKeptAsideAndSaid()
+    {
+        QFETCH(bool, fileHoldsLists);
+        TestHome home;
+        const QString live = home.path() + QStringLiteral("/live.sqlite");
+        const QString path = ListStore::defaultPath();
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        {
+            ListStore store(live);
+            QVERIFY(store.open());
+            QVERIFY(store.writeAll(Which::Folders, {QStringLiteral("/m/f/")}));
+            if (fileHoldsLists)
+                QVERIFY(store.checkpoint());
+            QVERIFY(store.writeAll(Which::Files, {QStringLiteral("/m/late.mp3")}));
+            // Taken while it is open, as a kill leaves them.
+            QVERIFY(QFile::copy(live, path));
+            QVERIFY(QFile::copy(live + QStringLiteral("-wal"), path + QStringLiteral("-wal")));
+        }
+        QByteArray log = readFile(path + QStringLiteral("-wal"));
+        QVERIFY(log.size() > 32 + 24 + 512);
+        // A byte of the first frame's page changed: its checksum fails.
+        log[32 + 24 + 100] = char(log[32 + 24 + 100] ^ 0x5a);
+        writeFile(path + QStringLiteral("-wal"), log);
+
+        ListStore store(path);
+        QVERIFY(store.open());
+        if (fileHoldsLists) {
+            QVERIFY(store.backupPath().isEmpty());
+            QVERIFY(!store.logBackupPath().isEmpty());
+            QCOMPARE(readFile(store.logBackupPath()), log);
+            QCOMPARE(pathsOf(store.entries(Which::Folders)), QStringList{QStringLiteral("/m/f/")});
+        } else {
+            QVERIFY(!store.backupPath().isEmpty());
+            QCOMPARE(readFile(store.backupPath() + QStringLiteral("-wal")), log);
+            QVERIFY(store.isNew());
+        }
+    }
+
+    // After a change of many entries the file holds them, without a close.
+    void aLargeChangeGoesIntoTheFile()
+    {
+        TestHome home;
+        const QString path = ListStore::defaultPath();
+        ListStore store(path);
+        QVERIFY(store.open());
+        PathListModel model;
+        store.mirror(Which::Files, &model, {});
+        QStringList many;
+        for (int i = 0; i < 1500; ++i)
+            many << QStringLiteral("/m/%1.mp3").arg(i);
+        model.appendMany(many);
+        QCOMPARE(QFileInfo(path + QStringLiteral("-wal")).size(), 0);
+        const QString copy = home.path() + QStringLiteral("/backup.sqlite");
+        QVERIFY(QFile::copy(path, copy));
+        QCOMPARE(storedPaths(copy, Which::Files).size(), 1500);
+    }
+
     void damagedAndCannotBeMoved()
     {
         TestHome home;
