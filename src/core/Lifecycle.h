@@ -87,7 +87,7 @@ private:
 
     Services m_services;
     SaveFailureNotice m_saveNotice;
-    SaveFailureNotice m_listSaveNotice;
+    SaveFailureNotice m_listSaveNotice{SaveFailureNotice::Subject::Lists};
     std::unique_ptr<ListStore::Batch> m_dragBatch;
     bool m_listsInPlace = true;
     bool m_listsOpened = false;

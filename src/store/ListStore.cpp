@@ -206,11 +206,14 @@ bool ListStore::writeChange(Which which, const std::function<bool()> &work)
         m_unwritten[list] = true;
         return report(false);
     }
-    if (hasUnwritten(which))
-        return report(writeWhole(which, mirroredTexts(which)));
-    const bool written = transaction(work);
+    const bool written = hasUnwritten(which) ? writeWhole(which, mirroredTexts(which)) : transaction(work);
     if (!written)
         m_unwritten[list] = true;
+    // Writes work again: the other list's waiting changes go down now too,
+    // not only at its next change.
+    const Which other = which == Which::Files ? Which::Folders : Which::Files;
+    if (written && m_mirrors[number(other)] && m_unwritten[number(other)])
+        writeWhole(other, mirroredTexts(other));
     return report(written);
 }
 

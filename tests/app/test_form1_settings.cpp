@@ -137,6 +137,9 @@ private slots:
         form.session().lists().fileList().append(song);
         form.session().lists().folderList().append(QStringLiteral("/f/"));
         QTRY_COMPARE(fx.boxes.messages().size(), 1);
+        QVERIFY2(fx.boxes.messages().first().startsWith(QStringLiteral("The file list and the folder list cannot be "
+                                                                       "saved: ")),
+                 qPrintable(fx.boxes.messages().first()));
         fx.boxes.clear();
 
         form.Form_QueryUnload();

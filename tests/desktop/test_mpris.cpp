@@ -296,6 +296,17 @@ private slots:
         QCOMPARE(s->client->property(Name, BusClient::Player, "Volume").toDouble(), level / 100.0);
     }
 
+    // A value of another type is refused with an error and changes nothing. QtDBus 6.4 names
+    // that error InternalError for an adaptor's property, which a generated adaptor cannot change.
+    void aVolumeThatIsNoNumberIsRefused()
+    {
+        auto s = serve();
+        QVERIFY(s);
+        QVERIFY(!s->client->setProperty(Name, BusClient::Player, "Volume", QStringLiteral("loud")).isEmpty());
+        QCOMPARE(s->host.vol, 50);
+        QVERIFY(s->host.calls.isEmpty());
+    }
+
     void rateStaysOne()
     {
         auto s = serve();

@@ -391,12 +391,15 @@ private slots:
         mode.reset();
         if (disk)
             disk->makeRoom();
-        // The next change carries what waited.
+        // The next change carries what waited, of both lists.
         r.files.append(QStringLiteral("/m/d.mp3"));
         QCOMPARE(failed.count(), 4);
         QCOMPARE(recovered.count(), 1);
         QVERIFY(r.store.writeError().isEmpty());
         QVERIFY(!r.store.hasUnwritten(Which::Files));
+        QVERIFY(!r.store.hasUnwritten(Which::Folders));
+        QCOMPARE(storedPaths(path, Which::Folders),
+                 (QStringList{QStringLiteral("/m/f/"), QStringLiteral("/m/g/"), QStringLiteral("/m/h/")}));
         // And changes after it are written one by one again.
         r.files.append(QStringLiteral("/m/e.mp3"));
         const QStringList expectedFiles{QStringLiteral("/m/b.mp3"), QStringLiteral("/m/c.mp3"),
