@@ -2,6 +2,7 @@
 
 #include "Lists.h"
 #include "Options.h"
+#include "Rounds.h"
 #include "SkimSession.h"
 #include "playfiles/PlayListSave.h"
 #include "scan/MusicRule.h"
@@ -13,11 +14,13 @@ namespace {
 
 // The one choice of what counts as music, checked for all audio.
 constexpr const char *AllAudioText = "All Audio Files, Not Only MP3";
+constexpr const char *NewRoundText = "Start a New Round";
 
 }
 
-// The two lists' context menu: what counts as music, and the file list as a
-// play list. A menu rather than a control, so the window keeps its layout.
+// The two lists' context menu: what counts as music, the file list as a
+// play list, and a new round of random play. A menu rather than a control,
+// so the window keeps its layout.
 void Form1::connectCollections()
 {
     for (QTreeView *list : {ListView1, ListView3}) {
@@ -39,6 +42,8 @@ void Form1::connectCollections()
             });
             QAction *save = menu->addAction(QString::fromUtf8(PlayListSave::MenuText));
             connect(save, &QAction::triggered, &m_lists, &Lists::saveFileListAsPlayList);
+            QAction *newRound = menu->addAction(QLatin1String(NewRoundText));
+            connect(newRound, &QAction::triggered, &m_session.rounds(), &Rounds::startNewRound);
             menu->popup(list->viewport()->mapToGlobal(at));
         });
     }

@@ -15,6 +15,7 @@ class MessageBoxes;
 class Options;
 class Player;
 class RandomSource;
+class Round;
 class SectionSequencer;
 
 // Playback as the user commands it: start, stop, pause, resume, previous,
@@ -31,7 +32,7 @@ public:
     static constexpr const char *StartFirst = "Please start playing first.";
 
     Transport(Lists &lists, const Options &options, CommandGate &gate, RandomSource &random, MessageBoxes &boxes,
-              QObject *parent = nullptr);
+              Round &round, QObject *parent = nullptr);
     ~Transport() override;
 
     // Made at its start-up step; every command before it does nothing.
@@ -109,6 +110,7 @@ private:
     CommandGate &m_gate;
     RandomSource &m_random;
     MessageBoxes &m_boxes;
+    Round &m_round;
     std::unique_ptr<Player> m_player;
     std::unique_ptr<SectionSequencer> m_sequencer;
     QTimer m_tmrTimer;

@@ -5,6 +5,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QtGlobal>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -40,10 +41,17 @@ public:
     QString backupPath() const { return m_backupPath; }
     QString error() const { return m_error; }
 
-    // The round: the files heard since it began, each by the hash of its path.
+    // The round: the files heard since it began, each by the hash of its
+    // path. Each change is one transaction.
     std::vector<quint64> heard() const;
-    bool addHeard(quint64 pathHash);
+    // completesRound: it was the last file not heard; roundLast() names it
+    // until the next round begins.
+    bool addHeard(quint64 pathHash, bool completesRound = false);
+    // A new round, begun by this file.
+    bool beginRound(quint64 pathHash, bool completesRound = false);
+    // A new round with nothing heard.
     bool clearHeard();
+    std::optional<quint64> roundLast() const;
 
     // The files the program moved to the trash, the last one on top.
     struct Trashed
@@ -67,6 +75,8 @@ private:
     bool createTables();
     bool prepareAll();
     bool run(SqliteStatement &statement);
+    // The steps as one transaction, rolled back when one fails.
+    bool inTransaction(const std::function<bool()> &steps);
     bool fail();
     void close();
 
@@ -76,6 +86,7 @@ private:
     mutable QString m_error;
     QSqlDatabase m_db;
     sqlite3 *m_handle = nullptr;
-    mutable SqliteStatement m_heard, m_lastTrashed;
-    SqliteStatement m_addHeard, m_clearHeard, m_pushTrashed, m_removeTrashed, m_trimTrashed;
+    mutable SqliteStatement m_heard, m_lastTrashed, m_roundLast;
+    SqliteStatement m_addHeard, m_clearHeard, m_setRoundLast, m_clearRoundLast;
+    SqliteStatement m_pushTrashed, m_removeTrashed, m_trimTrashed;
 };
