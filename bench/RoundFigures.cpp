@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 #include <algorithm>
 #include <malloc.h>
 
@@ -19,9 +20,11 @@ namespace RoundFigures {
 
 namespace {
 
-qint64 bytesWritten()
+// Bytes handed to write() so far, by the process or by this thread alone
+// (the log's checkpoints are written by a thread of their own).
+qint64 bytesWritten(bool thisThread = false)
 {
-    QFile io(QStringLiteral("/proc/self/io"));
+    QFile io(thisThread ? QStringLiteral("/proc/thread-self/io") : QStringLiteral("/proc/self/io"));
     if (!io.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &line : io.readAll().split('\n')) {
@@ -137,18 +140,21 @@ Draws draws(int files, int runs)
         time(out.roundStart, round, 1);
     }
     {
+        // As the program goes on: each file drawn is then marked heard.
         keeper.heard = everyOther(names);
         Round round(list, &keeper);
         round.files();
-        time(out.midRound, round, 1);
-        // Marks of files not heard, each found by its path.
+        int current = 1;
         for (int i = 0; i < runs; ++i) {
-            const int position = 2 + 2 * i;
-            const QString path = list.item(position);
             QElapsedTimer t;
             t.start();
-            round.markHeard(position, path);
+            const int drawn = round.draw(wholeNumber, current);
+            out.midRound.add(t.nsecsElapsed() / 1e6);
+            const QString path = list.item(drawn);
+            t.restart();
+            round.markHeard(drawn, path);
             out.mark.add(t.nsecsElapsed() / 1e6);
+            current = drawn;
         }
     }
     {
@@ -180,14 +186,18 @@ Write storeWrite(const QString &folder, int files, int sections)
         const qint64 first = bytesWritten();
         for (const QString &name : names) {
             const quint64 hash = pathHash(name);
-            const qint64 before = bytesWritten();
+            const qint64 before = bytesWritten(true);
             QElapsedTimer t;
             t.start();
             store.addHeard(hash);
             out.ms.add(t.nsecsElapsed() / 1e6);
-            bytes.push_back(double(bytesWritten() - before));
+            bytes.push_back(double(bytesWritten(true) - before));
+            // Sections are a second long at the least; a fiftieth of that
+            // lets the log's checkpoint run between writes as it does then.
+            QThread::msleep(20);
         }
         out.sections = int(names.size());
+        out.overOneMs = int(std::count_if(out.ms.ms.begin(), out.ms.ms.end(), [](double t) { return t > 1.0; }));
         out.meanBytes = double(bytesWritten() - first) / names.size();
         std::sort(bytes.begin(), bytes.end());
         out.medianBytes = bytes[bytes.size() / 2];

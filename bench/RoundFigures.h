@@ -21,10 +21,11 @@ struct Draws
 Draws draws(int files, int runs);
 
 // The write of one section into the listening store (its own file in
-// `folder`, on disk), half a round of `files` already in it: time until
-// the call returned, bytes the process handed to write() for it (median and
-// largest), the same over many sections with the log's checkpoints included
-// (mean), and the log's growth for one section right after a checkpoint.
+// `folder`, on disk), half a round of `files` already in it, 20 ms apart:
+// time until the call returned, bytes the writing thread handed to write()
+// for it (median and largest), what the process wrote over all sections
+// with the log's checkpoints (mean a section), and the log's growth for one
+// section into an emptied log.
 struct Write
 {
     Samples ms;
@@ -33,6 +34,7 @@ struct Write
     double meanBytes = 0.0;
     qint64 logGrowth = 0;
     int sections = 0;
+    int overOneMs = 0;
 };
 Write storeWrite(const QString &folder, int files, int sections);
 

@@ -170,13 +170,13 @@ void addRoundRows(std::vector<Row> &rows, const QString &folder, int runs)
                     QStringLiteral("<= 1 ms"), us(d.midRound),
                     QStringLiteral("none heard ") + us(d.roundStart) + QStringLiteral(", all heard (next round) ")
                         + us(d.betweenRounds)});
-    rows.push_back({QStringLiteral("Mark a file heard in the round, 100,000 files (the store aside)"),
+    rows.push_back({QStringLiteral("Mark the file drawn heard, 100,000 files, half heard (the store aside)"),
                     QStringLiteral("-"), us(d.mark), QString()});
-    const RoundFigures::Write w = RoundFigures::storeWrite(folder, Files, 500 * runs);
+    const RoundFigures::Write w = RoundFigures::storeWrite(folder, Files, 2500);
     rows.push_back({QStringLiteral("Per-section write of the round, 50,000 of 100,000 heard, on disk (%1 sections)")
                         .arg(w.sections),
                     QStringLiteral("<= 1 ms, <= 4 KB"),
-                    ms(w.ms)
+                    us(w.ms) + QStringLiteral(", %1 over 1 ms").arg(w.overOneMs)
                         + QStringLiteral("; written %1 B (largest %2 B), %3 B a section with the log's checkpoints")
                               .arg(w.medianBytes, 0, 'f', 0)
                               .arg(w.largestBytes, 0, 'f', 0)

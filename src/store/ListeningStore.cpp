@@ -1,5 +1,6 @@
 #include "ListeningStore.h"
 
+#include "WalCheckpoints.h"
 #include "files/KeepAside.h"
 
 #include <QDir>
@@ -101,7 +102,12 @@ bool ListeningStore::connect()
         return false;
     }
     sqlite3_exec(m_handle, "PRAGMA cache_size=-64", nullptr, nullptr, nullptr);
-    return createTables() && prepareAll();
+    if (!createTables() || !prepareAll())
+        return false;
+    // A section's write is one page into the log; the log's checkpoint
+    // (SQLite's default size, 1,000 pages) goes to a thread of its own.
+    m_checkpoints = std::make_unique<WalCheckpoints>(m_handle, m_path, 1000);
+    return true;
 }
 
 bool ListeningStore::createTables()
@@ -138,6 +144,7 @@ bool ListeningStore::prepareAll()
 
 void ListeningStore::close()
 {
+    m_checkpoints.reset();
     for (SqliteStatement *s : {&m_heard, &m_addHeard, &m_clearHeard, &m_roundLast, &m_setRoundLast, &m_clearRoundLast,
                                &m_pushTrashed, &m_lastTrashed, &m_removeTrashed, &m_trimTrashed})
         s->finalize();

@@ -6,9 +6,11 @@
 #include <QString>
 #include <QtGlobal>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
+class WalCheckpoints;
 struct sqlite3;
 
 // What the program remembers of the user's listening, beside the lists:
@@ -86,6 +88,8 @@ private:
     mutable QString m_error;
     QSqlDatabase m_db;
     sqlite3 *m_handle = nullptr;
+    // The log's checkpoints, off the writer's thread.
+    std::unique_ptr<WalCheckpoints> m_checkpoints;
     mutable SqliteStatement m_heard, m_lastTrashed, m_roundLast;
     SqliteStatement m_addHeard, m_clearHeard, m_setRoundLast, m_clearRoundLast;
     SqliteStatement m_pushTrashed, m_removeTrashed, m_trimTrashed;

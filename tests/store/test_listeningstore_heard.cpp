@@ -1,12 +1,15 @@
 // The round in the listening store: each file heard is one durable change,
-// there after a kill of the process, and a new round begins in one change.
+// there after a kill of the process, and a new round begins in one change;
+// the log is emptied off the writer's thread.
 
 #include "ListeningStore.h"
+#include "WalCheckpoints.h"
 #include "support/TestHome.h"
 
 #include <QtTest>
 #include <algorithm>
 #include <csignal>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -94,6 +97,54 @@ private slots:
         QVERIFY(after.open());
         QCOMPARE(after.heard().size(), size_t(100));
         QCOMPARE(after.roundLast(), std::optional<quint64>(100));
+    }
+
+    // Commits past the size leave the log to the checkpoint's own connection:
+    // the writer's commits make none, yet the log starts again from its
+    // beginning once the checkpoint is through.
+    void theLogIsEmptiedOnAThreadOfItsOwn()
+    {
+        TestHome home;
+        const QString path = home.path() + QStringLiteral("/log.sqlite");
+        sqlite3 *writer = nullptr;
+        QCOMPARE(sqlite3_open(path.toUtf8().constData(), &writer), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(writer,
+                              "PRAGMA page_size=1024; PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+                              "CREATE TABLE t (hash INTEGER PRIMARY KEY) WITHOUT ROWID",
+                              nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        const auto frames = [&] {
+            // Frames in the log, and how many of them the checkpoint copied.
+            sqlite3_stmt *s = nullptr;
+            sqlite3_prepare_v2(writer, "PRAGMA wal_checkpoint(NOOP)", -1, &s, nullptr);
+            sqlite3_step(s);
+            const QPair<int, int> out{sqlite3_column_int(s, 1), sqlite3_column_int(s, 2)};
+            sqlite3_finalize(s);
+            return out;
+        };
+        {
+            WalCheckpoints checkpoints(writer, path, 20);
+            for (int i = 0; i < 30; ++i)
+                QCOMPARE(sqlite3_exec(writer, qPrintable(QStringLiteral("INSERT INTO t VALUES (%1)").arg(i * 7919)),
+                                      nullptr, nullptr, nullptr),
+                         SQLITE_OK);
+            QTRY_VERIFY(checkpoints.made() >= 1 && frames().first == frames().second);
+            const int before = frames().first;
+            QVERIFY2(before >= 20, qPrintable(QString::number(before)));
+            QCOMPARE(sqlite3_exec(writer, "INSERT INTO t VALUES (-1)", nullptr, nullptr, nullptr), SQLITE_OK);
+            QVERIFY2(frames().first < before, qPrintable(QString::number(frames().first)));
+        }
+        // Nothing was lost on the way.
+        int rows = 0;
+        sqlite3_exec(
+            writer, "SELECT count(*) FROM t",
+            [](void *n, int, char **v, char **) {
+                *static_cast<int *>(n) = atoi(v[0]);
+                return 0;
+            },
+            &rows, nullptr);
+        QCOMPARE(rows, 31);
+        sqlite3_close(writer);
     }
 };
 
