@@ -233,6 +233,13 @@ Memory memory(const QString &folder, int files)
     half.clear();
     const double before = heapInUse();
     {
+        // A round's start: every file in the vector of those not heard.
+        NoKeeper none;
+        Round round(list, &none);
+        round.files();
+        out.roundStart = heapInUse() - before;
+    }
+    {
         Round round(list, &keeper);
         round.files();
         out.round = heapInUse() - before;

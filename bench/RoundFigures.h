@@ -39,11 +39,13 @@ struct Write
 Write storeWrite(const QString &folder, int files, int sections);
 
 // Heap the round adds for a play list of `files` (half heard, read from the
-// store), in bytes, once made, and with a full history of the run beside it.
+// store), in bytes, once made, and with a full history of the run beside it;
+// and at a round's start (none heard).
 struct Memory
 {
     double round = 0.0;
     double withHistory = 0.0;
+    double roundStart = 0.0;
 };
 Memory memory(const QString &folder, int files);
 

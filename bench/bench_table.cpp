@@ -185,9 +185,10 @@ void addRoundRows(std::vector<Row> &rows, const QString &folder, int runs)
     const RoundFigures::Memory m = RoundFigures::memory(folder, Files);
     rows.push_back({QStringLiteral("Memory of a round of 100,000 files, half heard"), QStringLiteral("<= 1 MiB"),
                     QStringLiteral("%1 KiB").arg(m.round / 1024.0, 0, 'f', 0),
-                    QStringLiteral("with a full history (%1 sections) %2 KiB")
+                    QStringLiteral("with a full history (%1 sections) %2 KiB; none heard %3 KiB")
                         .arg(SectionHistory::Depth)
-                        .arg(m.withHistory / 1024.0, 0, 'f', 0)});
+                        .arg(m.withHistory / 1024.0, 0, 'f', 0)
+                        .arg(m.roundStart / 1024.0, 0, 'f', 0)});
     rows.push_back(
         {QStringLiteral("Round made again after a rebuild of 100,000 files, half heard (read from the store)"),
          QStringLiteral("-"), ms(RoundFigures::afterRebuild(folder, Files, runs)), QString()});
