@@ -114,44 +114,52 @@ void addStartUpRows(std::vector<Row> &rows, const BenchData &data, const QString
     QList<Start> starts{{100000, false}, {100000, true}};
     if (!roundsOnly)
         starts.prepend({10000, false});
+    // Starts in turns, so a change in the machine's load falls on all of them alike.
+    std::vector<Samples> mapped(size_t(starts.size())), memory(mapped), wakeups(mapped);
+    std::vector<QStringList> files;
     for (const Start &start : starts) {
-        const QStringList files = data.treeMp3s(start.entries);
+        files.push_back(data.treeMp3s(start.entries));
         if (start.round && halfHeard.isEmpty()) {
             halfHeard = data.folder + QStringLiteral("/rounds/half-heard.sqlite");
             QDir().mkpath(data.folder + QStringLiteral("/rounds"));
             QFile::remove(halfHeard);
             QStringList heard;
-            for (int i = 0; i < files.size(); i += 2)
-                heard << files[i];
+            for (int i = 0; i < files.back().size(); i += 2)
+                heard << files.back()[i];
             if (!RoundFigures::writeRound(halfHeard, heard))
-                continue;
+                return;
         }
-        Samples mapped, memory, wakeups;
-        for (int i = 0; i < qMax(3, runs / 2); ++i) {
-            const AppFigures::Run r = AppFigures::start(program, files, home, start.round ? halfHeard : QString());
+    }
+    for (int i = 0; i < qMax(3, runs / 2); ++i) {
+        for (size_t k = 0; k < size_t(starts.size()); ++k) {
+            const AppFigures::Run r =
+                AppFigures::start(program, files[k], home, starts[qsizetype(k)].round ? halfHeard : QString());
             if (!r.ok)
                 continue;
-            mapped.add(r.mappedMs);
-            memory.add(r.peakMiB);
-            wakeups.add(r.wakeupsPerSecond);
+            mapped[k].add(r.mappedMs);
+            memory[k].add(r.peakMiB);
+            wakeups[k].add(r.wakeupsPerSecond);
         }
+    }
+    for (size_t k = 0; k < size_t(starts.size()); ++k) {
+        const Start &start = starts[qsizetype(k)];
         const bool small = start.entries == 10000;
         const QString round = start.round ? QStringLiteral(", half of them heard this round") : QString();
         rows.push_back({QStringLiteral("Start-up to a mapped window, %1 stored files%2").arg(start.entries).arg(round),
-                        small ? QStringLiteral("<= 150 ms") : QStringLiteral("<= 250 ms"), ms(mapped), QString()});
+                        small ? QStringLiteral("<= 150 ms") : QStringLiteral("<= 250 ms"), ms(mapped[k]), QString()});
         rows.push_back(
             {QStringLiteral("Peak memory after start-up, %1 stored files%2").arg(start.entries).arg(round),
              small ? QStringLiteral("<= 40 MB") : QStringLiteral("<= 60 MB"),
-             memory.empty()
+             memory[k].empty()
                  ? QStringLiteral("n/a")
-                 : QStringLiteral("%1 MiB (%2)").arg(memory.median(), 0, 'f', 1).arg(memory.worst(), 0, 'f', 1),
+                 : QStringLiteral("%1 MiB (%2)").arg(memory[k].median(), 0, 'f', 1).arg(memory[k].worst(), 0, 'f', 1),
              QString()});
         rows.push_back(
             {QStringLiteral("Wake-ups a second while stopped, %1 stored files%2").arg(start.entries).arg(round),
              QStringLiteral("0"),
-             wakeups.empty()
+             wakeups[k].empty()
                  ? QStringLiteral("n/a")
-                 : QStringLiteral("%1 (%2)").arg(wakeups.median(), 0, 'f', 1).arg(wakeups.worst(), 0, 'f', 1),
+                 : QStringLiteral("%1 (%2)").arg(wakeups[k].median(), 0, 'f', 1).arg(wakeups[k].worst(), 0, 'f', 1),
              QString()});
     }
 }
