@@ -82,7 +82,7 @@ bool haveDisplay()
     return ok;
 }
 
-Run start(const QString &program, const QStringList &files, const QString &homePath)
+Run start(const QString &program, const QStringList &files, const QString &homePath, const QString &listening)
 {
     Run run;
     QDir home(homePath);
@@ -96,6 +96,9 @@ Run start(const QString &program, const QStringList &files, const QString &homeP
             || !lists.writeAll(ListStore::Which::Folders, {}))
             return run;
     }
+    if (!listening.isEmpty()
+        && !QFile::copy(listening, home.filePath(QStringLiteral("data/tessaloop/listening.sqlite"))))
+        return run;
 
     xcb_connection_t *c = xcb_connect(nullptr, nullptr);
     if (!c || xcb_connection_has_error(c))

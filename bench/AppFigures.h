@@ -18,7 +18,8 @@ bool haveDisplay();
 // program: the tessaloop executable; files: the stored file list; home: the
 // folder that serves as its home, emptied first. Pass the same one to every
 // start: GStreamer takes a new HOME for a change of the plugins that look
-// there, and scans them again.
-Run start(const QString &program, const QStringList &files, const QString &home);
+// there, and scans them again. listening: a listening store (a round) put in
+// place for the start, when given.
+Run start(const QString &program, const QStringList &files, const QString &home, const QString &listening = QString());
 
 }

@@ -5,21 +5,23 @@
 // Usage: bench_table DATA_FOLDER [TESSALOOP_EXECUTABLE]
 // TESSALOOP_BENCH_RUNS sets the runs of each warm figure (default 7);
 // TESSALOOP_BENCH_ONLY=starts, =formats, =sound, =memory, =lists, =store,
-// =hooks or =scan measures one part; TESSALOOP_BENCH_SONGS sets the songs of the hook
-// figures (default 30).
+// =hooks, =scan, =cull or =rounds measures one part; TESSALOOP_BENCH_SONGS sets
+// the songs of the hook figures (default 30).
 
 #include "AppFigures.h"
 #include "BenchData.h"
 #include "HookFigures.h"
 #include "ListFigures.h"
 #include "PlaybackFigures.h"
+#include "RoundFigures.h"
 #include "SeamFigures.h"
 #include "ScanFigures.h"
+#include "SectionHistory.h"
 #include "SoundServer.h"
 #include "StallFigures.h"
-#include "support/SectionSoak.h"
 #include "StoreFigures.h"
 #include "CullFigures.h"
+#include "support/SectionSoak.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -223,6 +225,112 @@ void addScanRows(std::vector<Row> &rows, const BenchData &data, int runs)
     }
 }
 
+// The whole program started with stored lists: until its window is mapped,
+// its peak memory and its wake-ups while stopped. roundsOnly: 100,000 files
+// alone, without and with half of them heard this round.
+void addStartUpRows(std::vector<Row> &rows, const BenchData &data, const QString &program, int runs, bool roundsOnly)
+{
+    // One start first, not counted: a first start fills the caches a
+    // user's machine has warm (fonts, the page cache of the libraries).
+    const QString home = data.folder + QStringLiteral("/start-home");
+    AppFigures::start(program, {}, home);
+    QString halfHeard;
+    struct Start
+    {
+        int entries;
+        bool round;
+    };
+    QList<Start> starts{{100000, false}, {100000, true}};
+    if (!roundsOnly)
+        starts.prepend({10000, false});
+    // Starts in turns, so a change in the machine's load falls on all of them alike.
+    std::vector<Samples> mapped(size_t(starts.size())), memory(mapped), wakeups(mapped);
+    std::vector<QStringList> files;
+    for (const Start &start : starts) {
+        files.push_back(data.treeMp3s(start.entries));
+        if (start.round && halfHeard.isEmpty()) {
+            halfHeard = data.folder + QStringLiteral("/rounds/half-heard.sqlite");
+            QDir().mkpath(data.folder + QStringLiteral("/rounds"));
+            QFile::remove(halfHeard);
+            QStringList heard;
+            for (int i = 0; i < files.back().size(); i += 2)
+                heard << files.back()[i];
+            if (!RoundFigures::writeRound(halfHeard, heard))
+                return;
+        }
+    }
+    for (int i = 0; i < qMax(3, runs / 2); ++i) {
+        for (size_t k = 0; k < size_t(starts.size()); ++k) {
+            const AppFigures::Run r =
+                AppFigures::start(program, files[k], home, starts[qsizetype(k)].round ? halfHeard : QString());
+            if (!r.ok)
+                continue;
+            mapped[k].add(r.mappedMs);
+            memory[k].add(r.peakMiB);
+            wakeups[k].add(r.wakeupsPerSecond);
+        }
+    }
+    for (size_t k = 0; k < size_t(starts.size()); ++k) {
+        const Start &start = starts[qsizetype(k)];
+        const bool small = start.entries == 10000;
+        const QString round = start.round ? QStringLiteral(", half of them heard this round") : QString();
+        rows.push_back({QStringLiteral("Start-up to a mapped window, %1 stored files%2").arg(start.entries).arg(round),
+                        small ? QStringLiteral("<= 150 ms") : QStringLiteral("<= 250 ms"), ms(mapped[k]), QString()});
+        rows.push_back(
+            {QStringLiteral("Peak memory after start-up, %1 stored files%2").arg(start.entries).arg(round),
+             small ? QStringLiteral("<= 40 MB") : QStringLiteral("<= 60 MB"),
+             memory[k].empty()
+                 ? QStringLiteral("n/a")
+                 : QStringLiteral("%1 MiB (%2)").arg(memory[k].median(), 0, 'f', 1).arg(memory[k].worst(), 0, 'f', 1),
+             QString()});
+        rows.push_back(
+            {QStringLiteral("Wake-ups a second while stopped, %1 stored files%2").arg(start.entries).arg(round),
+             QStringLiteral("0"),
+             wakeups[k].empty()
+                 ? QStringLiteral("n/a")
+                 : QStringLiteral("%1 (%2)").arg(wakeups[k].median(), 0, 'f', 1).arg(wakeups[k].worst(), 0, 'f', 1),
+             QString()});
+    }
+}
+
+// Random order in rounds, with 100,000 files.
+void addRoundRows(std::vector<Row> &rows, const QString &folder, int runs)
+{
+    constexpr int Files = 100000;
+    const auto us = [](const Samples &s) {
+        return s.empty()
+            ? QStringLiteral("n/a")
+            : QStringLiteral("%1 us (%2)").arg(s.median() * 1000.0, 0, 'f', 1).arg(s.worst() * 1000.0, 0, 'f', 1);
+    };
+    const RoundFigures::Draws d = RoundFigures::draws(Files, 200 * runs);
+    rows.push_back({QStringLiteral("Draw the next file in random order, 100,000 files, half heard"),
+                    QStringLiteral("<= 1 ms"), us(d.midRound),
+                    QStringLiteral("none heard ") + us(d.roundStart) + QStringLiteral(", all heard (next round) ")
+                        + us(d.betweenRounds)});
+    rows.push_back({QStringLiteral("Mark the file drawn heard, 100,000 files, half heard (the store aside)"),
+                    QStringLiteral("-"), us(d.mark), QString()});
+    const RoundFigures::Write w = RoundFigures::storeWrite(folder, Files, 2500);
+    rows.push_back({QStringLiteral("Per-section write of the round, 50,000 of 100,000 heard, on disk (%1 sections)")
+                        .arg(w.sections),
+                    QStringLiteral("<= 1 ms, <= 4 KB"),
+                    us(w.ms) + QStringLiteral(", %1 over 1 ms").arg(w.overOneMs)
+                        + QStringLiteral("; written %1 B (largest %2 B), %3 B a section with the log's checkpoints")
+                              .arg(w.medianBytes, 0, 'f', 0)
+                              .arg(w.largestBytes, 0, 'f', 0)
+                              .arg(w.meanBytes, 0, 'f', 0),
+                    QStringLiteral("log growth of one section: %1 B").arg(w.logGrowth)});
+    const RoundFigures::Memory m = RoundFigures::memory(folder, Files);
+    rows.push_back({QStringLiteral("Memory of a round of 100,000 files, half heard"), QStringLiteral("<= 1 MiB"),
+                    QStringLiteral("%1 KiB").arg(m.round / 1024.0, 0, 'f', 0),
+                    QStringLiteral("with a full history (%1 sections) %2 KiB; none heard %3 KiB")
+                        .arg(SectionHistory::Depth)
+                        .arg(m.withHistory / 1024.0, 0, 'f', 0)
+                        .arg(m.roundStart / 1024.0, 0, 'f', 0)});
+    rows.push_back(
+        {QStringLiteral("Round made again after a rebuild of 100,000 files, half heard (read from the store)"),
+         QStringLiteral("-"), ms(RoundFigures::afterRebuild(folder, Files, runs)), QString()});
+}
+
 // The hook on songs of known structure, against two other ways to start.
 void addHookRows(std::vector<Row> &rows, const QString &folder)
 {
@@ -297,6 +405,19 @@ int main(int argc, char **argv)
         std::vector<Row> rows{{QStringLiteral("Figure"), QStringLiteral("Goal"), QStringLiteral("Now: median (worst)"),
                                QStringLiteral("Anchor, same run: median (worst)")}};
         addCullRows(rows, QString::fromLocal8Bit(argv[1]), runs);
+        print(rows);
+        return 0;
+    }
+    if (qEnvironmentVariable("TESSALOOP_BENCH_ONLY") == QLatin1String("rounds")) {
+        std::vector<Row> rows{{QStringLiteral("Figure"), QStringLiteral("Goal"), QStringLiteral("Now: median (worst)"),
+                               QStringLiteral("Anchor, same run: median (worst)")}};
+        const QString folder = QString::fromLocal8Bit(argv[1]);
+        QDir().mkpath(folder);
+        addRoundRows(rows, folder, runs);
+        BenchData data;
+        data.folder = folder;
+        if (!program.isEmpty() && AppFigures::haveDisplay() && data.prepare(folder))
+            addStartUpRows(rows, data, program, runs, true);
         print(rows);
         return 0;
     }
@@ -523,40 +644,12 @@ int main(int argc, char **argv)
     progress("hooks");
     addHookRows(rows, data.folder);
 
+    progress("rounds");
+    addRoundRows(rows, data.folder, runs);
+
     if (!program.isEmpty() && AppFigures::haveDisplay()) {
         progress("start-ups");
-        // One start first, not counted: a first start fills the caches a
-        // user's machine has warm (fonts, the page cache of the libraries).
-        const QString home = data.folder + QStringLiteral("/start-home");
-        AppFigures::start(program, {}, home);
-        for (int entries : {10000, 100000}) {
-            const QStringList files = data.treeMp3s(entries);
-            Samples mapped, memory, wakeups;
-            for (int i = 0; i < qMax(3, runs / 2); ++i) {
-                const AppFigures::Run r = AppFigures::start(program, files, home);
-                if (!r.ok)
-                    continue;
-                mapped.add(r.mappedMs);
-                memory.add(r.peakMiB);
-                wakeups.add(r.wakeupsPerSecond);
-            }
-            const bool small = entries == 10000;
-            rows.push_back({QStringLiteral("Start-up to a mapped window, %1 stored files").arg(entries),
-                            small ? QStringLiteral("<= 150 ms") : QStringLiteral("<= 250 ms"), ms(mapped), QString()});
-            rows.push_back(
-                {QStringLiteral("Peak memory after start-up, %1 stored files").arg(entries),
-                 small ? QStringLiteral("<= 40 MB") : QStringLiteral("<= 60 MB"),
-                 memory.empty()
-                     ? QStringLiteral("n/a")
-                     : QStringLiteral("%1 MiB (%2)").arg(memory.median(), 0, 'f', 1).arg(memory.worst(), 0, 'f', 1),
-                 QString()});
-            rows.push_back(
-                {QStringLiteral("Wake-ups a second while stopped, %1 stored files").arg(entries), QStringLiteral("0"),
-                 wakeups.empty()
-                     ? QStringLiteral("n/a")
-                     : QStringLiteral("%1 (%2)").arg(wakeups.median(), 0, 'f', 1).arg(wakeups.worst(), 0, 'f', 1),
-                 QString()});
-        }
+        addStartUpRows(rows, data, program, runs, false);
     } else {
         rows.push_back({QStringLiteral("Start-up, memory, wake-ups"), QStringLiteral("-"),
                         QStringLiteral("not measured: no X display (run under xvfb-run)"), QString()});

@@ -24,6 +24,7 @@ PACKAGES=(
   # make package (cpack runs dpkg-shlibdeps and file) and the package checks
   dpkg-dev file lintian appstream man-db bsdextrautils libglib2.0-bin
   libfftw3-dev
+  libxxhash-dev
 )
 
 missing=()

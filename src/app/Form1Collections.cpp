@@ -4,6 +4,7 @@
 #include "Options.h"
 #include "CommandGate.h"
 #include "Culling.h"
+#include "Rounds.h"
 #include "SkimSession.h"
 #include "playfiles/PlayListSave.h"
 #include "scan/MusicRule.h"
@@ -20,11 +21,13 @@ constexpr const char *AllAudioText = "All Audio Files, Not Only MP3";
 constexpr const char *RestoreText = "Restore the Last Trashed File";
 constexpr const char *KeepText = "Keep the Playing File";
 constexpr const char *ChooseKeepListText = "Choose the Keep List\u2026";
+constexpr const char *NewRoundText = "Start a New Round";
 
 }
 
-// The two lists' context menu: what counts as music, and the file list as a
-// play list. A menu rather than a control, so the window keeps its layout.
+// The two lists' context menu: what counts as music, the file list as a
+// play list, and a new round of random play. A menu rather than a control,
+// so the window keeps its layout.
 void Form1::connectCollections()
 {
     // The way back from a trash, from anywhere in the window.
@@ -52,6 +55,8 @@ void Form1::connectCollections()
             addCullingActions(*menu);
             QAction *save = menu->addAction(QString::fromUtf8(PlayListSave::MenuText));
             connect(save, &QAction::triggered, &m_lists, &Lists::saveFileListAsPlayList);
+            QAction *newRound = menu->addAction(QLatin1String(NewRoundText));
+            connect(newRound, &QAction::triggered, &m_session.rounds(), &Rounds::startNewRound);
             menu->popup(list->viewport()->mapToGlobal(at));
         });
     }

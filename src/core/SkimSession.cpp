@@ -8,6 +8,7 @@
 #include "Lists.h"
 #include "NowPlaying.h"
 #include "Options.h"
+#include "Rounds.h"
 #include "Transport.h"
 #include "drop/ListDrops.h"
 #include "trap/ErrorTrap.h"
@@ -31,7 +32,11 @@ SkimSession::SkimSession(SessionServices services, QObject *parent)
                           std::chrono::steady_clock::now().time_since_epoch())
                           .count());
     };
-    m_transport = std::make_unique<Transport>(*m_lists, *m_options, *m_gate, *m_services.random, boxes, clock);
+    m_rounds = std::make_unique<Rounds>(*m_lists, *m_options, *m_services.listening, *m_gate, boxes);
+    m_transport = std::make_unique<Transport>(*m_lists, *m_options, *m_gate, *m_services.random, boxes,
+                                              m_rounds->round(), clock);
+    connect(m_transport.get(), &Transport::sectionStarted, m_rounds.get(),
+            [this](const QString &path) { m_rounds->sectionStarted(path, m_transport->section().start); });
     m_lifecycle = std::make_unique<Lifecycle>(
         Lifecycle::Services{*m_services.settings, *m_services.lists, *m_services.listening, boxes, *m_options, *m_gate, *m_lists,
                             *m_transport, m_services.programFolder, m_services.makePlayer, m_services.endProcess});
@@ -65,6 +70,7 @@ SkimSession::~SkimSession()
     m_culling.reset();
     m_lifecycle.reset();
     m_transport.reset();
+    m_rounds.reset();
     m_lists.reset();
 }
 

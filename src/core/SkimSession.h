@@ -15,6 +15,7 @@ class Lists;
 class NowPlaying;
 class MessageBoxes;
 class Options;
+class Rounds;
 class Transport;
 struct CommandLinePaths;
 
@@ -38,6 +39,7 @@ public:
     Lifecycle &lifecycle() { return *m_lifecycle; }
     Culling &culling() { return *m_culling; }
     NowPlaying &nowPlaying() { return *m_nowPlaying; }
+    Rounds &rounds() { return *m_rounds; }
     MessageBoxes &boxes() { return *m_services.boxes; }
     // The folder that holds the executable and the files beside it.
     const QString &programFolder() const { return m_services.programFolder; }
@@ -60,6 +62,7 @@ private:
     std::unique_ptr<Options> m_options;
     std::unique_ptr<CommandGate> m_gate;
     std::unique_ptr<Lists> m_lists;
+    std::unique_ptr<Rounds> m_rounds;
     std::unique_ptr<Transport> m_transport;
     std::unique_ptr<Lifecycle> m_lifecycle;
     std::unique_ptr<Culling> m_culling;

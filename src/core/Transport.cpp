@@ -16,14 +16,15 @@ namespace {
 const QString Module = QStringLiteral("Form1");
 }
 
-Transport::Transport(Lists &lists, const Options &options, CommandGate &gate, RandomSource &random,
-                     MessageBoxes &boxes, std::function<qint64()> clock, QObject *parent)
+Transport::Transport(Lists &lists, const Options &options, CommandGate &gate, RandomSource &random, MessageBoxes &boxes,
+                     Round &round, std::function<qint64()> clock, QObject *parent)
     : QObject(parent)
     , m_lists(lists)
     , m_options(options)
     , m_gate(gate)
     , m_random(random)
     , m_boxes(boxes)
+    , m_round(round)
     , m_clock(std::move(clock))
     , m_tmrTimer(this)
 {
@@ -54,6 +55,7 @@ void Transport::setPlayer(std::unique_ptr<Player> player)
         return;
     m_player->setVolume(volumeOfLevel(m_options.volumeLevel()));
     m_sequencer = std::make_unique<SectionSequencer>(*m_player, m_lists.playList(), m_random, m_boxes, *this);
+    m_sequencer->useRound(m_round);
     // A run that stops by itself shows the stopped state, as Stop would.
     m_sequencer->setRunStoppedHandler([this] { setState(RunState::Stopped); });
 }

@@ -16,6 +16,7 @@ class MessageBoxes;
 class Options;
 class Player;
 class RandomSource;
+class Round;
 class SectionSequencer;
 
 // Playback as the user commands it: start, stop, pause, resume, previous,
@@ -34,7 +35,7 @@ public:
     // clock: milliseconds on a clock that only moves forward, for when a
     // section started.
     Transport(Lists &lists, const Options &options, CommandGate &gate, RandomSource &random, MessageBoxes &boxes,
-              std::function<qint64()> clock, QObject *parent = nullptr);
+              Round &round, std::function<qint64()> clock, QObject *parent = nullptr);
     ~Transport() override;
 
     // Made at its start-up step; every command before it does nothing.
@@ -114,6 +115,7 @@ private:
     CommandGate &m_gate;
     RandomSource &m_random;
     MessageBoxes &m_boxes;
+    Round &m_round;
     std::function<qint64()> m_clock;
     std::unique_ptr<Player> m_player;
     std::unique_ptr<SectionSequencer> m_sequencer;

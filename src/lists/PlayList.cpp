@@ -17,11 +17,13 @@ void PlayList::replaceTexts(PathTable items)
 {
     m_items = std::move(items);
     m_current = m_items.isEmpty() ? 0 : 1;
+    ++m_version;
 }
 
 void PlayList::removeAll(const QString &text)
 {
     const QByteArray utf8 = text.toUtf8();
+    ++m_version;
     for (int i = count(); i >= 1; --i) {
         if (m_items.utf8At(i - 1) != QByteArrayView(utf8))
             continue;

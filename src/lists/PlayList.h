@@ -28,7 +28,12 @@ public:
     // in order reaches the item that followed it.
     void removeAll(const QString &text);
 
+    // Changes whenever the items do (not the current item), so whoever keeps
+    // something per item knows when to look again.
+    quint64 version() const { return m_version; }
+
 private:
     PathTable m_items;
     int m_current = 0;
+    quint64 m_version = 0;
 };

@@ -49,10 +49,16 @@ qint32 endOfFile(double d)
 
 Plan make(double d, double u, int s)
 {
+    double start = drawnStart(d, u);
+    if (runsPastEnd(d, start, s))
+        start = fittedStart(d, s);
+    return from(d, start, s);
+}
+
+Plan from(double d, double start, int s)
+{
     Plan plan;
-    plan.start = drawnStart(d, u);
-    if (runsPastEnd(d, plan.start, s))
-        plan.start = fittedStart(d, s);
+    plan.start = clampToFile(start, d);
     plan.end = sectionEnd(plan.start, s);
     if (endsPastFile(plan.end, d))
         plan.end = endOfFile(d);

@@ -27,5 +27,7 @@ struct Plan
 };
 // All of the above in one: the start drawn with u and fitted, and the end.
 Plan make(double d, double u, int s);
+// A section heard again: from the start it had (within the file), to its end.
+Plan from(double d, double start, int s);
 
 }

@@ -1,8 +1,10 @@
 #include "SectionSequencer.h"
 
+#include "PathHash.h"
 #include "PlayList.h"
 #include "Player.h"
 #include "RandomSource.h"
+#include "Round.h"
 #include "SectionPlan.h"
 #include "files/FileChecks.h"
 #include "settings/NumberConversion.h"
@@ -36,7 +38,7 @@ private:
 bool SectionSequencer::Basis::operator==(const Basis &o) const
 {
     return count == o.count && current == o.current && currentPath == o.currentPath && mode == o.mode
-        && seconds == o.seconds && hold == o.hold && pending == o.pending;
+        && seconds == o.seconds && hold == o.hold && pending == o.pending && round == o.round && history == o.history;
 }
 
 SectionSequencer::SectionSequencer(Player &player, PlayList &playList, RandomSource &random, MessageBoxes &boxes,
@@ -46,6 +48,8 @@ SectionSequencer::SectionSequencer(Player &player, PlayList &playList, RandomSou
     , m_random(random)
     , m_boxes(boxes)
     , m_host(host)
+    , m_ownRound(std::make_unique<Round>(playList))
+    , m_round(m_ownRound.get())
 {
     // The end of the stream ends the section at once, also when the section
     // end was rounded past the end of the file.
@@ -89,6 +93,7 @@ void SectionSequencer::PlayTheFile(bool Backward, bool Navigate)
             return;
         }
         if (trap.test(140, [&] { return !isNormalFile(path); })) {
+            passOver(m_playList.current(), path);
             trap.step(142, [&] { m_boxes.message(QLatin1String(FileMissing)); });
             return;
         }
@@ -122,18 +127,15 @@ bool SectionSequencer::readSeconds(ErrorTrap &trap, int &seconds)
 
 void SectionSequencer::chooseItem(ErrorTrap &trap, bool Backward)
 {
+    m_again.reset();
     if (trap.test(108, [&] { return m_state.PendingItem != 0; })) {
         trap.step(110, [&] { m_playList.setCurrent(m_state.PendingItem); });
         trap.step(112, [&] { m_state.PendingItem = 0; });
     } else if (trap.test(114, [&] { return m_host.playMode() == PlayMode::Random; })) {
-        int count = 0;
+        // The draw leaves out the current item itself (the redraws of 118
+        // and 120), and every file heard this round.
         int r = 0;
-        trap.step(116, [&] {
-            count = m_playList.count();
-            r = GenerateRandomNumber(count);
-        });
-        while (trap.test(118, [&] { return count > 1 && r == m_playList.current(); }))
-            trap.step(120, [&] { r = GenerateRandomNumber(count); });
+        trap.step(116, [&] { r = randomChoice(Backward); });
         trap.step(122, [&] { m_playList.setCurrent(r); });
     } else if (trap.test(124, [&] {
                    return m_host.playMode() == PlayMode::InOrder && !m_state.HoldCurrentItem;
@@ -147,9 +149,24 @@ void SectionSequencer::chooseItem(ErrorTrap &trap, bool Backward)
     }
 }
 
+int SectionSequencer::randomChoice(bool Backward)
+{
+    const int at = m_history.current();
+    std::optional<SectionHistory::Step> step = m_history.nearest(m_playList, at, Backward);
+    // Nothing heard before it: the one heard last, again.
+    if (!step && Backward)
+        step = m_history.at(m_playList, at);
+    if (step) {
+        m_again = step;
+        return step->position;
+    }
+    return m_round->draw([this](int n) { return GenerateRandomNumber(n); }, m_playList.current());
+}
+
 SectionSequencer::Outcome SectionSequencer::startSection(ErrorTrap &trap, const QString &path, int seconds)
 {
     if (m_player.isUnplayable()) {
+        passOver(m_playList.current(), path);
         if (!everyFileFailed(path) && !choiceStaysOn())
             return Outcome::TryNext;
         stopRun();
@@ -158,12 +175,20 @@ SectionSequencer::Outcome SectionSequencer::startSection(ErrorTrap &trap, const 
     m_failedInARow.clear();
 
     double d = 0.0;
+    const std::optional<SectionHistory::Step> again = std::exchange(m_again, std::nullopt);
     trap.step(148, [&] {
+        if (again) {
+            d = m_player.duration();
+            m_player.setPosition(again->start);
+            return;
+        }
         const double u = m_random.uniform();
         d = m_player.duration();
         m_player.setPosition(SectionPlan::drawnStart(d, u));
     });
-    if (trap.test(SecondsFirstUsedAt, [&] { return SectionPlan::runsPastEnd(d, m_player.Position(), seconds); })) {
+    // A section heard again keeps its start.
+    if (!again
+        && trap.test(SecondsFirstUsedAt, [&] { return SectionPlan::runsPastEnd(d, m_player.Position(), seconds); })) {
         trap.step(152, [&] { m_player.setPosition(SectionPlan::fittedStart(d, seconds)); });
         if (trap.test(154, [&] { return m_player.Position() < 0.0; }))
             trap.step(156, [&] { m_player.setPosition(0.0); });
@@ -179,9 +204,25 @@ SectionSequencer::Outcome SectionSequencer::startSection(ErrorTrap &trap, const 
             m_player.Play();
     });
     trap.step(168, [&] { m_host.enableSectionTimer(); });
+    sectionHeard(path, m_sectionStart, again ? again->index : -1);
     trap.step(170, [&] { m_host.onSectionStarted(path, m_turnFollowsSeam); });
     prepareNext();
     return Outcome::Started;
+}
+
+void SectionSequencer::sectionHeard(const QString &path, double start, int historyIndex)
+{
+    const int position = m_playList.current();
+    m_round->markHeard(position, path);
+    if (historyIndex >= 0)
+        m_history.moveTo(historyIndex);
+    else
+        m_history.heard(pathHash(path), position, start);
+}
+
+void SectionSequencer::passOver(int position, const QString &path)
+{
+    m_round->markHeard(position, path);
 }
 
 void SectionSequencer::onLoaded()
@@ -233,6 +274,7 @@ void SectionSequencer::stopRun()
 {
     m_failedInARow.clear();
     m_waiting = false;
+    m_again.reset();
     dropPrepared();
     m_state.IsPlaying = false;
     m_player.StopPlaying();
@@ -319,27 +361,27 @@ SectionSequencer::Basis SectionSequencer::basis() const
     b.seconds = m_host.secondsText();
     b.hold = m_state.HoldCurrentItem;
     b.pending = m_state.PendingItem;
+    b.round = m_round->version();
+    b.history = m_history.version();
     return b;
 }
 
-// The item a section end moves to from `from`, by the same rules as
-// chooseItem with nothing pending or held.
-int SectionSequencer::followingItem(int from)
+// What a section end moves to from `from`, by the same rules as chooseItem
+// with nothing pending or held.
+SectionSequencer::Choice SectionSequencer::following(int from, int historyFrom)
 {
     const int count = m_playList.count();
     switch (m_host.playMode()) {
-    case PlayMode::Random: {
-        int r = GenerateRandomNumber(count);
-        while (count > 1 && r == from)
-            r = GenerateRandomNumber(count);
-        return r;
-    }
+    case PlayMode::Random:
+        if (const std::optional<SectionHistory::Step> step = m_history.nearest(m_playList, historyFrom, false))
+            return {step->position, step->start, step->index};
+        return {m_round->draw([this](int n) { return GenerateRandomNumber(n); }, from), std::nullopt, -1};
     case PlayMode::InOrder:
-        return from < count ? from + 1 : 1;
+        return {from < count ? from + 1 : 1, std::nullopt, -1};
     case PlayMode::Neither:
         break;
     }
-    return from;
+    return {from, std::nullopt, -1};
 }
 
 void SectionSequencer::prepareNext()
@@ -350,12 +392,15 @@ void SectionSequencer::prepareNext()
         return;
     m_prepared = Prepared();
     m_prepared->basis = basis();
-    prepareFrom(m_playList.current());
+    prepareFrom(m_playList.current(), m_history.current());
 }
 
-void SectionSequencer::prepareFrom(int from)
+void SectionSequencer::prepareFrom(int from, int historyFrom)
 {
-    m_prepared->chosen = followingItem(from);
+    const Choice choice = following(from, historyFrom);
+    m_prepared->chosen = choice.item;
+    m_prepared->again = choice.start;
+    m_prepared->historyIndex = choice.historyIndex;
     m_prepared->path = m_playList.item(m_prepared->chosen);
     // A gone file is left to the section end, which says so as ever.
     if (m_prepared->path.isEmpty() || !isNormalFile(m_prepared->path)) {
@@ -372,6 +417,8 @@ void SectionSequencer::onPrepared()
     if (m_player.preparedStatus() == Player::Prepared::Unplayable) {
         // Counts as a section that ended at once: the choice after it follows.
         const bool waited = m_prepared->startWhenReady;
+        passOver(m_prepared->chosen, m_prepared->path);
+        m_prepared->basis.round = m_round->version();
         if (everyFileFailed(m_prepared->path) || choiceStaysOn()) {
             // While a section plays, its end finds the same.
             if (waited)
@@ -380,7 +427,7 @@ void SectionSequencer::onPrepared()
                 dropPrepared();
             return;
         }
-        prepareFrom(m_prepared->chosen);
+        prepareFrom(m_prepared->chosen, m_prepared->historyIndex >= 0 ? m_prepared->historyIndex : m_history.current());
         if (!m_prepared && waited && !m_inPlayTheFile)
             PlayTheFile(false, false);
         return;
@@ -389,7 +436,9 @@ void SectionSequencer::onPrepared()
         return;
     try {
         const int seconds = NumberConversion::toInt16(m_prepared->basis.seconds);
-        const SectionPlan::Plan plan = SectionPlan::make(m_player.preparedDuration(), m_random.uniform(), seconds);
+        const double d = m_player.preparedDuration();
+        const SectionPlan::Plan plan = m_prepared->again ? SectionPlan::from(d, *m_prepared->again, seconds)
+                                                         : SectionPlan::make(d, m_random.uniform(), seconds);
         m_player.setPreparedSection(plan.start, plan.end);
         m_prepared->sectionStart = plan.start;
         m_prepared->sectionEnd = plan.end;
@@ -414,13 +463,16 @@ bool SectionSequencer::takePrepared(ErrorTrap &trap, bool Backward)
     // from there, as it would have after it.
     if (m_prepared->startWhenReady) {
         m_playList.setCurrent(m_prepared->chosen);
+        if (m_prepared->historyIndex >= 0)
+            m_history.moveTo(m_prepared->historyIndex);
         dropPrepared();
         return false;
     }
-    // In order, Previous moves the other way; every other call chooses as a
-    // section end does.
-    const bool backwardInOrder = Backward && m_host.playMode() == PlayMode::InOrder;
-    if (backwardInOrder || !preparedStillHolds()) {
+    // In order and in random order, Previous moves the other way (back in
+    // the list, back in the history); every other call chooses as a section
+    // end does.
+    const bool backward = Backward && m_host.playMode() != PlayMode::Neither;
+    if (backward || !preparedStillHolds()) {
         dropPrepared();
         return false;
     }
@@ -447,6 +499,7 @@ void SectionSequencer::startPrepared(ErrorTrap &trap)
     m_sectionStart = prepared.sectionStart;
     trap.step(158, [&] { m_state.SectionEnd = prepared.sectionEnd; });
     trap.step(168, [&] { m_host.enableSectionTimer(); });
+    sectionHeard(prepared.path, prepared.sectionStart, prepared.historyIndex);
     trap.step(170, [&] { m_host.onSectionStarted(prepared.path, m_turnFollowsSeam); });
     prepareNext();
 }

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "PlaybackState.h"
+#include "SectionHistory.h"
 #include "SequencerHost.h"
 
 #include <QSet>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class ErrorTrap;
@@ -13,6 +15,7 @@ class MessageBoxes;
 class Player;
 class PlayList;
 class RandomSource;
+class Round;
 
 // Picks the next file of the play list, loads it and plays one section of it
 // from a random start; the section timer's tick moves on when it is over.
@@ -26,6 +29,11 @@ class RandomSource;
 // player cannot play counts as a section that ended at once: the next choice
 // follows, and when every file of the play list failed in a row the run
 // stops with one message.
+//
+// In random order the files come in rounds (Round): each file once before
+// any comes again. Previous goes back through the sections heard in this run
+// and Next forward through them again before a new file is drawn; a file
+// heard again starts where it started before.
 class SectionSequencer
 {
 public:
@@ -74,6 +82,12 @@ public:
     // message says so.
     void setRunStoppedHandler(std::function<void()> handler) { m_runStopped = std::move(handler); }
 
+    // The round the draws come from: the sequencer's own (kept in memory)
+    // until one is handed in. It must outlive the sequencer.
+    void useRound(Round &round) { m_round = &round; }
+    Round &round() { return *m_round; }
+    const SectionHistory &history() const { return m_history; }
+
 private:
     enum class Outcome { Started, TryNext, Stopped };
 
@@ -88,12 +102,25 @@ private:
         QString seconds;
         bool hold = false;
         qint32 pending = 0;
+        // The files heard this round, and where the history stands.
+        quint64 round = 0;
+        quint64 history = 0;
         bool operator==(const Basis &o) const;
+    };
+    // What a turn plays: an item, and for a section heard again its start
+    // and its place in the history.
+    struct Choice
+    {
+        int item = 0;
+        std::optional<double> start;
+        int historyIndex = -1;
     };
     struct Prepared
     {
         Basis basis;
         int chosen = 0; // the item the choice ended on, past files that failed
+        std::optional<double> again; // the start of a section heard again
+        int historyIndex = -1;
         QString path;
         bool planned = false;
         double sectionStart = 0.0;
@@ -103,6 +130,12 @@ private:
 
     bool readSeconds(ErrorTrap &trap, int &seconds);
     void chooseItem(ErrorTrap &trap, bool Backward);
+    // In random order: back or forward through the history, else a draw.
+    int randomChoice(bool Backward);
+    // A section started: its file is heard this round and in the history.
+    void sectionHeard(const QString &path, double start, int historyIndex);
+    // A file that cannot be played or is gone is passed over for the round.
+    void passOver(int position, const QString &path);
     Outcome startSection(ErrorTrap &trap, const QString &path, int seconds);
     void onLoaded();
     // Notes a file that cannot be played; true when every file of the play
@@ -112,9 +145,11 @@ private:
     void stopRun();
 
     Basis basis() const;
-    int followingItem(int from);
+    // What a section end plays after the item `from`, with the history
+    // standing at historyFrom.
+    Choice following(int from, int historyFrom);
     void prepareNext();
-    void prepareFrom(int from);
+    void prepareFrom(int from, int historyFrom);
     void onPrepared();
     // Starts the prepared section for this call when it is the one the call
     // would choose; false when the call has to choose and load itself.
@@ -148,4 +183,9 @@ private:
     QSet<QString> m_failedInARow;
     std::optional<Prepared> m_prepared;
     std::function<void()> m_runStopped;
+    std::unique_ptr<Round> m_ownRound;
+    Round *m_round = nullptr;
+    SectionHistory m_history;
+    // The turn under way plays a section of the history again.
+    std::optional<SectionHistory::Step> m_again;
 };

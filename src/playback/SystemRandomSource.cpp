@@ -5,6 +5,11 @@ SystemRandomSource::SystemRandomSource()
 {
 }
 
+SystemRandomSource::SystemRandomSource(quint64 seed)
+    : m_generator(seed)
+{
+}
+
 double SystemRandomSource::uniform()
 {
     return std::uniform_real_distribution<double>(0.0, 1.0)(m_generator);

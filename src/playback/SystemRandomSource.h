@@ -2,6 +2,7 @@
 
 #include "RandomSource.h"
 
+#include <QtGlobal>
 #include <random>
 
 // One generator for the whole run, seeded once when it is made. Seeding it
@@ -10,6 +11,8 @@ class SystemRandomSource : public RandomSource
 {
 public:
     SystemRandomSource();
+    // The same draws every time, for tests and measurements.
+    explicit SystemRandomSource(quint64 seed);
 
     double uniform() override;
     int wholeNumber(int n) override;

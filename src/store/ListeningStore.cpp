@@ -1,5 +1,6 @@
 #include "ListeningStore.h"
 
+#include "WalCheckpoints.h"
 #include "files/KeepAside.h"
 
 #include <QDir>
@@ -25,10 +26,10 @@ QString newConnectionName()
 // Statements the store runs; the tables are made once.
 constexpr const char *Schema[] = {
     "CREATE TABLE IF NOT EXISTS heard (hash INTEGER PRIMARY KEY) WITHOUT ROWID",
+    "CREATE TABLE IF NOT EXISTS round_last (one INTEGER PRIMARY KEY CHECK (one = 1), hash INTEGER NOT NULL)",
     "CREATE TABLE IF NOT EXISTS trashed (id INTEGER PRIMARY KEY AUTOINCREMENT, original TEXT NOT NULL,"
     " trashed_path TEXT NOT NULL, info_path TEXT NOT NULL, file_list_position INTEGER NOT NULL)",
 };
-
 }
 
 ListeningStore::ListeningStore(QString path)
@@ -101,7 +102,12 @@ bool ListeningStore::connect()
         return false;
     }
     sqlite3_exec(m_handle, "PRAGMA cache_size=-64", nullptr, nullptr, nullptr);
-    return createTables() && prepareAll();
+    if (!createTables() || !prepareAll())
+        return false;
+    // A section's write is one page into the log; the log's checkpoint
+    // (SQLite's default size, 1,000 pages) goes to a thread of its own.
+    m_checkpoints = std::make_unique<WalCheckpoints>(m_handle, m_path, 1000);
+    return true;
 }
 
 bool ListeningStore::createTables()
@@ -122,6 +128,9 @@ bool ListeningStore::prepareAll()
     return m_heard.prepare(m_handle, "SELECT hash FROM heard")
         && m_addHeard.prepare(m_handle, "INSERT OR IGNORE INTO heard (hash) VALUES (?1)")
         && m_clearHeard.prepare(m_handle, "DELETE FROM heard")
+        && m_roundLast.prepare(m_handle, "SELECT hash FROM round_last")
+        && m_setRoundLast.prepare(m_handle, "INSERT OR REPLACE INTO round_last (one, hash) VALUES (1, ?1)")
+        && m_clearRoundLast.prepare(m_handle, "DELETE FROM round_last")
         && m_pushTrashed.prepare(m_handle,
                                  "INSERT INTO trashed (original, trashed_path, info_path, file_list_position) "
                                  "VALUES (?1, ?2, ?3, ?4)")
@@ -129,14 +138,15 @@ bool ListeningStore::prepareAll()
                                  "SELECT id, original, trashed_path, info_path, file_list_position FROM trashed "
                                  "ORDER BY id DESC LIMIT 1")
         && m_removeTrashed.prepare(m_handle, "DELETE FROM trashed WHERE id = ?1")
-        && m_trimTrashed.prepare(m_handle,
-                                 "DELETE FROM trashed WHERE id NOT IN (SELECT id FROM trashed ORDER BY id DESC LIMIT ?1)");
+        && m_trimTrashed.prepare(
+            m_handle, "DELETE FROM trashed WHERE id NOT IN (SELECT id FROM trashed ORDER BY id DESC LIMIT ?1)");
 }
 
 void ListeningStore::close()
 {
-    for (SqliteStatement *s : {&m_heard, &m_addHeard, &m_clearHeard, &m_pushTrashed, &m_lastTrashed, &m_removeTrashed,
-                               &m_trimTrashed})
+    m_checkpoints.reset();
+    for (SqliteStatement *s : {&m_heard, &m_addHeard, &m_clearHeard, &m_roundLast, &m_setRoundLast, &m_clearRoundLast,
+                               &m_pushTrashed, &m_lastTrashed, &m_removeTrashed, &m_trimTrashed})
         s->finalize();
     m_handle = nullptr;
     if (m_db.isValid())
@@ -171,19 +181,68 @@ std::vector<quint64> ListeningStore::heard() const
     return out;
 }
 
-bool ListeningStore::addHeard(quint64 pathHash)
+// One INSERT in its own transaction is the write of every section: one
+// leaf page of 1 KiB into the log.
+bool ListeningStore::addHeard(quint64 pathHash, bool completesRound)
 {
     if (!m_handle)
         return fail();
-    m_addHeard.bind(1, static_cast<qint64>(pathHash));
-    return run(m_addHeard);
+    const auto add = [&] {
+        m_addHeard.bind(1, static_cast<qint64>(pathHash));
+        return run(m_addHeard);
+    };
+    if (!completesRound)
+        return add();
+    return inTransaction([&] {
+        m_setRoundLast.bind(1, static_cast<qint64>(pathHash));
+        return add() && run(m_setRoundLast);
+    });
+}
+
+bool ListeningStore::beginRound(quint64 pathHash, bool completesRound)
+{
+    if (!m_handle)
+        return fail();
+    return inTransaction([&] {
+        if (!run(m_clearHeard) || !run(m_clearRoundLast))
+            return false;
+        m_addHeard.bind(1, static_cast<qint64>(pathHash));
+        if (!run(m_addHeard))
+            return false;
+        if (!completesRound)
+            return true;
+        m_setRoundLast.bind(1, static_cast<qint64>(pathHash));
+        return run(m_setRoundLast);
+    });
 }
 
 bool ListeningStore::clearHeard()
 {
     if (!m_handle)
         return fail();
-    return run(m_clearHeard);
+    return inTransaction([&] { return run(m_clearHeard) && run(m_clearRoundLast); });
+}
+
+std::optional<quint64> ListeningStore::roundLast() const
+{
+    if (!m_handle)
+        return std::nullopt;
+    std::optional<quint64> out;
+    if (m_roundLast.step() == SQLITE_ROW)
+        out = static_cast<quint64>(m_roundLast.integer(0));
+    m_roundLast.reset();
+    return out;
+}
+
+bool ListeningStore::inTransaction(const std::function<bool()> &steps)
+{
+    if (sqlite3_exec(m_handle, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return fail();
+    if (steps() && sqlite3_exec(m_handle, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK)
+        return true;
+    fail();
+    sqlite3_exec(m_handle, "ROLLBACK", nullptr, nullptr, nullptr);
+    return false;
 }
 
 bool ListeningStore::pushTrashed(Trashed &trashed, int depth)

@@ -5,9 +5,12 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QtGlobal>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
+class WalCheckpoints;
 struct sqlite3;
 
 // What the program remembers of the user's listening, beside the lists:
@@ -42,10 +45,17 @@ public:
     // The file alone holds everything from here on (a clean close).
     bool checkpoint();
 
-    // The round: the files heard since it began, each by the hash of its path.
+    // The round: the files heard since it began, each by the hash of its
+    // path. Each change is one transaction.
     std::vector<quint64> heard() const;
-    bool addHeard(quint64 pathHash);
+    // completesRound: it was the last file not heard; roundLast() names it
+    // until the next round begins.
+    bool addHeard(quint64 pathHash, bool completesRound = false);
+    // A new round, begun by this file.
+    bool beginRound(quint64 pathHash, bool completesRound = false);
+    // A new round with nothing heard.
     bool clearHeard();
+    std::optional<quint64> roundLast() const;
 
     // The files the program moved to the trash, the last one on top.
     struct Trashed
@@ -69,6 +79,8 @@ private:
     bool createTables();
     bool prepareAll();
     bool run(SqliteStatement &statement);
+    // The steps as one transaction, rolled back when one fails.
+    bool inTransaction(const std::function<bool()> &steps);
     bool fail();
     void close();
 
@@ -78,6 +90,9 @@ private:
     mutable QString m_error;
     QSqlDatabase m_db;
     sqlite3 *m_handle = nullptr;
-    mutable SqliteStatement m_heard, m_lastTrashed;
-    SqliteStatement m_addHeard, m_clearHeard, m_pushTrashed, m_removeTrashed, m_trimTrashed;
+    // The log's checkpoints, off the writer's thread.
+    std::unique_ptr<WalCheckpoints> m_checkpoints;
+    mutable SqliteStatement m_heard, m_lastTrashed, m_roundLast;
+    SqliteStatement m_addHeard, m_clearHeard, m_setRoundLast, m_clearRoundLast;
+    SqliteStatement m_pushTrashed, m_removeTrashed, m_trimTrashed;
 };

@@ -1,6 +1,8 @@
 // The lists' context menu (what counts as music, saving the file list as a
-// play list) and play lists dropped on the window.
+// play list, a new round) and play lists dropped on the window.
 
+#include "ListeningStore.h"
+#include "Rounds.h"
 #include "rebuild/PlayListRebuilder.h"
 #include "settings/ListFormats.h"
 #include "support/Form1Fixture.h"
@@ -42,7 +44,7 @@ QAction *action(QMenu *menu, const QString &text)
 
 const QString AllAudio = QStringLiteral("All Audio Files, Not Only MP3");
 const QString SaveList = QStringLiteral("Save the file list as a play list\u2026");
-
+const QString NewRound = QStringLiteral("Start a New Round");
 }
 
 class TestForm1Collections : public QObject
@@ -160,6 +162,39 @@ private slots:
         QVERIFY(settled(form));
         QCOMPARE(form.session().lists().fileList().items(), files + QStringList{before} + files);
         QCOMPARE(form.session().lists().playList().items(), form.session().lists().fileList().items());
+    }
+
+    // Both lists offer a new round; it asks first, then every file is
+    // unheard again, in the listening store too.
+    void theMenuStartsANewRound()
+    {
+        Form1Fixture fx;
+        const QStringList files = fx.prepareThreeFilesInOrder();
+        Form1 &form = fx.load();
+        form.show();
+        QVERIFY(settled(form));
+        fx.setDurations(files, 30.0);
+        form.session().gate().give(Command::StartStop);
+        form.session().gate().give(Command::Next);
+        Rounds &rounds = form.session().rounds();
+        QCOMPARE(rounds.round().heard(), 2);
+
+        for (QTreeView *list : {control<QTreeView>(form, "ListView3"), control<QTreeView>(form, "ListView1")}) {
+            QMenu *menu = openMenu(form, list);
+            QVERIFY(menu);
+            QAction *newRound = action(menu, NewRound);
+            QVERIFY(newRound);
+            fx.boxes.answers = {list == control<QTreeView>(form, "ListView1")};
+            newRound->trigger();
+            menu->close();
+        }
+        const QString question =
+            QStringLiteral("Start a new round? The 2 files heard in this round count as not heard again.");
+        QCOMPARE(fx.boxes.questions(), (QStringList{question, question}));
+        QCOMPARE(rounds.round().heard(), 0);
+        ListeningStore stored;
+        QVERIFY(stored.open());
+        QVERIFY(stored.heard().empty());
     }
 
     void aPlayListOnTheCommandLineNamesWhatItSkipped()

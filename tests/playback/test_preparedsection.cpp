@@ -61,11 +61,12 @@ private slots:
         QTest::addColumn<bool>("taken");
         QTest::addColumn<int>("expected");
 
-        // Draws: 0.5 picks item 2 of 3, 0.9 item 3.
+        // Draws: 0.5 picks item 2 of 3, 0.9 item 3. Previous in random order
+        // goes back through what was heard: here only item 1, again.
         QTest::newRow("in order, Next") << PlayMode::InOrder << false << true << 2;
         QTest::newRow("in order, Previous") << PlayMode::InOrder << true << false << 3;
         QTest::newRow("random, Next") << PlayMode::Random << false << true << 2;
-        QTest::newRow("random, Previous") << PlayMode::Random << true << true << 2;
+        QTest::newRow("random, Previous") << PlayMode::Random << true << false << 1;
         QTest::newRow("neither option, Previous") << PlayMode::Neither << true << true << 1;
     }
 
@@ -235,9 +236,9 @@ private slots:
 
     void randomNeverPreparesTheFileThatPlays()
     {
-        // Draws: item 2, its start, item 2 again (the one that plays, so
-        // drawn again), item 3.
-        PreparingRig rig(3, {0.5, 0.5, 0.5, 0.9});
+        // Draws: item 2, its start, then the second of the two files not
+        // heard this round: item 3.
+        PreparingRig rig(3, {0.5, 0.5, 0.5});
         rig.host.mode = PlayMode::Random;
         rig.sequencer.PlayTheFile(false, false);
         QCOMPARE(rig.playList.current(), 2);
