@@ -115,6 +115,8 @@ CommandLinePaths CommandLinePaths::parse(const QList<QByteArray> &arguments, con
         case DropKind::Unreadable:
             out.missing.append(readable(argument));
             break;
+        case DropKind::Other:
+            break;
         }
     }
     return out;

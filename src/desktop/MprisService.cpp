@@ -2,6 +2,7 @@
 
 #include "AfterReply.h"
 #include "CommandLinePaths.h"
+#include "files/OffThreadLook.h"
 #include "mprisplayeradaptor.h"
 #include "mprisrootadaptor.h"
 #include "names/ApplicationId.h"
@@ -197,16 +198,35 @@ void MprisService::OpenUri(const QString &uri)
         return;
     }
     const QString path = QString::fromUtf8(local);
-    if (DropKindOf(path) == DropKind::Unreadable) {
-        sendErrorReply(QStringLiteral("org.freedesktop.DBus.Error.FileNotFound"), QStringLiteral("No such file: %1").arg(path));
-        return;
-    }
-    if (!m_host.acceptsCommands())
-        return;
-    runAfterReply(this, m_host, [this, path] {
-        m_host.openAndPlay(path);
-        refresh();
-    });
+    // A share that hangs must not hang the window: the look is made off its
+    // thread and the call answered when it comes back.
+    setDelayedReply(true);
+    const QDBusMessage call = message();
+    lookOffThread<DropKind>(
+        this, FileLookBoundMs, [path] { return DropKindOf(path); },
+        [this, call, bus = connection(), path](std::optional<DropKind> kind) mutable {
+            if (!kind) {
+                bus.send(call.createErrorReply(QDBusError::Timeout, QStringLiteral("The file does not answer: %1").arg(path)));
+                return;
+            }
+            if (*kind == DropKind::Unreadable) {
+                bus.send(call.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.FileNotFound"),
+                                               QStringLiteral("No such file: %1").arg(path)));
+                return;
+            }
+            if (*kind == DropKind::Other) {
+                bus.send(call.createErrorReply(QDBusError::InvalidArgs,
+                                               QStringLiteral("Not a file or folder to play: %1").arg(path)));
+                return;
+            }
+            bus.send(call.createReply());
+            if (!m_host.acceptsCommands())
+                return;
+            runAfterReply(this, m_host, [this, path] {
+                m_host.openAndPlay(path);
+                refresh();
+            });
+        });
 }
 
 void MprisService::later(Command command)

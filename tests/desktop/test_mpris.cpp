@@ -14,6 +14,7 @@
 #include <QtTest>
 #include <functional>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -202,6 +203,11 @@ private slots:
                                       << QString();
         QTest::newRow("missing") << "file://@/gone.mp3" << "org.freedesktop.DBus.Error.FileNotFound" << QString();
         QTest::newRow("no UTF-8") << "file://@/caf%E9.mp3" << "org.freedesktop.DBus.Error.InvalidArgs" << QString();
+        // Things that are there but hold no music are refused, never played or walked.
+        QTest::newRow("pipe") << "file://@/pipe" << "org.freedesktop.DBus.Error.InvalidArgs" << QString();
+        QTest::newRow("endless device") << "file:///dev/zero" << "org.freedesktop.DBus.Error.InvalidArgs" << QString();
+        QTest::newRow("empty device") << "file:///dev/null" << "org.freedesktop.DBus.Error.InvalidArgs" << QString();
+        QTest::newRow("kernel's files") << "file:///proc" << "org.freedesktop.DBus.Error.InvalidArgs" << QString();
     }
     void openUri()
     {
@@ -213,6 +219,7 @@ private slots:
         QFile file(dir.filePath(QStringLiteral("a b.mp3")));
         QVERIFY(file.open(QIODevice::WriteOnly));
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("album")));
+        QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("pipe"))).constData(), 0600), 0);
         uri.replace(QLatin1Char('@'), dir.path());
         opened.replace(QLatin1Char('@'), dir.path());
 

@@ -3,8 +3,11 @@
 #include "drop/DroppedPaths.h"
 
 #include <QMimeData>
+#include <QFile>
 #include <QUrl>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 // What a drag offers, and what a drop on either list adds.
 class TestDrops : public QObject
@@ -45,21 +48,31 @@ private slots:
 
     // Files stay where they stood in the drop, around the files of the
     // folders; a path that cannot be looked at is skipped.
+    // A dropped file joins as dropped, whatever its type; a dropped folder
+    // gives what the music rule takes; pipes, devices and the kernel's own
+    // files are passed over without a word.
     void fileListDropKeepsTheDropsOrder()
     {
         AddRoom r;
         TestTree tree(r.home.makeDir(QStringLiteral("D")));
         const QString loose = tree.file("loose.txt");
         tree.files({"F/one.wav", "F/Sub/two.mp3"});
+        const QString pipe = tree.path("pipe");
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
         r.room.fileList.append("/before.mp3");
 
-        r.drops.dropOnFileList({loose, tree.path("F"), tree.path("missing.mp3"), loose});
+        r.drops.dropOnFileList({loose, tree.path("F"), tree.path("missing.mp3"), pipe, QStringLiteral("/dev/zero"),
+                                QStringLiteral("/proc"), QStringLiteral("/sys/kernel"), loose});
         QVERIFY(r.room.settle());
-        QCOMPARE(r.room.fileList.items(),
-                 (QStringList{"/before.mp3", loose, tree.path("F/one.wav"), tree.path("F/Sub/two.mp3"), loose}));
+        QCOMPARE(r.room.fileList.items(), (QStringList{"/before.mp3", loose, tree.path("F/Sub/two.mp3"), loose}));
         QCOMPARE(r.rebuilt.count(), 1);
         QCOMPARE(r.room.playList.items(), r.room.fileList.items());
         QVERIFY(r.room.boxes.shown.isEmpty());
+
+        r.room.rebuilder.setMusicRule(MusicRule::AllAudio);
+        r.drops.dropOnFileList({tree.path("F")});
+        QVERIFY(r.room.settle());
+        QCOMPARE(r.room.fileList.items().mid(4), (QStringList{tree.path("F/one.wav"), tree.path("F/Sub/two.mp3")}));
     }
 
     void fileListDropOfFilesOnlyShowsAtOnce()

@@ -248,6 +248,30 @@ private slots:
         QCOMPARE(scan(trash), QStringList{trash});
     }
 
+    // /proc, /sys and /dev read without end and hold no music: as entries they
+    // stay but are not walked, and links into them are not followed.
+    void kernelFileSystemsAreNeverWalked_data()
+    {
+        QTest::addColumn<bool>("deeper");
+        QTest::newRow("walked") << true;
+        QTest::newRow("looked at") << false;
+    }
+    void kernelFileSystemsAreNeverWalked()
+    {
+        QFETCH(bool, deeper);
+        for (const QString entry : {QStringLiteral("/proc/"), QStringLiteral("/sys/"), QStringLiteral("/dev/")})
+            QCOMPARE(scan(entry, deeper), QStringList{entry});
+
+        TestHome home;
+        TestTree tree(home.makeDir(QStringLiteral("music")));
+        tree.folder(QStringLiteral("Album"));
+        for (const char *target : {"/proc", "/sys/kernel", "/dev", "/dev/pts"})
+            QVERIFY(tree.link(QString::fromLatin1(target).mid(1).replace(QLatin1Char('/'), QLatin1Char('-')),
+                              QString::fromLatin1(target)));
+        const QString entry = tree.root() + QLatin1Char('/');
+        QCOMPARE(scan(entry, deeper), (QStringList{entry, entry + QStringLiteral("Album/")}));
+    }
+
     void rootAlwaysPasses()
     {
         TestHome home;

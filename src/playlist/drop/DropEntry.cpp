@@ -1,6 +1,7 @@
 #include "drop/DropEntry.h"
 
 #include "files/FileChecks.h"
+#include "files/PseudoFiles.h"
 #include "paths/CleanPath.h"
 
 #include <sys/stat.h>
@@ -10,6 +11,9 @@ DropKind DropKindOf(const QString &path)
     struct stat st;
     if (!statPath(path, st))
         return DropKind::Unreadable;
+    if ((!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) || PseudoFiles::isDeviceFolder(st.st_dev, st.st_ino)
+        || PseudoFiles::onPseudoFileSystem(path))
+        return DropKind::Other;
     return S_ISDIR(st.st_mode) ? DropKind::Folder : DropKind::File;
 }
 
@@ -27,7 +31,8 @@ DropEntry FolderListDropEntry(const QString &path)
     case DropKind::File:
         return {kind, path};
     case DropKind::Unreadable:
+    case DropKind::Other:
         break;
     }
-    return {};
+    return {kind, QString()};
 }

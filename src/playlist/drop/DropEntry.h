@@ -9,8 +9,12 @@ enum class DropKind {
     // Cannot be looked at (gone, or no permission on the way): skipped.
     Unreadable,
     Folder,
-    // Any other thing that exists: it joins the file list as given.
+    // A regular file of any type: it joins the file list as given.
     File,
+    // Exists but holds no music to read: a pipe, a device, a socket, or
+    // anything on the kernel's own file systems (/proc, /sys, /dev). Passed
+    // over without a message.
+    Other,
 };
 
 // Follows symbolic links.

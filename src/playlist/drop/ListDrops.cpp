@@ -33,7 +33,7 @@ void ListDrops::dropOnFileList(const QStringList &paths)
     bool anyFolder = false;
     for (const QString &p : paths) {
         const DropKind kind = DropKindOf(p);
-        if (kind == DropKind::Unreadable)
+        if (kind == DropKind::Unreadable || kind == DropKind::Other)
             continue;
         dropped.append({p, kind});
         anyFolder = anyFolder || kind == DropKind::Folder;
@@ -51,10 +51,11 @@ void ListDrops::dropOnFileList(const QStringList &paths)
     }
 
     QPointer<ListDrops> self(this);
-    m_runner.enqueue([self, dropped]() -> ListJobRunner::Work {
+    const QStringList patterns = m_rebuilder.musicRule().patterns();
+    m_runner.enqueue([self, dropped, patterns]() -> ListJobRunner::Work {
         if (!self)
             return {};
-        return [self, dropped]() -> ListJobRunner::Finish {
+        return [self, dropped, patterns]() -> ListJobRunner::Finish {
             CollectedErrors errors;
             WalkedPaths walked;
             QStringList files;
@@ -68,7 +69,7 @@ void ListDrops::dropOnFileList(const QStringList &paths)
             for (const auto &[path, kind] : dropped) {
                 if (kind == DropKind::Folder) {
                     flushFiles();
-                    walked.paths.append(FolderTreeFiles(path, {QLatin1String(AllFiles)}, errors));
+                    walked.paths.append(FolderTreeFiles(path, patterns, errors));
                 } else {
                     files.append(path);
                 }

@@ -20,8 +20,10 @@ public:
 
     // Drop on the file list: a dropped file is appended exactly as dropped,
     // a play list gives the files it names, a dropped folder gives every
-    // accepted file beneath it, of any type; the drop's order is kept, and
-    // one rebuild follows. A path that cannot be looked at is skipped.
+    // accepted file beneath it that the music rule takes (as "Add All MP3
+    // File(s) In Folder" does); the drop's order is kept, and one rebuild
+    // follows. A path that cannot be looked at, or that is no regular file or
+    // folder (a pipe, a device, the kernel's own file systems), is skipped.
     // Folders are walked and play lists read on the worker.
     void dropOnFileList(const QStringList &paths);
 
@@ -29,9 +31,6 @@ public:
     // the same as "Add Folder(s)" makes; a dropped file goes to the file list
     // as a drop there would add it. One rebuild follows.
     void dropOnFolderList(const QStringList &paths);
-
-    // The pattern a dropped folder's files must match: every file.
-    static constexpr const char *AllFiles = "*.*";
 
 private:
     PathListModel &m_fileList;

@@ -108,6 +108,8 @@ PlayListRead ReadPlayList(const QString &listPath)
         case DropKind::Unreadable:
             out.missing.append(resolved.path);
             break;
+        case DropKind::Other:
+            break;
         case DropKind::Folder:
             out.notFollowed.append(resolved.path);
             break;

@@ -1,5 +1,6 @@
 #include "scan/FolderScan.h"
 
+#include "files/PseudoFiles.h"
 #include "paths/OddChars.h"
 #include "scan/DescentRule.h"
 #include "scan/DirectoryReader.h"
@@ -28,6 +29,8 @@ struct Folder
     QString path; // as the set holds it, ending in "/"
     QByteArray native; // the same, as the file system takes it
     bool mountTrash = false;
+    // The device of the folder it was found in; 0 for the caller's own entries.
+    dev_t parentDevice = 0;
 };
 
 enum class Outcome {
@@ -85,7 +88,7 @@ public:
         if (!reader.stat(st))
             return Outcome::Unlisted;
         const FolderId id = FolderId::of(st);
-        if (!keepable(id, folder.mountTrash))
+        if (!keepable(id, folder.mountTrash) || isPseudo(st, folder, reader.fd()))
             return Outcome::Refused;
         m_walked.insert(id);
 
@@ -103,6 +106,7 @@ public:
             child.path =
                 folder.path + QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())) + QLatin1Char('/');
             child.mountTrash = DescentRule::isMountTrash(name, reader.fd());
+            child.parentDevice = st.st_dev;
             children.push_back(std::move(child));
         }
         if (m_files)
@@ -119,10 +123,22 @@ public:
         if (folder.native.size() >= PATH_MAX || folder.native.contains('\0')
             || ::stat(folder.native.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
             return Outcome::NotFolder;
-        return keepable(FolderId::of(st), folder.mountTrash) ? Outcome::Unlisted : Outcome::Refused;
+        return keepable(FolderId::of(st), folder.mountTrash) && !isPseudo(st, folder, -1) ? Outcome::Unlisted
+                                                                                          : Outcome::Refused;
     }
 
 private:
+    // The kernel's own file systems are never walked. Their type is asked
+    // only where a mount can begin (another device than the folder above).
+    static bool isPseudo(const struct stat &st, const Folder &folder, int fd)
+    {
+        if (PseudoFiles::isDeviceFolder(st.st_dev, st.st_ino))
+            return true;
+        if (st.st_dev == folder.parentDevice)
+            return false;
+        return fd >= 0 ? PseudoFiles::onPseudoFileSystem(fd) : PseudoFiles::onPseudoFileSystem(folder.path);
+    }
+
     bool keepable(const FolderId &id, bool mountTrash) const
     {
         return m_rule.passes(id, mountTrash) && !m_walked.contains(id);
