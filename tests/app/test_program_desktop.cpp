@@ -8,6 +8,7 @@
 #include "support/TouchFile.h"
 
 #include <QDBusConnectionInterface>
+#include <QDBusPendingCall>
 #include <QDir>
 #include <QImageReader>
 #include <QProcess>
@@ -162,6 +163,49 @@ private slots:
         SettingsStore after;
         QCOMPARE(storedList(ListStore::Which::Files), QStringList{song});
         QCOMPARE(after.get(QStringLiteral("Volume Level")), QStringLiteral("25"));
+    }
+
+    // However fast Next comes, no box says a file that is there is missing:
+    // after a thousand pipelined calls the program still plays and takes
+    // commands (an open box would drop the Pause).
+    void aBurstOfNextShowsNoBox()
+    {
+        TestHome home;
+        PrivateBus bus;
+        QVERIFY(!bus.address().isEmpty());
+        const QString music = home.makeDir(QStringLiteral("music"));
+        QStringList songs;
+        for (int i = 1; i <= 3; ++i) {
+            songs << music + QStringLiteral("/%1.mp3").arg(i);
+            QVERIFY(ToneFiles::makeTaggedMp3(songs.last(), 20.0, QStringLiteral("Song %1").arg(i), QString(),
+                                             QString()));
+        }
+        QProcess program;
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        start(program, buildDir() + QStringLiteral("/tessaloop"), music, bus.address(), songs);
+        QVERIFY(program.waitForStarted(10000));
+        BusClient client(bus.address(), QStringLiteral("burst"));
+        QTRY_VERIFY_WITH_TIMEOUT(client.nameHasOwner(Name), 20000);
+        client.call(Name, BusClient::Player, QStringLiteral("Play"));
+
+        QList<QDBusPendingCall> calls;
+        for (int i = 0; i < 1000; ++i) {
+            calls << client.connection().asyncCall(
+                QDBusMessage::createMethodCall(Name, QLatin1String(BusClient::Path), QLatin1String(BusClient::Player),
+                                               QStringLiteral("Next")),
+                30000);
+        }
+        for (QDBusPendingCall &call : calls) {
+            call.waitForFinished();
+            QVERIFY2(!call.isError(), qPrintable(call.error().message()));
+        }
+        QCOMPARE(client.property(Name, BusClient::Player, QStringLiteral("PlaybackStatus")).toString(),
+                 QStringLiteral("Playing"));
+        client.call(Name, BusClient::Player, QStringLiteral("Pause"));
+        QTRY_COMPARE(client.property(Name, BusClient::Player, QStringLiteral("PlaybackStatus")).toString(),
+                     QStringLiteral("Paused"));
+        client.call(Name, BusClient::Root, QStringLiteral("Quit"));
+        QVERIFY(endsCleanly(program));
     }
 
     // tessaloop --start-stop and the others act on the running copy as their

@@ -21,6 +21,8 @@ PrivateBus::PrivateBus()
                            "    <allow eavesdrop=\"true\"/>\n"
                            "    <allow own=\"*\"/>\n"
                            "  </policy>\n"
+                           // A desktop's session bus allows this many calls in flight.
+                           "  <limit name=\"max_replies_per_connection\">50000</limit>\n"
                            "</busconfig>\n")
                 .arg(m_dir.path())
                 .toUtf8());
