@@ -109,13 +109,11 @@ bool Form1::ListView1_MouseMove(QMouseEvent *event)
 {
     if (!m_fileListDrag->isDragging())
         return false;
-    const QModelIndex at = ListView1->indexAt(event->position().toPoint());
-    // The pointer's place on the whole screen, not in the list, decides.
-    int screenY = qFloor(event->globalPosition().y());
-    if (onNativeWayland() && screen())
-        screenY = FileListDrag::centredScreenY(screen()->availableGeometry(), frameGeometry(), geometry(),
-                                               qFloor(event->scenePosition().y()));
-    const int scroll = m_fileListDrag->ListView1_MouseMove(at.isValid() ? at.row() + 1 : 0, screenY);
+    const QPoint at = event->position().toPoint();
+    const QModelIndex hovered = ListView1->indexAt(at);
+    // Near the list's own edges, wherever the window stands.
+    const int scroll = m_fileListDrag->ListView1_MouseMove(hovered.isValid() ? hovered.row() + 1 : 0, at.y(),
+                                                           ListView1->viewport()->height());
     if (scroll > 0)
         ListView1->scrollTo(m_lists.fileList().index(scroll - 1, 0), QAbstractItemView::EnsureVisible);
     // The view's own drag-selection would move the selection as well.

@@ -1,4 +1,5 @@
 #include "Form1.h"
+#include "Rounds.h"
 
 #include "ButtonCaptions.h"
 #include "GlobalKeys.h"
@@ -29,6 +30,7 @@ void Form1::connectSession()
     connect(&m_options, &Options::secondsTextChanged, this, &Form1::showSecondsText);
     connect(&m_options, &Options::volumeLevelChanged, this, &Form1::showVolume);
     connect(&m_session.nowPlaying(), &NowPlaying::changed, this, &Form1::showNowPlaying);
+    connect(&m_session.rounds(), &Rounds::progressChanged, this, &Form1::showNowPlaying);
     connect(NowPlayingLine, &QLabel::linkActivated, this, [this](const QString &link) {
         if (link == QLatin1String(RestoreLink))
             m_session.gate().give(Command::Restore);
@@ -58,6 +60,10 @@ void Form1::showNowPlaying()
         first += QStringLiteral(" \u2014 ") + line.album.toHtmlEscaped();
     if (line.kept)
         first += QStringLiteral(" \u00b7 kept");
+    // How far the round (or the list) has come.
+    const QString progress = m_session.rounds().progress();
+    if (!progress.isEmpty())
+        first += QStringLiteral(" \u00b7 ") + progress.toHtmlEscaped();
     const QString rest = QStringLiteral(" \u00b7 ") + line.times;
     const QFontMetrics metrics(NowPlayingLine->font());
     const int room = NowPlayingLine->width() - metrics.horizontalAdvance(rest) - 4;

@@ -117,6 +117,7 @@ void GlobalKeys::tellNoHotKeys(const QString &reason)
                             Command::Trash, Command::Keep})
         lines << commandLineOf(command);
     lines << QString() << QStringLiteral("This message is shown once; the buttons' tips repeat it.");
-    // From the event loop, not from inside the bus call that brought the news.
-    QTimer::singleShot(0, this, [this, text = lines.join(QLatin1Char('\n'))] { m_boxes.message(text); });
+    // From the event loop, not from inside the bus call that brought the news;
+    // beside the window, so a key bound in the desktop works meanwhile.
+    QTimer::singleShot(0, this, [this, text = lines.join(QLatin1Char('\n'))] { m_boxes.notice(text); });
 }

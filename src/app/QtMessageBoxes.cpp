@@ -22,6 +22,15 @@ void QtMessageBoxes::showMessage(const QString &text)
     box.exec();
 }
 
+void QtMessageBoxes::showNotice(const QString &text)
+{
+    auto *box = new QMessageBox(QMessageBox::NoIcon, QLatin1String(ApplicationTitle), forDisplay(text), QMessageBox::Ok,
+                                m_parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+}
+
 bool QtMessageBoxes::askQuestion(const QString &text)
 {
     QMessageBox box(QMessageBox::NoIcon, QLatin1String(ApplicationTitle), forDisplay(text),

@@ -16,6 +16,7 @@ public:
 protected:
     void showErrorBox(const QString &text) override;
     void showMessage(const QString &text) override;
+    void showNotice(const QString &text) override;
     bool askQuestion(const QString &text) override;
 
 private:

@@ -1,5 +1,6 @@
 #include "CommandLinePaths.h"
 #include "Form1.h"
+#include "ProcessEnd.h"
 #include "Program.h"
 #include "ProgramArguments.h"
 #include "ProgramFolder.h"
@@ -71,6 +72,7 @@ int main(int argc, char *argv[])
     services.openFolder = openInFileManager;
     services.endProcess = [] {
         std::fflush(nullptr);
+        ProcessEnd::releaseConnections();
         ::_exit(0);
     };
 

@@ -1,5 +1,7 @@
 #include "PortalHotKeys.h"
 
+#include "names/ApplicationId.h"
+
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusMetaType>
@@ -76,6 +78,25 @@ void PortalHotKeys::start()
         return;
     }
     m_state = State::Asking;
+    registerApp();
+}
+
+void PortalHotKeys::registerApp()
+{
+    // Before any other call to the portal; an older portal has no registry,
+    // and then the portal finds the app id as it can.
+    QDBusMessage call = QDBusMessage::createMethodCall(QLatin1String(Service), QLatin1String(ObjectPath),
+                                                       QLatin1String(RegistryInterface), QStringLiteral("Register"));
+    call << QLatin1String(ApplicationId) << QVariantMap();
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
+        w->deleteLater();
+        askVersion();
+    });
+}
+
+void PortalHotKeys::askVersion()
+{
     // A portal without a backend for GlobalShortcuts does not offer the
     // interface, and reading its version fails.
     QDBusMessage get = QDBusMessage::createMethodCall(QLatin1String(Service), QLatin1String(ObjectPath),

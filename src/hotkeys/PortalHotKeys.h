@@ -42,6 +42,10 @@ public:
     static constexpr const char *ObjectPath = "/org/freedesktop/portal/desktop";
     static constexpr const char *Interface = "org.freedesktop.portal.GlobalShortcuts";
     static constexpr const char *RequestInterface = "org.freedesktop.portal.Request";
+    // Where a program not started from a launcher's scope names itself
+    // (xdg-desktop-portal 1.18 and later), so the desktop knows whose keys
+    // these are.
+    static constexpr const char *RegistryInterface = "org.freedesktop.host.portal.Registry";
 
     // A shortcut as the portal lists it: its id and a map of texts.
     using Shortcut = QPair<QString, QVariantMap>;
@@ -84,6 +88,8 @@ private slots:
 private:
     enum class Step { None, Session, Bind };
 
+    void registerApp();
+    void askVersion();
     void createSession();
     void bind();
     // Calls a method that answers through a Request object's Response.

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QMouseEvent>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -50,9 +51,14 @@ private slots:
         QCOMPARE(l.form->session().lists().fileList().selectedPosition(), 1);
         QVERIFY(sectionTimerRuns(l.form->session()));
 
+        // The now-playing line says how far the list has come.
+        QVERIFY2(control<QLabel>(*l.form, "NowPlayingLine")->text().contains(QLatin1String("file 1 of 3")),
+                 qPrintable(control<QLabel>(*l.form, "NowPlayingLine")->text()));
+
         control<QPushButton>(*l.form, "PushButton7")->click();
         QCOMPARE(l.fx.player->loads.last(), l.files[1]);
         QCOMPARE(l.form->session().lists().fileList().selectedPosition(), 2);
+        QTRY_VERIFY(control<QLabel>(*l.form, "NowPlayingLine")->text().contains(QLatin1String("file 2 of 3")));
 
         control<QPushButton>(*l.form, "PushButton4")->click();
         QCOMPARE(control<QPushButton>(*l.form, "PushButton4")->text(), QStringLiteral("Resume (Ctrl+Shift+C)"));

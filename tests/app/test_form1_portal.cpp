@@ -1,3 +1,4 @@
+#include "names/ApplicationId.h"
 #include "PortalHotKeys.h"
 #include "support/BusTestCase.h"
 #include "support/Form1Fixture.h"
@@ -85,6 +86,9 @@ private slots:
         QTRY_VERIFY(settled(*w));
         QCOMPARE(w->fx.program->globalKeys().portalKeys()->state(), PortalHotKeys::State::Bound);
         QVERIFY(w->fx.program->globalKeys().xcbKeys() == nullptr);
+        // Named to the desktop once, before the session was made.
+        QCOMPARE(p->registered, QStringList{QLatin1String(ApplicationId)});
+        QCOMPARE(p->registeredBefore, QList<int>{0});
         QCOMPARE(control<QPushButton>(form, "PushButton1")->text(), QStringLiteral("Start Playing (Ctrl+Alt+P)"));
         QCOMPARE(control<QPushButton>(form, "PushButton4")->text(), QStringLiteral("Pause"));
         QCOMPARE(control<QPushButton>(form, "PushButton6")->text(), QStringLiteral("Previous MP3 (Ctrl+Shift+Z)"));
@@ -109,6 +113,7 @@ private slots:
         QTRY_COMPARE(control<QPushButton>(form, "PushButton4")->text(), QStringLiteral("Pause (Meta+P)"));
         QCOMPARE(control<QPushButton>(form, "PushButton6")->text(), QStringLiteral("Previous MP3"));
         QCOMPARE(w->fx.boxes.messages(), QStringList());
+        QCOMPARE(w->fx.boxes.notices(), QStringList());
     }
 
     void aPressWhileABoxIsOpenIsDropped()
@@ -162,8 +167,11 @@ private slots:
         QVERIFY(w);
         Form1 &form = *w->form;
         QTRY_VERIFY(settled(*w));
-        QTRY_COMPARE(w->fx.boxes.messages().size(), 1);
-        const QString told = w->fx.boxes.messages().first();
+        // Told beside the window: no box that would hold commands back.
+        QTRY_COMPARE(w->fx.boxes.notices().size(), 1);
+        QCOMPARE(w->fx.boxes.messages(), QStringList());
+        QVERIFY(!w->fx.boxes.isShowing());
+        const QString told = w->fx.boxes.notices().first();
         QVERIFY2(told.contains(why), qPrintable(told));
         for (const char *command : {"tessaloop --start-stop", "tessaloop --pause-resume", "tessaloop --previous",
                                     "tessaloop --next"})
@@ -186,7 +194,7 @@ private slots:
         QTRY_VERIFY(control<QPushButton>(again, "PushButton7")->toolTip().contains(why));
         // A box would be shown from the event loop once the tips say why.
         QVERIFY(passPostedEvents());
-        QCOMPARE(w->fx.boxes.messages(), QStringList());
+        QCOMPARE(w->fx.boxes.notices(), QStringList());
     }
 };
 

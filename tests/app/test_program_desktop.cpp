@@ -3,6 +3,7 @@
 #include "support/StoredLists.h"
 #include "support/BusClient.h"
 #include "support/PrivateBus.h"
+#include "support/StalledShare.h"
 #include "support/TestHome.h"
 #include "support/ToneFiles.h"
 #include "support/TouchFile.h"
@@ -42,6 +43,17 @@ bool windowShown(const QProcess &program)
         QTest::qWait(100);
     }
     return false;
+}
+
+// Whether the process has any window the window system knows of.
+bool windowOf(const QProcess &program)
+{
+    QProcess search;
+    search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--pid"),
+                                             QString::number(program.processId()), QStringLiteral("--name"),
+                                             QStringLiteral("Tessaloop")});
+    search.waitForFinished(5000);
+    return search.exitCode() == 0 && !search.readAllStandardOutput().trimmed().isEmpty();
 }
 
 // playerctl's answer, trimmed.
@@ -206,6 +218,38 @@ private slots:
                      QStringLiteral("Paused"));
         client.call(Name, BusClient::Root, QStringLiteral("Quit"));
         QVERIFY(endsCleanly(program));
+    }
+
+    // A read that hangs for good may keep the process alive after Quit, but
+    // never its window or its bus names: a later start must not find a ghost.
+    void aHungReadLeavesNoGhost()
+    {
+        TestHome home;
+        PrivateBus bus;
+        QVERIFY(!bus.address().isEmpty());
+        const QString served = home.makeDir(QStringLiteral("served"));
+        const QString name = StalledShare::stalledName(0, -1, QStringLiteral("hung.mp3"));
+        QVERIFY(ToneFiles::makeMp3(served + QLatin1Char('/') + name, 20.0, 440));
+        auto share = std::make_unique<StalledShare>(served, home.path() + QStringLiteral("/share"));
+        if (!share->isMounted())
+            QSKIP("FUSE cannot be mounted here");
+
+        QProcess program;
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        start(program, buildDir() + QStringLiteral("/tessaloop"), home.path(), bus.address(), {share->path(name)});
+        QVERIFY(program.waitForStarted(10000));
+        BusClient client(bus.address(), QStringLiteral("ghost"));
+        QTRY_VERIFY_WITH_TIMEOUT(client.nameHasOwner(Name), 20000);
+        QVERIFY(windowShown(program));
+        // The file's first read hangs; the close comes while it does.
+        client.call(Name, BusClient::Player, QStringLiteral("Play"));
+        client.call(Name, BusClient::Root, QStringLiteral("Quit"));
+
+        QTRY_VERIFY_WITH_TIMEOUT(!client.nameHasOwner(Name), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!windowOf(program), 15000);
+        // Once the share goes away the hung read fails and the process ends.
+        share.reset();
+        QVERIFY(program.waitForFinished(15000));
     }
 
     // tessaloop --start-stop and the others act on the running copy as their

@@ -1,4 +1,5 @@
 #include "ListRoom.h"
+#include "support/StalledShare.h"
 #include "TestTree.h"
 #include "scan/FileListing.h"
 #include "support/TestHome.h"
@@ -89,6 +90,38 @@ private slots:
         room.gate.release();
         QVERIFY(room.settle());
         QCOMPARE(changes, (QList<bool>{true, false}));
+    }
+
+    // A folder that stops answering is left out of the rebuild and named
+    // once; the other folders' files play.
+    void aFolderThatDoesNotAnswerIsLeftOut()
+    {
+        TestHome home;
+        const QString served = home.makeDir(QStringLiteral("served"));
+        TestTree tree(served);
+        tree.files({"Good/g.mp3", "stall-list-Hung/h.mp3", "Late/l.mp3"});
+        StalledShare share(served, home.path() + QStringLiteral("/share"));
+        if (!share.isMounted())
+            QSKIP("FUSE cannot be mounted here");
+        ListRoom room;
+        PlayListBuilder builder;
+        builder.setStillMs(300);
+        room.rebuilder.setBuilder(builder);
+        const QString hung = share.path(QStringLiteral("stall-list-Hung"));
+        room.folderList.appendMany({share.path(QStringLiteral("Good")), hung, share.path(QStringLiteral("Late"))});
+        QSignalSpy rebuilt(&room.rebuilder, &PlayListRebuilder::rebuilt);
+
+        room.rebuilder.CorrelateListviewsWrapper();
+        QVERIFY(rebuilt.wait(10000));
+        QCOMPARE(room.playList.items(),
+                 (QStringList{share.path(QStringLiteral("Good/g.mp3")), share.path(QStringLiteral("Late/l.mp3"))}));
+        QCOMPARE(room.boxes.notices(), QStringList{QLatin1String(PlayListRebuilder::NotAnswering) + hung});
+        QVERIFY(room.boxes.errors().isEmpty());
+
+        room.rebuilder.CorrelateListviewsWrapper();
+        QVERIFY(rebuilt.wait(10000));
+        QCOMPARE(room.playList.count(), 2);
+        QCOMPARE(room.boxes.notices().size(), 1);
     }
 
     void errorBoxesAreShownOnTheWindowsThread()

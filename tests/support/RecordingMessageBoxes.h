@@ -10,7 +10,7 @@
 class RecordingMessageBoxes : public MessageBoxes
 {
 public:
-    enum class Kind { Error, Message, Question };
+    enum class Kind { Error, Message, Question, Notice };
     struct Shown
     {
         Kind kind;
@@ -24,6 +24,7 @@ public:
     QStringList errors() const { return texts(Kind::Error); }
     QStringList messages() const { return texts(Kind::Message); }
     QStringList questions() const { return texts(Kind::Question); }
+    QStringList notices() const { return texts(Kind::Notice); }
     void clear() { shown.clear(); }
 
     // Runs while a box is "open", so tests can see what happens meanwhile.
@@ -32,5 +33,6 @@ public:
 protected:
     void showErrorBox(const QString &text) override;
     void showMessage(const QString &text) override;
+    void showNotice(const QString &text) override { shown.append({Kind::Notice, text}); }
     bool askQuestion(const QString &text) override;
 };

@@ -5,8 +5,9 @@
 
 // A folder served through the stallfs FUSE file system for as long as this
 // lives: files named "stall-FROM-TO-..." hang every read that touches bytes
-// FROM to TO ("end" for the end of the file), as on a share that stopped
-// answering. The end of the share lets the hung reads fail.
+// FROM to TO ("end" for the end of the file), folders named "stall-list-..."
+// hang their listing and names "stall-look-..." every look at them, as on a
+// share that stopped answering. The end of the share lets the hung reads fail.
 class StalledShare
 {
 public:

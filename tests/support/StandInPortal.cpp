@@ -32,11 +32,25 @@ StandInPortal::StandInPortal(const QString &busAddress, const QString &connectio
     registerTypes();
     if (!m_connection.isConnected())
         return;
+    new StandInRegistry(this);
     if (offerShortcuts
         && !m_connection.registerObject(Path, this,
-                                        QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties))
+                                        QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties
+                                            | QDBusConnection::ExportAdaptors))
         return;
     m_serving = m_connection.registerService(Service);
+}
+
+StandInRegistry::StandInRegistry(StandInPortal *portal)
+    : QDBusAbstractAdaptor(portal)
+    , m_portal(portal)
+{
+}
+
+void StandInRegistry::Register(const QString &appId, const QVariantMap &)
+{
+    m_portal->registered << appId;
+    m_portal->registeredBefore << int(m_portal->sessions.size());
 }
 
 StandInPortal::~StandInPortal()

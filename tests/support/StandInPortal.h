@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusObjectPath>
@@ -14,6 +15,24 @@
 // connection of its own that holds org.freedesktop.portal.Desktop: it makes
 // sessions, binds keys as a user would in the desktop's dialog, and presses
 // them on the test's word.
+class StandInPortal;
+
+// The host registry beside the shortcuts, on the same object.
+class StandInRegistry : public QDBusAbstractAdaptor
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.host.portal.Registry")
+
+public:
+    explicit StandInRegistry(StandInPortal *portal);
+
+public slots:
+    void Register(const QString &appId, const QVariantMap &options);
+
+private:
+    StandInPortal *m_portal;
+};
+
 class StandInPortal : public QObject, protected QDBusContext
 {
     Q_OBJECT
@@ -37,7 +56,10 @@ public:
     // The 1.16 frontend sends the session handle as a string.
     bool sessionHandleAsString = true;
 
-    // What the program asked for.
+    // What the program asked for: the app ids it registered under, in order,
+    // and where in its calls each came (the count of sessions made before).
+    QStringList registered;
+    QList<int> registeredBefore;
     QStringList sessions;
     int binds = 0;
     Shortcuts asked;

@@ -1,7 +1,9 @@
 // A FUSE file system standing in for a network share that stops answering:
 // it serves the files of a folder read-only, but a read of a file named
 // "stall-FROM-TO-rest" that touches bytes FROM to TO (TO may be "end") never
-// returns while the file system runs. Everything else answers at once.
+// returns while the file system runs; so does a listing of a folder named
+// "stall-list-rest", and every look (stat) at a name "stall-look-rest".
+// Everything else answers at once.
 //
 // Usage: stallfs FOLDER MOUNTPOINT (runs in the foreground until killed; the
 // reads that hang then fail, as on a share whose server went away).
@@ -43,9 +45,25 @@ static int stalledRange(const char *path, off_t *from, off_t *to)
     return 1;
 }
 
+static int named(const char *path, const char *prefix)
+{
+    const char *name = strrchr(path, '/');
+    name = name ? name + 1 : path;
+    return strncmp(name, prefix, strlen(prefix)) == 0;
+}
+
+static void hang(void)
+{
+    pthread_mutex_lock(&mutex);
+    for (;;)
+        pthread_cond_wait(&never, &mutex);
+}
+
 static int fsGetattr(const char *path, struct stat *st, struct fuse_file_info *fi)
 {
     (void)fi;
+    if (named(path, "stall-look-"))
+        hang();
     char real[PATH_MAX];
     source(path, real);
     if (lstat(real, st) != 0)
@@ -60,6 +78,8 @@ static int fsReaddir(const char *path, void *buf, fuse_fill_dir_t fill, off_t of
     (void)offset;
     (void)fi;
     (void)flags;
+    if (named(path, "stall-list-"))
+        hang();
     char real[PATH_MAX];
     source(path, real);
     DIR *dir = opendir(real);
@@ -90,11 +110,8 @@ static int fsOpen(const char *path, struct fuse_file_info *fi)
 static int fsRead(const char *path, char *buf, size_t size, off_t offset, struct fuse_file_info *fi)
 {
     off_t from = 0, to = 0;
-    if (stalledRange(path, &from, &to) && offset < to && offset + (off_t)size > from) {
-        pthread_mutex_lock(&mutex);
-        for (;;)
-            pthread_cond_wait(&never, &mutex);
-    }
+    if (stalledRange(path, &from, &to) && offset < to && offset + (off_t)size > from)
+        hang();
     const ssize_t n = pread((int)fi->fh, buf, size, offset);
     return n < 0 ? -errno : (int)n;
 }

@@ -21,6 +21,9 @@ public:
     void message(const QString &text);
     // Yes/No question: application title, no icon. True for Yes.
     bool question(const QString &text);
+    // A message that waits for nothing: shown beside the window, it blocks
+    // no command and the run goes on.
+    void notice(const QString &text) { showNotice(text); }
 
     void reportError(const QString &boxText) override { errorBox(boxText); }
 
@@ -31,6 +34,7 @@ protected:
     virtual void showErrorBox(const QString &text) = 0;
     virtual void showMessage(const QString &text) = 0;
     virtual bool askQuestion(const QString &text) = 0;
+    virtual void showNotice(const QString &text) = 0;
 
 private:
     int m_open = 0;

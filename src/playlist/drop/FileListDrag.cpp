@@ -25,7 +25,7 @@ int FileListDrag::draggedPosition() const
     return m_dragged.isValid() ? m_dragged.row() + 1 : 0;
 }
 
-int FileListDrag::ListView1_MouseMove(int hoveredPosition, int screenY)
+int FileListDrag::ListView1_MouseMove(int hoveredPosition, int yInList, int listHeight)
 {
     if (!m_dragging)
         return 0;
@@ -42,18 +42,11 @@ int FileListDrag::ListView1_MouseMove(int hoveredPosition, int screenY)
     m_list.select(hoveredPosition);
     m_dragged = QPersistentModelIndex(m_list.index(hoveredPosition - 1, 0));
 
-    if (screenY < ScrollUpBelowY)
+    if (yInList < EdgeBand)
         return hoveredPosition - 1 > 0 ? hoveredPosition - 1 : 0;
-    if (screenY >= ScrollDownFromY)
+    if (yInList >= listHeight - EdgeBand)
         return m_list.count() >= hoveredPosition + 1 ? hoveredPosition + 1 : 0;
     return 0;
-}
-
-int FileListDrag::centredScreenY(const QRect &available, const QRect &frame, const QRect &client, int yInWindow)
-{
-    QRect placed = frame;
-    placed.moveCenter(available.center());
-    return placed.top() + (client.top() - frame.top()) + yInWindow;
 }
 
 void FileListDrag::ListView1_MouseUp()

@@ -13,10 +13,9 @@ class PathListModel;
 class FileListDrag
 {
 public:
-    // Screen y (pixels) above which a step scrolls the entry above the
-    // hovered one into view, and from which on it scrolls the one below.
-    static constexpr int ScrollUpBelowY = 305;
-    static constexpr int ScrollDownFromY = 365;
+    // How near (pixels) the pointer must come to the list's top or bottom
+    // edge for a step to scroll the entry above or below into view.
+    static constexpr int EdgeBand = 16;
 
     explicit FileListDrag(PathListModel &list);
 
@@ -24,20 +23,12 @@ public:
     void ListView1_MouseDown();
     // A press landed on an entry, which is now the selected one: carry it.
     void ListView1_ItemClick();
-    // A move with the pointer over hoveredPosition (1-based, 0 over no entry)
-    // at screenY on the screen. Returns the position to scroll into view,
-    // 0 for none.
-    int ListView1_MouseMove(int hoveredPosition, int screenY);
+    // A move with the pointer over hoveredPosition (1-based, 0 over no entry),
+    // yInList pixels below the top of the list's visible area, which is
+    // listHeight high. Returns the position to scroll into view, 0 for none.
+    int ListView1_MouseMove(int hoveredPosition, int yInList, int listHeight);
     // A release, any button.
     void ListView1_MouseUp();
-
-    // The pointer's screen y where the platform keeps the window's place on
-    // the screen to itself (Wayland): the window is taken to stand where the
-    // program puts it elsewhere, centred on the screen's free area. frame is
-    // the window with its decoration, client the window's own area (both
-    // only for their sizes and the decoration's height), yInWindow the
-    // pointer's height in the window's own area.
-    static int centredScreenY(const QRect &available, const QRect &frame, const QRect &client, int yInWindow);
 
     // From a press until the next release.
     bool isDragging() const { return m_dragging; }

@@ -13,6 +13,8 @@ struct PlayListBuild
 {
     PathTable playList;
     QStringList errorBoxes;
+    // Folder-list entries left out because they stopped answering.
+    QStringList notAnswering;
 };
 
 // Builds the play list from copies of the file list and the folder list:
@@ -20,7 +22,9 @@ struct PlayListBuild
 // entry that is an existing folder the accepted music files of it and of every
 // folder beneath it, breadth-first (each folder's files extension by extension,
 // in the rule's order). Synchronous and self-contained, so it runs
-// on a worker thread; it shows nothing itself.
+// on a worker thread; it shows nothing itself. Each entry is walked on a
+// thread of its own, and an entry whose walk stands still (a share that
+// stopped answering) is left out, so the rest still plays.
 class PlayListBuilder
 {
 public:
@@ -35,6 +39,10 @@ public:
     // Which files of the listed folders count; MP3 only until set.
     void setMusicRule(MusicRule rule) { m_rule = rule; }
     MusicRule musicRule() const { return m_rule; }
+    // How long an entry's walk may go without a step before the entry is left
+    // out (tests shorten it).
+    void setStillMs(int ms) { m_stillMs = ms; }
+    static constexpr int StillMs = 5000;
 
     PlayListBuild build(const QStringList &files, const QStringList &folders) const
     {
@@ -51,4 +59,5 @@ public:
 private:
     FileLister m_lister;
     MusicRule m_rule;
+    int m_stillMs = StillMs;
 };

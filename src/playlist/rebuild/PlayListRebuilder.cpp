@@ -44,6 +44,16 @@ void PlayListRebuilder::CorrelateListviewsWrapper()
                     self->m_playList.replaceTexts(result.playList);
                     for (const QString &box : result.errorBoxes)
                         self->m_boxes.errorBox(box);
+                    // Named once a run; it is tried again at every rebuild.
+                    QStringList newlyHung;
+                    for (const QString &folder : result.notAnswering) {
+                        if (!self->m_toldNotAnswering.contains(folder)) {
+                            self->m_toldNotAnswering.insert(folder);
+                            newlyHung.append(folder);
+                        }
+                    }
+                    if (!newlyHung.isEmpty())
+                        self->m_boxes.notice(QLatin1String(NotAnswering) + newlyHung.join(QLatin1Char('\n')));
                     emit self->rebuilt();
                 };
             };

@@ -3,6 +3,7 @@
 #include "rebuild/PlayListBuilder.h"
 
 #include <QObject>
+#include <QSet>
 
 class ListJobRunner;
 class MessageBoxes;
@@ -18,6 +19,9 @@ class PlayListRebuilder : public QObject
     Q_OBJECT
 
 public:
+    static constexpr const char *NotAnswering =
+        "These folders do not answer, so their files are left out until they do:\n";
+
     PlayListRebuilder(const PathListModel &fileList, const PathListModel &folderList, PlayList &playList,
                       MessageBoxes &boxes, ListJobRunner &runner, QObject *parent = nullptr);
 
@@ -45,4 +49,5 @@ private:
     MessageBoxes &m_boxes;
     ListJobRunner &m_runner;
     PlayListBuilder m_builder;
+    QSet<QString> m_toldNotAnswering;
 };

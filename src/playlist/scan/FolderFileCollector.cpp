@@ -19,6 +19,8 @@ FolderFileCollector::~FolderFileCollector() = default;
 
 void FolderFileCollector::offer(const dirent *entry, const DirectoryReader &reader)
 {
+    if (m_progress)
+        m_progress->fetch_add(1, std::memory_order_relaxed);
     const std::string_view raw(entry->d_name, std::strlen(entry->d_name));
     // As ListFiles: a name that is not UTF-8 could not be reopened from its text.
     if (!OddChars::isValidUtf8(raw))
@@ -40,6 +42,8 @@ void FolderFileCollector::offer(const dirent *entry, const DirectoryReader &read
 
 void FolderFileCollector::finishFolder(const QString &folderPath, bool complete)
 {
+    if (m_progress)
+        m_progress->fetch_add(1, std::memory_order_relaxed);
     std::vector<QStringList> names(m_patterns.size());
     names.swap(m_current);
     // emplace, as QHash's insert() copies the value even from an rvalue.

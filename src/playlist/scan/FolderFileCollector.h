@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <dirent.h>
 #include <vector>
 
@@ -27,6 +28,9 @@ public:
     // The current folder's listing is over; complete is false when it
     // ended early, and then nothing is kept for the folder.
     void finishFolder(const QString &folderPath, bool complete);
+    // Counts every file and folder met there, so a waiting caller sees the
+    // walk move.
+    void setProgress(std::atomic<quint64> *progress) { m_progress = progress; }
 
     // Per pattern (in the patterns' order), the names of a folder listed
     // whole; nullptr for a folder the scan did not list.
@@ -37,4 +41,5 @@ private:
     // The current folder's readable names, per pattern.
     std::vector<QStringList> m_current;
     QHash<QString, std::vector<QStringList>> m_names;
+    std::atomic<quint64> *m_progress = nullptr;
 };
