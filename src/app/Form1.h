@@ -91,6 +91,7 @@ private:
     void connectSession();
     void connectCollections();
     void addCullingActions(QMenu &menu);
+    void addStartActions(QMenu &menu);
     void ApplySkin();
     void showState(RunState state);
     void showPlayMode();

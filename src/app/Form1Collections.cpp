@@ -4,6 +4,7 @@
 #include "Options.h"
 #include "CommandGate.h"
 #include "Culling.h"
+#include "Hooks.h"
 #include "Rounds.h"
 #include "SkimSession.h"
 #include "playfiles/PlayListSave.h"
@@ -22,11 +23,14 @@ constexpr const char *RestoreText = "Restore the Last Trashed File";
 constexpr const char *KeepText = "Keep the Playing File";
 constexpr const char *ChooseKeepListText = "Choose the Keep List\u2026";
 constexpr const char *NewRoundText = "Start a New Round";
+constexpr const char *SkipSilentStartsText = "Skip Silent Starts";
+constexpr const char *StartAtHookText = "Start at the Hook";
+constexpr const char *FindHooksText = "Find Hooks Now";
 
 }
 
 // The two lists' context menu: what counts as music, the file list as a
-// play list, and a new round of random play. A menu rather than a control,
+// play list, a new round of random play, and where sections start. A menu rather than a control,
 // so the window keeps its layout.
 void Form1::connectCollections()
 {
@@ -57,9 +61,28 @@ void Form1::connectCollections()
             connect(save, &QAction::triggered, &m_lists, &Lists::saveFileListAsPlayList);
             QAction *newRound = menu->addAction(QLatin1String(NewRoundText));
             connect(newRound, &QAction::triggered, &m_session.rounds(), &Rounds::startNewRound);
+            addStartActions(*menu);
             menu->popup(list->viewport()->mapToGlobal(at));
         });
     }
+}
+
+void Form1::addStartActions(QMenu &menu)
+{
+    menu.addSeparator();
+    QAction *skip = menu.addAction(QLatin1String(SkipSilentStartsText));
+    skip->setCheckable(true);
+    skip->setChecked(m_options.skipSilentStarts());
+    skip->setToolTip(QStringLiteral("A section that would start in silence starts where the sound begins"));
+    connect(skip, &QAction::toggled, &m_options, &Options::setSkipSilentStarts);
+    QAction *hook = menu.addAction(QLatin1String(StartAtHookText));
+    hook->setCheckable(true);
+    hook->setChecked(m_options.startAtHook());
+    hook->setToolTip(QStringLiteral("Sections start at the song's chorus once it is found (files of up to 20 minutes)"));
+    connect(hook, &QAction::toggled, &m_options, &Options::setStartAtHook);
+    QAction *find = menu.addAction(QLatin1String(FindHooksText));
+    find->setToolTip(QStringLiteral("Finds the hook of every file of the play list in the background"));
+    connect(find, &QAction::triggered, &m_session, &SkimSession::findHooksNow);
 }
 
 void Form1::addCullingActions(QMenu &menu)

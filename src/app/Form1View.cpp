@@ -5,6 +5,7 @@
 #include "GlobalKeys.h"
 #include "HotKeyCaptions.h"
 #include "Lists.h"
+#include "Hooks.h"
 #include "NowPlaying.h"
 #include "CommandGate.h"
 #include "Options.h"
@@ -31,6 +32,7 @@ void Form1::connectSession()
     connect(&m_options, &Options::volumeLevelChanged, this, &Form1::showVolume);
     connect(&m_session.nowPlaying(), &NowPlaying::changed, this, &Form1::showNowPlaying);
     connect(&m_session.rounds(), &Rounds::progressChanged, this, &Form1::showNowPlaying);
+    connect(&m_session.hooks(), &Hooks::progressChanged, this, &Form1::showNowPlaying);
     connect(NowPlayingLine, &QLabel::linkActivated, this, [this](const QString &link) {
         if (link == QLatin1String(RestoreLink))
             m_session.gate().give(Command::Restore);
@@ -38,7 +40,8 @@ void Form1::connectSession()
 }
 
 // The title and the line say what plays; the line's folder is cut in the
-// middle to fit, and its tip has the whole path.
+// middle to fit, and its tip has the whole path. "Find Hooks Now" says how
+// far it got after the name, or alone while nothing plays.
 void Form1::showNowPlaying()
 {
     const NowPlaying &now = m_session.nowPlaying();
@@ -50,8 +53,9 @@ void Form1::showNowPlaying()
         return;
     }
     const NowPlaying::Line line = now.line();
+    const QString hooks = m_session.hooks().progress();
     if (line.path.isEmpty()) {
-        NowPlayingLine->clear();
+        NowPlayingLine->setText(hooks.toHtmlEscaped());
         NowPlayingLine->setToolTip(QString());
         return;
     }
@@ -64,6 +68,8 @@ void Form1::showNowPlaying()
     const QString progress = m_session.rounds().progress();
     if (!progress.isEmpty())
         first += QStringLiteral(" \u00b7 ") + progress.toHtmlEscaped();
+    if (!hooks.isEmpty())
+        first += QStringLiteral(" \u00b7 ") + hooks.toHtmlEscaped();
     const QString rest = QStringLiteral(" \u00b7 ") + line.times;
     const QFontMetrics metrics(NowPlayingLine->font());
     const int room = NowPlayingLine->width() - metrics.horizontalAdvance(rest) - 4;

@@ -8,6 +8,7 @@
 #include "RunningCopy.h"
 #include "ShutdownSignals.h"
 #include "SkimSession.h"
+#include "SoundProbe.h"
 #include "SystemRandomSource.h"
 #include "clsMusic.h"
 #include "names/ApplicationId.h"
@@ -68,6 +69,7 @@ int main(int argc, char *argv[])
     qCDebug(lcStart).noquote() << "program folder" << services.programFolder << "holds"
                                << ProgramFolder::companionsIn(services.programFolder).join(QLatin1Char(','));
     services.makePlayer = [] { return std::make_unique<clsMusic>(); };
+    services.probeSound = &SoundProbe::firstSound;
     services.random = &random;
     services.openFolder = openInFileManager;
     services.endProcess = [] {

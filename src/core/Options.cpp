@@ -17,12 +17,23 @@ bool storedFlag(const SettingsStore &settings, const SettingKey &key)
     return NumberConversion::strictNumber(settings.get(key)) == 1;
 }
 
+// A switch of this program's own: anything but "0" or "1" is its default.
+bool storedSwitch(const SettingsStore &settings, const SettingKey &key)
+{
+    const QString value = settings.get(key).trimmed();
+    if (value == QLatin1String("0") || value == QLatin1String("1"))
+        return value == QLatin1String("1");
+    return key.fallback() == QLatin1String("1");
+}
+
 }
 
 Options::Options(SettingsStore &settings, QObject *parent)
     : QObject(parent)
     , m_settings(settings)
     , m_musicRule(MusicRule::fromSetting(settings.get(SettingsKeys::AllAudio)))
+    , m_skipSilentStarts(storedSwitch(settings, SettingsKeys::SkipSilentStarts))
+    , m_startAtHook(storedSwitch(settings, SettingsKeys::StartAtHook))
 {
 }
 
@@ -72,6 +83,24 @@ void Options::setMusicRule(MusicRule rule)
         return;
     m_musicRule = rule;
     emit musicRuleChanged(rule);
+}
+
+void Options::setSkipSilentStarts(bool on)
+{
+    m_settings.save(SettingsKeys::SkipSilentStarts, flag(on));
+    if (on == m_skipSilentStarts)
+        return;
+    m_skipSilentStarts = on;
+    emit skipSilentStartsChanged(on);
+}
+
+void Options::setStartAtHook(bool on)
+{
+    m_settings.save(SettingsKeys::StartAtHook, flag(on));
+    if (on == m_startAtHook)
+        return;
+    m_startAtHook = on;
+    emit startAtHookChanged(on);
 }
 
 bool Options::noHotKeysTold() const

@@ -8,8 +8,8 @@
 
 class SettingsStore;
 
-// The user's options: the play order, the seconds text, the volume level and
-// what counts as music. Each is read from the settings at start-up and saved
+// The user's options: the play order, the seconds text, the volume level,
+// what counts as music and where sections start. Each is read from the settings at start-up and saved
 // as it changes; whoever shows or uses one follows its signal. Loading sends
 // the signals too, but saves nothing.
 class Options : public QObject
@@ -28,6 +28,11 @@ public:
     void setVolumeLevel(int level);
     MusicRule musicRule() const { return m_musicRule; }
     void setMusicRule(MusicRule rule);
+    // Where sections start: past a silent start, at the song's hook.
+    bool skipSilentStarts() const { return m_skipSilentStarts; }
+    void setSkipSilentStarts(bool on);
+    bool startAtHook() const { return m_startAtHook; }
+    void setStartAtHook(bool on);
     // The user was told once that this session has no hot keys.
     bool noHotKeysTold() const;
     void setNoHotKeysTold();
@@ -44,6 +49,8 @@ signals:
     void secondsTextChanged(const QString &text);
     void volumeLevelChanged(int level);
     void musicRuleChanged(MusicRule rule);
+    void skipSilentStartsChanged(bool on);
+    void startAtHookChanged(bool on);
 
 private:
     void setPlayModeUnsaved(PlayMode mode);
@@ -54,4 +61,6 @@ private:
     QString m_secondsText;
     int m_volumeLevel = 0;
     MusicRule m_musicRule;
+    bool m_skipSilentStarts = true;
+    bool m_startAtHook = false;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SectionStarts.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -29,6 +31,10 @@ struct SessionServices
     std::function<void()> endProcess;
     // Makes the player at start-up.
     std::function<std::unique_ptr<Player>()> makePlayer;
+    // Where the sound begins from a moment of a file (SoundProbe::firstSound,
+    // for the player that decodes as it does); left empty, no start is
+    // checked for silence.
+    SectionStarts::Probe probeSound;
     // Where the sequencer's chance comes from.
     RandomSource *random = nullptr;
     // Shows a folder in the user's file manager; left empty, nothing is opened.

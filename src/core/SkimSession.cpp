@@ -3,6 +3,9 @@
 #include "CommandGate.h"
 #include "CommandLinePaths.h"
 #include "Culling.h"
+#include "Hooks.h"
+#include "PlayList.h"
+#include "SectionStarts.h"
 #include "HelpText.h"
 #include "Lifecycle.h"
 #include "Lists.h"
@@ -37,6 +40,16 @@ SkimSession::SkimSession(SessionServices services, QObject *parent)
                                               m_rounds->round(), clock);
     connect(m_transport.get(), &Transport::sectionStarted, m_rounds.get(),
             [this](const QString &path) { m_rounds->sectionStarted(path, m_transport->section().start); });
+    m_hooks = std::make_unique<Hooks>(*m_services.listening);
+    m_starts = std::make_unique<SectionStarts>(*m_options, *m_hooks, *m_services.random, m_services.probeSound);
+    m_transport->useStartChooser(*m_starts);
+    // In list order the next files are known: their hooks are found ahead.
+    // In random order the next draw is the prepared section's, whose start
+    // asks for its hook as soon as it is drawn.
+    connect(m_transport.get(), &Transport::sectionStarted, m_hooks.get(), [this] {
+        if (m_options->startAtHook() && m_options->playMode() == PlayMode::InOrder)
+            m_hooks->lookAhead(m_lists->playList(), m_lists->playList().current());
+    });
     m_lifecycle = std::make_unique<Lifecycle>(
         Lifecycle::Services{*m_services.settings, *m_services.lists, *m_services.listening, boxes, *m_options, *m_gate, *m_lists,
                             *m_transport, m_services.programFolder, m_services.makePlayer, m_services.endProcess});
@@ -70,6 +83,8 @@ SkimSession::~SkimSession()
     m_culling.reset();
     m_lifecycle.reset();
     m_transport.reset();
+    m_starts.reset();
+    m_hooks.reset();
     m_rounds.reset();
     m_lists.reset();
 }
@@ -100,6 +115,11 @@ void SkimSession::openAndPlay(const QString &path)
         // work the drop started is done; the new entry plays next in any state.
         m_transport->playEntryNow(before + 1);
     });
+}
+
+void SkimSession::findHooksNow()
+{
+    m_hooks->findAll(m_lists->playList());
 }
 
 void SkimSession::showHelp()

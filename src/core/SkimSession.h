@@ -10,6 +10,8 @@
 
 class CommandGate;
 class Culling;
+class Hooks;
+class SectionStarts;
 class Lifecycle;
 class Lists;
 class NowPlaying;
@@ -40,6 +42,7 @@ public:
     Culling &culling() { return *m_culling; }
     NowPlaying &nowPlaying() { return *m_nowPlaying; }
     Rounds &rounds() { return *m_rounds; }
+    Hooks &hooks() { return *m_hooks; }
     MessageBoxes &boxes() { return *m_services.boxes; }
     // The folder that holds the executable and the files beside it.
     const QString &programFolder() const { return m_services.programFolder; }
@@ -54,6 +57,8 @@ public:
     // file plays next once the play list holds it (the bus's OpenUri).
     void openAndPlay(const QString &path);
     void showHelp();
+    // "Find Hooks Now": the whole play list, in the background (Hooks::progress).
+    void findHooksNow();
 
 private:
     void addPaths(const CommandLinePaths &paths);
@@ -63,6 +68,8 @@ private:
     std::unique_ptr<CommandGate> m_gate;
     std::unique_ptr<Lists> m_lists;
     std::unique_ptr<Rounds> m_rounds;
+    std::unique_ptr<Hooks> m_hooks;
+    std::unique_ptr<SectionStarts> m_starts;
     std::unique_ptr<Transport> m_transport;
     std::unique_ptr<Lifecycle> m_lifecycle;
     std::unique_ptr<Culling> m_culling;

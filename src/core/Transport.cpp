@@ -56,6 +56,8 @@ void Transport::setPlayer(std::unique_ptr<Player> player)
     m_player->setVolume(volumeOfLevel(m_options.volumeLevel()));
     m_sequencer = std::make_unique<SectionSequencer>(*m_player, m_lists.playList(), m_random, m_boxes, *this);
     m_sequencer->useRound(m_round);
+    if (m_chooser)
+        m_sequencer->useStartChooser(*m_chooser);
     // A run that stops by itself shows the stopped state, as Stop would.
     m_sequencer->setRunStoppedHandler([this] { setState(RunState::Stopped); });
 }

@@ -18,6 +18,7 @@ class Player;
 class RandomSource;
 class Round;
 class SectionSequencer;
+class StartChooser;
 
 // Playback as the user commands it: start, stop, pause, resume, previous,
 // next and a file-list entry played next, over the player and the sequencer
@@ -42,6 +43,8 @@ public:
     void setPlayer(std::unique_ptr<Player> player);
     // Null until made.
     const Player *player() const { return m_player.get(); }
+    // Where sections' drawn starts may be moved; it must outlive the transport.
+    void useStartChooser(StartChooser &chooser) { m_chooser = &chooser; }
 
     RunState state() const { return m_state; }
 
@@ -119,6 +122,7 @@ private:
     std::function<qint64()> m_clock;
     std::unique_ptr<Player> m_player;
     std::unique_ptr<SectionSequencer> m_sequencer;
+    StartChooser *m_chooser = nullptr;
     QTimer m_tmrTimer;
     RunState m_state = RunState::Stopped;
     Section m_section;

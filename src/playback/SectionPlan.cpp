@@ -49,7 +49,12 @@ qint32 endOfFile(double d)
 
 Plan make(double d, double u, int s)
 {
-    double start = drawnStart(d, u);
+    return chosen(d, drawnStart(d, u), s);
+}
+
+Plan chosen(double d, double start, int s)
+{
+    start = clampToFile(start, d);
     if (runsPastEnd(d, start, s))
         start = fittedStart(d, s);
     return from(d, start, s);

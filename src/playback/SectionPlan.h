@@ -27,6 +27,9 @@ struct Plan
 };
 // All of the above in one: the start drawn with u and fitted, and the end.
 Plan make(double d, double u, int s);
+// The same for a start chosen otherwise (a hook, the first sound): fitted
+// as a drawn one is, and its end.
+Plan chosen(double d, double start, int s);
 // A section heard again: from the start it had (within the file), to its end.
 Plan from(double d, double start, int s);
 

@@ -6,6 +6,7 @@
 #include "RandomSource.h"
 #include "Round.h"
 #include "SectionPlan.h"
+#include "StartChooser.h"
 #include "files/FileChecks.h"
 #include "settings/NumberConversion.h"
 #include "trap/ErrorTrap.h"
@@ -22,15 +23,18 @@ class Reentry
 public:
     explicit Reentry(bool &flag)
         : m_flag(flag)
+        , m_was(flag)
     {
         m_flag = true;
     }
-    ~Reentry() { m_flag = false; }
+    ~Reentry() { m_flag = m_was; }
     Reentry(const Reentry &) = delete;
     Reentry &operator=(const Reentry &) = delete;
 
 private:
     bool &m_flag;
+    // A chooser may answer within the call that asked it.
+    bool m_was;
 };
 
 }
@@ -58,6 +62,9 @@ SectionSequencer::SectionSequencer(Player &player, PlayList &playList, RandomSou
 
 SectionSequencer::~SectionSequencer()
 {
+    cancelChoice();
+    if (m_prepared && m_prepared->ticket && m_chooser)
+        m_chooser->cancel(m_prepared->ticket);
     m_player.setEvents({});
 }
 
@@ -80,6 +87,8 @@ void SectionSequencer::PlayTheFile(bool Backward, bool Navigate)
             return;
         if (trap.test(104, [&] { return Navigate; }))
             trap.step(106, [&] { m_state.HoldCurrentItem = false; });
+        // A start still being chosen is dropped with its file, as a load is.
+        cancelChoice();
         if (takePrepared(trap, Backward))
             return;
 
@@ -186,6 +195,26 @@ SectionSequencer::Outcome SectionSequencer::startSection(ErrorTrap &trap, const 
         d = m_player.duration();
         m_player.setPosition(SectionPlan::drawnStart(d, u));
     });
+    if (!again && m_chooser) {
+        // The section starts once the chooser answers (onStartChosen).
+        m_waiting = true;
+        m_waitingSeconds = seconds;
+        m_choosing = true;
+        m_choosingPath = path;
+        const StartChooser::Request request{path, d, seconds, SectionPlan::chosen(d, m_player.Position(), seconds).start,
+                                            StartChooser::CommandWaitMs};
+        const quint64 ticket =
+            m_chooser->choose(request, redraw(d, seconds), [this](double start) { onStartChosen(start); });
+        if (m_choosing)
+            m_choiceTicket = ticket;
+        return Outcome::Started;
+    }
+    return finishSection(trap, path, seconds, d, again);
+}
+
+SectionSequencer::Outcome SectionSequencer::finishSection(ErrorTrap &trap, const QString &path, int seconds, double d,
+                                                          const std::optional<SectionHistory::Step> &again)
+{
     // A section heard again keeps its start.
     if (!again
         && trap.test(SecondsFirstUsedAt, [&] { return SectionPlan::runsPastEnd(d, m_player.Position(), seconds); })) {
@@ -210,6 +239,42 @@ SectionSequencer::Outcome SectionSequencer::startSection(ErrorTrap &trap, const 
     return Outcome::Started;
 }
 
+void SectionSequencer::onStartChosen(double start)
+{
+    if (!m_choosing)
+        return;
+    m_choosing = false;
+    m_choiceTicket = 0;
+    m_waiting = false;
+    // Stopped meanwhile: the section is not started.
+    if (!m_state.IsPlaying)
+        return;
+    Reentry reentry(m_inPlayTheFile);
+    ErrorTrap trap(m_boxes, Module, QStringLiteral("PlayTheFile"));
+    double d = 0.0;
+    trap.step(148, [&] {
+        d = m_player.duration();
+        m_player.setPosition(start);
+    });
+    finishSection(trap, m_choosingPath, m_waitingSeconds, d, std::nullopt);
+}
+
+void SectionSequencer::cancelChoice()
+{
+    if (!m_choosing)
+        return;
+    m_choosing = false;
+    m_waiting = false;
+    if (m_choiceTicket && m_chooser)
+        m_chooser->cancel(m_choiceTicket);
+    m_choiceTicket = 0;
+}
+
+std::function<double()> SectionSequencer::redraw(double d, int seconds)
+{
+    return [this, d, seconds] { return SectionPlan::make(d, m_random.uniform(), seconds).start; };
+}
+
 void SectionSequencer::sectionHeard(const QString &path, double start, int historyIndex)
 {
     const int position = m_playList.current();
@@ -227,7 +292,7 @@ void SectionSequencer::passOver(int position, const QString &path)
 
 void SectionSequencer::onLoaded()
 {
-    if (!m_waiting || m_inPlayTheFile || (m_prepared && m_prepared->startWhenReady))
+    if (!m_waiting || m_inPlayTheFile || m_choosing || (m_prepared && m_prepared->startWhenReady))
         return;
     m_waiting = false;
     // Stopped while the file loaded: the section is not started.
@@ -272,6 +337,7 @@ bool SectionSequencer::choiceStaysOn() const
 
 void SectionSequencer::stopRun()
 {
+    cancelChoice();
     m_failedInARow.clear();
     m_waiting = false;
     m_again.reset();
@@ -435,16 +501,55 @@ void SectionSequencer::onPrepared()
     if (m_player.preparedStatus() != Player::Prepared::Loaded)
         return;
     try {
-        const int seconds = NumberConversion::toInt16(m_prepared->basis.seconds);
-        const double d = m_player.preparedDuration();
-        const SectionPlan::Plan plan = m_prepared->again ? SectionPlan::from(d, *m_prepared->again, seconds)
-                                                         : SectionPlan::make(d, m_random.uniform(), seconds);
+        m_prepared->seconds = NumberConversion::toInt16(m_prepared->basis.seconds);
+    } catch (const std::exception &) {
+        // The section end shows the box, at its time.
+        dropPrepared();
+        return;
+    }
+    const int seconds = m_prepared->seconds;
+    const double d = m_prepared->duration = m_player.preparedDuration();
+    if (m_prepared->again) {
+        planPrepared(*m_prepared->again);
+        return;
+    }
+    const double drawn = SectionPlan::make(d, m_random.uniform(), seconds).start;
+    if (!m_chooser) {
+        planPrepared(drawn);
+        return;
+    }
+    // Chosen while this section plays; by the margin before its end at the latest.
+    const double left = m_state.SectionEnd - m_player.Position() - ChoiceMarginSeconds;
+    const int waitMs = qMax(StartChooser::CommandWaitMs, int(qMin(left, 3600.0) * 1000.0));
+    m_prepared->choosing = true;
+    const quint64 ticket = m_chooser->choose({m_prepared->path, d, seconds, drawn, waitMs}, redraw(d, seconds),
+                                             [this](double start) { onPreparedStartChosen(start); });
+    if (m_prepared && m_prepared->choosing)
+        m_prepared->ticket = ticket;
+}
+
+void SectionSequencer::onPreparedStartChosen(double start)
+{
+    if (!m_prepared || !m_prepared->choosing)
+        return;
+    m_prepared->choosing = false;
+    m_prepared->ticket = 0;
+    planPrepared(start);
+}
+
+// A section heard again keeps its start; any other is fitted into the file.
+void SectionSequencer::planPrepared(double start)
+{
+    const double d = m_prepared->duration;
+    const int seconds = m_prepared->seconds;
+    try {
+        const SectionPlan::Plan plan =
+            m_prepared->again ? SectionPlan::from(d, start, seconds) : SectionPlan::chosen(d, start, seconds);
         m_player.setPreparedSection(plan.start, plan.end);
         m_prepared->sectionStart = plan.start;
         m_prepared->sectionEnd = plan.end;
         m_prepared->planned = true;
     } catch (const std::exception &) {
-        // The section end shows the box, at its time.
         dropPrepared();
         return;
     }
@@ -479,6 +584,8 @@ bool SectionSequencer::takePrepared(ErrorTrap &trap, bool Backward)
     if (!m_prepared->planned) {
         m_prepared->startWhenReady = true;
         m_waiting = true;
+        if (m_prepared->choosing && m_prepared->ticket && m_chooser)
+            m_chooser->hurry(m_prepared->ticket, StartChooser::CommandWaitMs);
         return true;
     }
     startPrepared(trap);
@@ -509,6 +616,8 @@ void SectionSequencer::dropPrepared()
     if (!m_prepared)
         return;
     const bool waited = m_prepared->startWhenReady;
+    if (m_prepared->choosing && m_prepared->ticket && m_chooser)
+        m_chooser->cancel(m_prepared->ticket);
     m_prepared.reset();
     m_player.dropPrepared();
     if (waited)

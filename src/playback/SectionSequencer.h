@@ -16,6 +16,7 @@ class Player;
 class PlayList;
 class RandomSource;
 class Round;
+class StartChooser;
 
 // Picks the next file of the play list, loads it and plays one section of it
 // from a random start; the section timer's tick moves on when it is over.
@@ -34,6 +35,11 @@ class Round;
 // any comes again. Previous goes back through the sections heard in this run
 // and Next forward through them again before a new file is drawn; a file
 // heard again starts where it started before.
+//
+// A start chooser, when one is handed in, may move each drawn start (not
+// the start of a section heard again); the section waits for its answer,
+// which comes within StartChooser::CommandWaitMs of a command, and for a
+// prepared section before the section that plays ends.
 class SectionSequencer
 {
 public:
@@ -45,6 +51,9 @@ public:
     // Line at which a seconds text that is no 16-bit whole number is
     // reported: the first statement that uses the seconds.
     static constexpr int SecondsFirstUsedAt = 150;
+    // A prepared section's start is chosen by this long before the section
+    // that plays ends, so its source stands at the start by the seam.
+    static constexpr double ChoiceMarginSeconds = 1.0;
 
     SectionSequencer(Player &player, PlayList &playList, RandomSource &random, MessageBoxes &boxes,
                      SequencerHost &host);
@@ -88,6 +97,9 @@ public:
     Round &round() { return *m_round; }
     const SectionHistory &history() const { return m_history; }
 
+    // Where drawn starts may be moved; it must outlive the sequencer.
+    void useStartChooser(StartChooser &chooser) { m_chooser = &chooser; }
+
 private:
     enum class Outcome { Started, TryNext, Stopped };
 
@@ -126,6 +138,11 @@ private:
         double sectionStart = 0.0;
         qint32 sectionEnd = 0;
         bool startWhenReady = false;
+        // The chooser has not answered yet (ticket 0: within the call).
+        bool choosing = false;
+        quint64 ticket = 0;
+        double duration = 0.0;
+        int seconds = 0;
     };
 
     bool readSeconds(ErrorTrap &trap, int &seconds);
@@ -137,6 +154,15 @@ private:
     // A file that cannot be played or is gone is passed over for the round.
     void passOver(int position, const QString &path);
     Outcome startSection(ErrorTrap &trap, const QString &path, int seconds);
+    // The rest of the start, from the fit of the start on.
+    Outcome finishSection(ErrorTrap &trap, const QString &path, int seconds, double d,
+                          const std::optional<SectionHistory::Step> &again);
+    // The chooser's answers, for the section starting and the prepared one.
+    void onStartChosen(double start);
+    void onPreparedStartChosen(double start);
+    void cancelChoice();
+    std::function<double()> redraw(double d, int seconds);
+    void planPrepared(double start);
     void onLoaded();
     // Notes a file that cannot be played; true when every file of the play
     // list has now failed in a row.
@@ -188,4 +214,9 @@ private:
     SectionHistory m_history;
     // The turn under way plays a section of the history again.
     std::optional<SectionHistory::Step> m_again;
+    StartChooser *m_chooser = nullptr;
+    // The section waits for the chooser's answer (ticket 0: within the call).
+    bool m_choosing = false;
+    quint64 m_choiceTicket = 0;
+    QString m_choosingPath;
 };

@@ -9,6 +9,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QStringList>
 #include <QVariant>
 #include <atomic>
 #include <sqlite3.h>
@@ -29,6 +30,9 @@ constexpr const char *Schema[] = {
     "CREATE TABLE IF NOT EXISTS round_last (one INTEGER PRIMARY KEY CHECK (one = 1), hash INTEGER NOT NULL)",
     "CREATE TABLE IF NOT EXISTS trashed (id INTEGER PRIMARY KEY AUTOINCREMENT, original TEXT NOT NULL,"
     " trashed_path TEXT NOT NULL, info_path TEXT NOT NULL, file_list_position INTEGER NOT NULL)",
+    // starts: the occurrences in seconds, as text ("12.5 70.25").
+    "CREATE TABLE IF NOT EXISTS hooks (hash INTEGER PRIMARY KEY, size INTEGER NOT NULL, modified INTEGER NOT NULL,"
+    " status INTEGER NOT NULL, starts TEXT NOT NULL) WITHOUT ROWID",
 };
 }
 
@@ -139,14 +143,17 @@ bool ListeningStore::prepareAll()
                                  "ORDER BY id DESC LIMIT 1")
         && m_removeTrashed.prepare(m_handle, "DELETE FROM trashed WHERE id = ?1")
         && m_trimTrashed.prepare(
-            m_handle, "DELETE FROM trashed WHERE id NOT IN (SELECT id FROM trashed ORDER BY id DESC LIMIT ?1)");
+            m_handle, "DELETE FROM trashed WHERE id NOT IN (SELECT id FROM trashed ORDER BY id DESC LIMIT ?1)")
+        && m_hook.prepare(m_handle, "SELECT status, starts FROM hooks WHERE hash = ?1 AND size = ?2 AND modified = ?3")
+        && m_putHook.prepare(m_handle, "INSERT OR REPLACE INTO hooks (hash, size, modified, status, starts) "
+                                       "VALUES (?1, ?2, ?3, ?4, ?5)");
 }
 
 void ListeningStore::close()
 {
     m_checkpoints.reset();
     for (SqliteStatement *s : {&m_heard, &m_addHeard, &m_clearHeard, &m_roundLast, &m_setRoundLast, &m_clearRoundLast,
-                               &m_pushTrashed, &m_lastTrashed, &m_removeTrashed, &m_trimTrashed})
+                               &m_pushTrashed, &m_lastTrashed, &m_removeTrashed, &m_trimTrashed, &m_hook, &m_putHook})
         s->finalize();
     m_handle = nullptr;
     if (m_db.isValid())
@@ -292,4 +299,44 @@ bool ListeningStore::removeTrashed(qint64 id)
 bool ListeningStore::checkpoint()
 {
     return m_handle && sqlite3_wal_checkpoint_v2(m_handle, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) == SQLITE_OK;
+}
+
+std::optional<ListeningStore::StoredHook> ListeningStore::hook(quint64 pathHash, qint64 size, qint64 modifiedMs) const
+{
+    if (!m_handle)
+        return std::nullopt;
+    m_hook.bind(1, static_cast<qint64>(pathHash));
+    m_hook.bind(2, size);
+    m_hook.bind(3, modifiedMs);
+    std::optional<StoredHook> out;
+    if (m_hook.step() == SQLITE_ROW) {
+        StoredHook h;
+        h.status = int(m_hook.integer(0));
+        const QString starts = m_hook.text(1);
+        for (const QStringView part : QStringView(starts).split(u' ', Qt::SkipEmptyParts)) {
+            bool ok = false;
+            const double start = part.toDouble(&ok);
+            if (ok)
+                h.starts.push_back(start);
+        }
+        out = std::move(h);
+    }
+    m_hook.reset();
+    return out;
+}
+
+bool ListeningStore::putHook(quint64 pathHash, qint64 size, qint64 modifiedMs, const StoredHook &hook)
+{
+    if (!m_handle)
+        return fail();
+    QStringList parts;
+    for (const double start : hook.starts)
+        parts.append(QString::number(start, 'f', 3));
+    const QByteArray starts = parts.join(u' ').toUtf8();
+    m_putHook.bind(1, static_cast<qint64>(pathHash));
+    m_putHook.bind(2, size);
+    m_putHook.bind(3, modifiedMs);
+    m_putHook.bind(4, qint64(hook.status));
+    m_putHook.bind(5, starts);
+    return run(m_putHook);
 }

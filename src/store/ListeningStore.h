@@ -74,6 +74,19 @@ public:
     std::optional<Trashed> lastTrashed() const;
     bool removeTrashed(qint64 id);
 
+    // A file's hook as the analysis found it, kept by the hash of the path
+    // with the file's size and modification time: a file changed since
+    // (either differs) is not answered, and analysed again.
+    struct StoredHook
+    {
+        // HookAnalysis' status, as a number.
+        int status = 0;
+        // The occurrences' starts, seconds, sorted.
+        std::vector<double> starts;
+    };
+    std::optional<StoredHook> hook(quint64 pathHash, qint64 size, qint64 modifiedMs) const;
+    bool putHook(quint64 pathHash, qint64 size, qint64 modifiedMs, const StoredHook &hook);
+
 private:
     bool connect();
     bool createTables();
@@ -92,7 +105,7 @@ private:
     sqlite3 *m_handle = nullptr;
     // The log's checkpoints, off the writer's thread.
     std::unique_ptr<WalCheckpoints> m_checkpoints;
-    mutable SqliteStatement m_heard, m_lastTrashed, m_roundLast;
+    mutable SqliteStatement m_heard, m_lastTrashed, m_roundLast, m_hook;
     SqliteStatement m_addHeard, m_clearHeard, m_setRoundLast, m_clearRoundLast;
-    SqliteStatement m_pushTrashed, m_removeTrashed, m_trimTrashed;
+    SqliteStatement m_pushTrashed, m_removeTrashed, m_trimTrashed, m_putHook;
 };

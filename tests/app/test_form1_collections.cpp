@@ -2,6 +2,7 @@
 // play list, a new round) and play lists dropped on the window.
 
 #include "ListeningStore.h"
+#include "Options.h"
 #include "Rounds.h"
 #include "rebuild/PlayListRebuilder.h"
 #include "settings/ListFormats.h"
@@ -12,6 +13,7 @@
 #include <QAction>
 #include <QDir>
 #include <QDropEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QTreeView>
@@ -195,6 +197,48 @@ private slots:
         ListeningStore stored;
         QVERIFY(stored.open());
         QVERIFY(stored.heard().empty());
+    }
+
+    // Both lists offer where sections start: the two options as checked
+    // items, saved as they are toggled, and "Find Hooks Now", whose progress
+    // and end the line below the lists shows.
+    void theMenuChoosesWhereSectionsStart()
+    {
+        Form1Fixture fx;
+        fx.prepareThreeFilesInOrder();
+        Form1 &form = fx.load();
+        form.show();
+        QVERIFY(settled(form));
+        Options &options = form.session().options();
+        for (QTreeView *list : {control<QTreeView>(form, "ListView1"), control<QTreeView>(form, "ListView3")}) {
+            QMenu *menu = openMenu(form, list);
+            QVERIFY(menu);
+            QAction *skip = action(menu, QStringLiteral("Skip Silent Starts"));
+            QAction *hook = action(menu, QStringLiteral("Start at the Hook"));
+            QVERIFY(skip && hook && action(menu, QStringLiteral("Find Hooks Now")));
+            QVERIFY(skip->isCheckable() && hook->isCheckable());
+            QCOMPARE(skip->isChecked(), options.skipSilentStarts());
+            QCOMPARE(hook->isChecked(), options.startAtHook());
+            skip->toggle();
+            hook->toggle();
+            menu->close();
+        }
+        // Toggled twice: as they were, and saved so.
+        QVERIFY(options.skipSilentStarts());
+        QVERIFY(!options.startAtHook());
+        QMenu *menu = openMenu(form, control<QTreeView>(form, "ListView1"));
+        action(menu, QStringLiteral("Start at the Hook"))->toggle();
+        menu->close();
+        QVERIFY(fx.settings->sync());
+        QCOMPARE(SettingsStore().get(QStringLiteral("StartAtHook")), QStringLiteral("1"));
+
+        // The files are empty: analysed, and no hook in any.
+        menu = openMenu(form, control<QTreeView>(form, "ListView1"));
+        action(menu, QStringLiteral("Find Hooks Now"))->trigger();
+        menu->close();
+        auto *line = control<QLabel>(form, "NowPlayingLine");
+        QVERIFY(line->text().startsWith(QStringLiteral("Finding hooks: 0 of 3")));
+        QTRY_COMPARE_WITH_TIMEOUT(line->text(), QStringLiteral("Hooks found in 0 of 3 files"), 30000);
     }
 
     void aPlayListOnTheCommandLineNamesWhatItSkipped()

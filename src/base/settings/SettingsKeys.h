@@ -32,4 +32,8 @@ inline constexpr SettingKey AllAudio{"AllAudio", "0"};
 inline constexpr SettingKey KeepList{"KeepList", ""};
 // "1" once the user was told that this session has no hot keys.
 inline constexpr SettingKey NoHotKeysTold{"NoHotKeysTold", "0"};
+// "1": a section whose start is silent starts at the sound instead.
+inline constexpr SettingKey SkipSilentStarts{"SkipSilentStarts", "1"};
+// "1": sections start at one of the song's hooks, where it is known.
+inline constexpr SettingKey StartAtHook{"StartAtHook", "0"};
 }
