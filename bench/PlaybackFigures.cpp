@@ -81,6 +81,18 @@ void touch(const QString &file, int run)
     ::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0);
 }
 
+// Drops this file's pages from the page cache, and no other file's.
+bool dropPages(const QString &file)
+{
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY);
+    if (fd < 0)
+        return false;
+    ::fdatasync(fd);
+    const bool dropped = ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0;
+    ::close(fd);
+    return dropped;
+}
+
 class BarePlaybin
 {
 public:
@@ -270,6 +282,47 @@ int runFirstStart(const QString &file, double position)
         return 1;
     std::printf("%.1f %.3f %.3f\n", start.ms, start.offset, start.duration);
     return 0;
+}
+
+FirstStart neverOpenedStart(const QString &file, double position, int runs)
+{
+    FirstStart out;
+    Output output;
+    clsMusic player(output.element());
+    for (int i = 0; i < runs; ++i) {
+        touch(file, i + 101);
+        if (!dropPages(file))
+            return out;
+        const Start start = startOnce(output, player, file, position);
+        if (start.ms < 0)
+            continue;
+        out.times.add(start.ms);
+        out.duration = start.duration;
+        // Where it really began shows once the frames are counted.
+        prime(file);
+        out.worstOffset = qMax(out.worstOffset, qAbs(player.placementCorrection()));
+    }
+    return out;
+}
+
+Samples bareNeverOpenedStart(const QString &file, double position, int runs)
+{
+    Samples out;
+    BarePlaybin bare;
+    for (int i = 0; i < runs; ++i) {
+        touch(file, i + 201);
+        if (!dropPages(file))
+            return out;
+        bare.output().arm();
+        const qint64 t0 = benchClock().nsecsElapsed();
+        bare.load(file);
+        bare.start(position, true);
+        const qint64 hit = bare.output().wait();
+        if (hit >= 0)
+            out.add((hit - t0) / 1e6);
+        bare.stop();
+    }
+    return out;
 }
 
 Samples bareStart(const QString &file, double position, int runs, bool accurate, bool cold)

@@ -6,7 +6,8 @@
 // A folder served through the stallfs FUSE file system for as long as this
 // lives: files named "stall-FROM-TO-..." hang every read that touches bytes
 // FROM to TO ("end" for the end of the file), as on a share that stopped
-// answering. The end of the share lets the hung reads fail.
+// answering; files named "slow-MS-..." answer each read MS milliseconds late.
+// The end of the share lets the hung reads fail.
 class StalledShare
 {
 public:
@@ -21,6 +22,11 @@ public:
 
     // The name that hangs reads from byte `from` to byte `to` (-1: the end).
     static QString stalledName(qint64 from, qint64 to, const QString &rest);
+    // The name whose every read waits ms milliseconds.
+    static QString slowName(int ms, const QString &rest)
+    {
+        return QStringLiteral("slow-%1-%2").arg(ms).arg(rest);
+    }
 
 private:
     QString m_mountPoint;
