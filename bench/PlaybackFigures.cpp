@@ -57,13 +57,29 @@ public:
     }
 
 private:
-    static void onHandoff(GstElement *, GstBuffer *, GstPad *, gpointer self)
+    // A buffer of nothing but zeros (the output's lead of silence before a
+    // stream) is no sound yet: the clock stops at the first real sample.
+    static bool holdsSound(GstBuffer *buffer)
+    {
+        GstMapInfo map;
+        if (!gst_buffer_map(buffer, &map, GST_MAP_READ))
+            return true;
+        bool sound = false;
+        for (gsize i = 0; i < map.size && !sound; ++i)
+            sound = map.data[i] != 0;
+        gst_buffer_unmap(buffer, &map);
+        return sound;
+    }
+
+    static void onHandoff(GstElement *, GstBuffer *buffer, GstPad *, gpointer self)
     {
         auto *me = static_cast<Output *>(self);
-        qint64 none = -1;
         const qint64 now = benchClock().nsecsElapsed();
-        me->m_hitNs.compare_exchange_strong(none, now);
         me->m_lastNs = now;
+        if (!holdsSound(buffer))
+            return;
+        qint64 none = -1;
+        me->m_hitNs.compare_exchange_strong(none, now);
     }
 
     GstElement *m_sink = nullptr;

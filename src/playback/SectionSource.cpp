@@ -369,9 +369,9 @@ void SectionSource::Core::seek(const Job &job)
     // An accurate seek without a known position walks every frame from the
     // start of the file; told where the frame lies, the decoder starts a few
     // frames before the target and GStreamer trims the samples before it.
-    usedFramePositions = format && format->prepareSeek(job.start);
     // The samples decoded before the start only settle the decoder.
     const double preroll = format && job.start > 0.0 ? qMin(job.start, format->prerollSeconds()) : 0.0;
+    usedFramePositions = format && format->prepareSeek(job.start - preroll);
     trimFrom = preroll > 0.0 ? job.start : -1.0;
     int seen = 0;
     {

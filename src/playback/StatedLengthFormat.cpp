@@ -59,7 +59,8 @@ void StatedLengthFormat::elementAdded(GstElement *element)
         return;
     }
     const char *klass = gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS);
-    if (!klass || !std::strstr(klass, "Decoder"))
+    // decodebin calls itself a decoder too, and takes anything.
+    if (!klass || !std::strstr(klass, "Decoder") || GST_IS_BIN(element))
         return;
     // Any decoder whose sink takes Opus or AAC.
     GstCaps *lossy = gst_caps_from_string("audio/x-opus; audio/mpeg, mpegversion=(int){2,4}");
