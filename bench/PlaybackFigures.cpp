@@ -57,13 +57,29 @@ public:
     }
 
 private:
-    static void onHandoff(GstElement *, GstBuffer *, GstPad *, gpointer self)
+    // A buffer of nothing but zeros (the output's lead of silence before a
+    // stream) is no sound yet: the clock stops at the first real sample.
+    static bool holdsSound(GstBuffer *buffer)
+    {
+        GstMapInfo map;
+        if (!gst_buffer_map(buffer, &map, GST_MAP_READ))
+            return true;
+        bool sound = false;
+        for (gsize i = 0; i < map.size && !sound; ++i)
+            sound = map.data[i] != 0;
+        gst_buffer_unmap(buffer, &map);
+        return sound;
+    }
+
+    static void onHandoff(GstElement *, GstBuffer *buffer, GstPad *, gpointer self)
     {
         auto *me = static_cast<Output *>(self);
-        qint64 none = -1;
         const qint64 now = benchClock().nsecsElapsed();
-        me->m_hitNs.compare_exchange_strong(none, now);
         me->m_lastNs = now;
+        if (!holdsSound(buffer))
+            return;
+        qint64 none = -1;
+        me->m_hitNs.compare_exchange_strong(none, now);
     }
 
     GstElement *m_sink = nullptr;
@@ -79,6 +95,18 @@ void touch(const QString &file, int run)
     times[0].tv_nsec = (times[0].tv_nsec / 1000 + run) % 1000000000;
     times[1] = times[0];
     ::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0);
+}
+
+// Drops this file's pages from the page cache, and no other file's.
+bool dropPages(const QString &file)
+{
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY);
+    if (fd < 0)
+        return false;
+    ::fdatasync(fd);
+    const bool dropped = ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0;
+    ::close(fd);
+    return dropped;
 }
 
 class BarePlaybin
@@ -270,6 +298,47 @@ int runFirstStart(const QString &file, double position)
         return 1;
     std::printf("%.1f %.3f %.3f\n", start.ms, start.offset, start.duration);
     return 0;
+}
+
+FirstStart neverOpenedStart(const QString &file, double position, int runs)
+{
+    FirstStart out;
+    Output output;
+    clsMusic player(output.element());
+    for (int i = 0; i < runs; ++i) {
+        touch(file, i + 101);
+        if (!dropPages(file))
+            return out;
+        const Start start = startOnce(output, player, file, position);
+        if (start.ms < 0)
+            continue;
+        out.times.add(start.ms);
+        out.duration = start.duration;
+        // Where it really began shows once the frames are counted.
+        prime(file);
+        out.worstOffset = qMax(out.worstOffset, qAbs(player.placementCorrection()));
+    }
+    return out;
+}
+
+Samples bareNeverOpenedStart(const QString &file, double position, int runs)
+{
+    Samples out;
+    BarePlaybin bare;
+    for (int i = 0; i < runs; ++i) {
+        touch(file, i + 201);
+        if (!dropPages(file))
+            return out;
+        bare.output().arm();
+        const qint64 t0 = benchClock().nsecsElapsed();
+        bare.load(file);
+        bare.start(position, true);
+        const qint64 hit = bare.output().wait();
+        if (hit >= 0)
+            out.add((hit - t0) / 1e6);
+        bare.stop();
+    }
+    return out;
 }
 
 Samples bareStart(const QString &file, double position, int runs, bool accurate, bool cold)

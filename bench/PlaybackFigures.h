@@ -42,6 +42,13 @@ FirstStart firstSectionStart(const QString &file, double position, int runs);
 FirstStart firstStartInNewProcess(const QString &program, const QString &file, double position);
 // The child's side: prints "ms offset duration"; the exit code.
 int runFirstStart(const QString &file, double position);
+// The first start in a file never opened before: a new modification time
+// (no frame table kept for it) and its pages dropped from the page cache
+// (posix_fadvise, this file alone). offset: how far from position the
+// section began, once the player knows (its frame count done).
+FirstStart neverOpenedStart(const QString &file, double position, int runs);
+// The same start on a bare playbin (an accurate seek), its pages dropped too.
+Samples bareNeverOpenedStart(const QString &file, double position, int runs);
 // A bare playbin: load, one seek (accurate or not), play.
 Samples bareStart(const QString &file, double position, int runs, bool accurate, bool cold);
 

@@ -5,7 +5,7 @@
 // Usage: bench_table DATA_FOLDER [TESSALOOP_EXECUTABLE]
 // TESSALOOP_BENCH_RUNS sets the runs of each warm figure (default 7);
 // TESSALOOP_BENCH_ONLY=starts, =formats, =sound, =memory, =lists, =store,
-// =hooks, =scan, =cull or =rounds measures one part; TESSALOOP_BENCH_SONGS sets
+// =hooks, =scan, =cull, =rounds or =seek measures one part; TESSALOOP_BENCH_SONGS sets
 // the songs of the hook figures (default 30).
 
 #include "AppFigures.h"
@@ -77,6 +77,25 @@ void print(const std::vector<Row> &rows)
 }
 
 // The settings writes and the list store with 100,000 entries.
+// First starts at minute 50 of long MP3s never opened before (pages dropped,
+// no frame table), against a bare playbin's accurate seek on the same.
+void addNeverOpenedRows(std::vector<Row> &rows, const BenchData &data, double at, int runs)
+{
+    for (const auto &[file, name] : {std::pair{data.vbr60, QStringLiteral("VBR, Xing")},
+                                     std::pair{data.bare60, QStringLiteral("VBR, no header")}}) {
+        if (!QFile::exists(file))
+            continue;
+        const PlaybackFigures::FirstStart first = PlaybackFigures::neverOpenedStart(file, at, runs);
+        rows.push_back({QStringLiteral("First start at minute 50 of a 60-min %1 never opened before").arg(name),
+                        QStringLiteral("<= 100 ms, within 1% of 50:00"),
+                        first.times.empty() ? QStringLiteral("n/a")
+                                            : ms(first.times)
+                                + QStringLiteral("; began %1 s from 50:00 at worst").arg(first.worstOffset, 0, 'f', 2),
+                        QStringLiteral("playbin accurate ")
+                            + ms(PlaybackFigures::bareNeverOpenedStart(file, at, runs))});
+    }
+}
+
 void addStoreRows(std::vector<Row> &rows, int runs)
 {
     constexpr int Stored = 100000;
@@ -483,6 +502,25 @@ int main(int argc, char **argv)
             }
         }
     };
+    // TESSALOOP_BENCH_ONLY=seek: the starts that need a file's frames found:
+    // the first start in long MP3s never opened before, FLAC and WavPack.
+    if (qEnvironmentVariable("TESSALOOP_BENCH_ONLY") == QLatin1String("seek")) {
+        for (const QString &extension : {QStringLiteral("flac"), QStringLiteral("wv")}) {
+            const QString sixty = data.formatFile(extension, 60);
+            if (sixty.isEmpty())
+                continue;
+            rows.push_back({QStringLiteral("%1: section start in a 60-min file at 3000 s, warm")
+                                .arg(BenchData::formatName(extension)),
+                            QStringLiteral("<= 20 ms"), ms(PlaybackFigures::sectionStart(sixty, Minute50, 3 * runs, false)),
+                            QStringLiteral("playbin accurate ")
+                                + ms(PlaybackFigures::bareStart(sixty, Minute50, runs, true, false))});
+        }
+        data.vbr60 = data.folder + QStringLiteral("/vbr-xing-60min.mp3");
+        data.bare60 = data.folder + QStringLiteral("/vbr-bare-60min.mp3");
+        addNeverOpenedRows(rows, data, Minute50, runs);
+        print(rows);
+        return 0;
+    }
     // TESSALOOP_BENCH_ONLY=formats: the other formats' starts alone.
     if (formatsOnly) {
         addFormatRows();

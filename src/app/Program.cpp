@@ -78,6 +78,7 @@ bool Program::startBusServices(const QDBusConnection &bus)
     QObject::connect(&m_session->transport(), &Transport::stateChanged, service, &MprisService::refresh);
     QObject::connect(&m_session->options(), &Options::volumeLevelChanged, service, &MprisService::refresh);
     QObject::connect(&m_session->transport(), &Transport::sectionStarted, service, &MprisService::sectionStarted);
+    QObject::connect(&m_session->transport(), &Transport::sectionCorrected, service, &MprisService::sectionCorrected);
     // Later starts hand their commands and paths to this copy.
     m_remote = new RemoteService(*host, nullptr);
     if (!m_remote->start(bus)) {

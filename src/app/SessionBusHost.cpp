@@ -33,7 +33,9 @@ double SessionBusHost::duration() const
 double SessionBusHost::position() const
 {
     const Player *player = m_session.transport().player();
-    return player ? player->Position() : 0.0;
+    // Where in the file the section really is, once a first start placed
+    // from an estimate is known exactly.
+    return player ? player->Position() + player->placementCorrection() : 0.0;
 }
 
 TrackTags SessionBusHost::tags() const

@@ -38,6 +38,7 @@ NowPlaying::NowPlaying(Transport &transport, Culling &culling, QObject *parent)
     });
     connect(&transport, &Transport::sectionStarted, this, &NowPlaying::sectionStarted);
     connect(&transport, &Transport::stateChanged, this, &NowPlaying::changed);
+    connect(&transport, &Transport::sectionCorrected, this, &NowPlaying::changed);
     connect(&culling, &Culling::trashed, this, &NowPlaying::trashed);
     connect(&culling, &Culling::restored, this, [this] {
         m_notice.clear();

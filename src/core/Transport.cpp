@@ -60,6 +60,15 @@ void Transport::setPlayer(std::unique_ptr<Player> player)
         m_sequencer->useStartChooser(*m_chooser);
     // A run that stops by itself shows the stopped state, as Stop would.
     m_sequencer->setRunStoppedHandler([this] { setState(RunState::Stopped); });
+    m_player->setOnExact([this] {
+        if (m_section.path.isEmpty() || m_player->fileName() != m_section.path)
+            return;
+        const double correction = m_player->placementCorrection();
+        m_section.length = m_player->duration();
+        m_section.start = m_sequencer->sectionStart() + correction;
+        m_section.end = qMin<double>(m_sequencer->sectionEnd() + correction, m_section.length);
+        emit sectionCorrected();
+    });
 }
 
 // ---- The commands ----
@@ -268,8 +277,9 @@ void Transport::onSectionStarted(const QString &path, bool followsSeam)
     m_section.startedAt = m_clock();
     m_section.tags = m_player->tags();
     m_section.length = m_player->duration();
-    m_section.start = m_sequencer->sectionStart();
-    m_section.end = qMin<double>(m_sequencer->sectionEnd(), m_section.length);
+    const double correction = m_player->placementCorrection();
+    m_section.start = m_sequencer->sectionStart() + correction;
+    m_section.end = qMin<double>(m_sequencer->sectionEnd() + correction, m_section.length);
     emit sectionStarted(path);
 }
 

@@ -92,6 +92,10 @@ signals:
     void stateChanged(RunState state);
     // A section of this file has just started.
     void sectionStarted(const QString &path);
+    // The section heard turned out to lie elsewhere in its file, or its file
+    // to be of another length, than was thought when it started (a first
+    // start placed from an estimate): section() says it as it is now.
+    void sectionCorrected();
 
 private:
     // SequencerHost

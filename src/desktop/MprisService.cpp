@@ -249,6 +249,13 @@ void MprisService::sectionStarted()
     emit Seeked(position());
 }
 
+void MprisService::sectionCorrected()
+{
+    ++m_metadataVersion;
+    refresh();
+    emit Seeked(position());
+}
+
 void MprisService::refresh()
 {
     if (m_busName.isEmpty() || m_sendQueued)

@@ -64,6 +64,9 @@ public:
     void refresh();
     // A section started: a new track for listeners, its tags read anew.
     void sectionStarted();
+    // The section's place in its file or the file's length became exact:
+    // the same track, its length and position told anew.
+    void sectionCorrected();
 
 signals:
     void Seeked(qlonglong Position);

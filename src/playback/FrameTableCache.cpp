@@ -85,11 +85,33 @@ FrameTableCache::Table FrameTableCache::waitFor(const QString &key, int timeoutM
     return m_tables.value(key);
 }
 
+void FrameTableCache::whenStored(const QString &key, std::function<void(Table)> done)
+{
+    Table known;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        known = m_tables.value(key);
+        if (!known) {
+            m_waiting.insert(key, std::move(done));
+            return;
+        }
+    }
+    done(known);
+}
+
 void FrameTableCache::store(const QString &key, Table table)
 {
     const auto tellWaiters = qScopeGuard([this] { m_stored.notify_all(); });
+    QList<std::function<void(Table)>> waiting;
+    const Table made = table;
+    const auto callWaiting = qScopeGuard([&] {
+        for (const auto &done : waiting)
+            done(made);
+    });
     std::lock_guard<std::mutex> lock(m_mutex);
     m_queued.remove(key);
+    waiting = m_waiting.values(key);
+    m_waiting.remove(key);
     if (m_tables.contains(key))
         return;
     m_entries += qint64(table->offsets.size()) + 1;

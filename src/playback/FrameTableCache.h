@@ -7,6 +7,7 @@
 #include <QString>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -41,6 +42,12 @@ public:
     // The table once the worker has made it, waiting at most timeoutMs; none
     // when it is not on its way or not done by then.
     Table waitFor(const QString &key, int timeoutMs);
+    // Keeps a table made elsewhere (read back from disk).
+    void keep(const QString &key, Table table) { store(key, std::move(table)); }
+    // Runs done with the table once it is there: at once on this thread when
+    // it is, else on the worker right after it is made. Nothing runs for a
+    // table that never comes (no MP3, the cache ends first).
+    void whenStored(const QString &key, std::function<void(Table)> done);
 
 private:
     void store(const QString &key, Table table);
@@ -54,6 +61,7 @@ private:
     qint64 m_entries = 0;
     std::deque<std::pair<QString, QString>> m_queue;
     QSet<QString> m_queued;
+    QMultiHash<QString, std::function<void(Table)>> m_waiting;
     bool m_quit = false;
     std::thread m_worker;
 };

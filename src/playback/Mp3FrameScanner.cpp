@@ -1,9 +1,14 @@
 #include "Mp3FrameScanner.h"
 
+#include <algorithm>
 #include <QFile>
 #include <cmath>
 #include <cstring>
+#include <fcntl.h>
+#include <map>
 #include <sys/mman.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -241,6 +246,119 @@ qint64 chainNear(QFile &file, qint64 expected, qint64 slack, const FrameHeader &
     return best;
 }
 
+
+// The frame places the Xing or VBRI header's table gives: Xing's has 100
+// entries, each the byte (in 256ths of the stream) where that percent of the
+// playing time begins; VBRI's the bytes of each run of frames.
+std::vector<Mp3FrameScanner::MapPoint> headerMap(const uchar *frame, const FrameHeader &h, qint64 frameOffset,
+                                                  const Mp3FrameScanner::Probe &probe)
+{
+    std::vector<Mp3FrameScanner::MapPoint> map;
+    const double frames = double(probe.counts.audioFrames);
+    const int sideInfo = h.version == 3 ? (h.mono ? 17 : 32) : (h.mono ? 9 : 17);
+    const int xing = 4 + sideInfo;
+    if (xing + 8 <= h.length
+        && (std::memcmp(frame + xing, "Xing", 4) == 0 || std::memcmp(frame + xing, "Info", 4) == 0)) {
+        const quint32 flags = bigEndian32(frame + xing + 4);
+        int at = xing + 8;
+        if (flags & 1)
+            at += 4;
+        qint64 bytes = probe.audioEnd - frameOffset;
+        if (flags & 2) {
+            if (bigEndian32(frame + at) > 0)
+                bytes = qint64(bigEndian32(frame + at));
+            at += 4;
+        }
+        if (!(flags & 4) || at + 100 > h.length)
+            return map;
+        for (int i = 0; i < 100; ++i)
+            map.push_back({frames * i / 100.0, frameOffset + qint64(double(frame[at + i]) / 256.0 * double(bytes))});
+    } else {
+        const int vbri = 4 + 32;
+        if (vbri + 26 > h.length || std::memcmp(frame + vbri, "VBRI", 4) != 0)
+            return map;
+        const int entries = (frame[vbri + 18] << 8) | frame[vbri + 19];
+        const int scale = (frame[vbri + 20] << 8) | frame[vbri + 21];
+        const int entryBytes = (frame[vbri + 22] << 8) | frame[vbri + 23];
+        const int framesPerEntry = (frame[vbri + 24] << 8) | frame[vbri + 25];
+        if (entryBytes < 1 || entryBytes > 4 || framesPerEntry < 1 || vbri + 26 + entries * entryBytes > h.length)
+            return map;
+        qint64 offset = probe.firstAudioFrame;
+        for (int i = 0; i < entries; ++i) {
+            map.push_back({double(i) * framesPerEntry, offset});
+            qint64 size = 0;
+            for (int b = 0; b < entryBytes; ++b)
+                size = (size << 8) | frame[vbri + 26 + i * entryBytes + b];
+            offset += size * qMax(1, scale);
+        }
+    }
+    // From the first audio frame to the end of the data, never backwards.
+    if (map.empty())
+        return map;
+    map.front() = {0.0, probe.firstAudioFrame};
+    for (size_t i = 1; i < map.size(); ++i)
+        map[i].offset = qBound(map[i - 1].offset, map[i].offset, probe.audioEnd);
+    map.push_back({frames, probe.audioEnd});
+    return map;
+}
+
+// Bytes read at each place sampled: some frames at any bitrate.
+constexpr qint64 SampleBytes = 8 * 1024;
+// Places read at first, evenly over the audio data, then where the bitrate
+// changes most between neighbours, in rounds; each round's reads run at
+// once, so a share that is slow to answer costs one wait a round.
+constexpr int EvenSamples = 16;
+constexpr int SamplesPerRound = 8;
+constexpr int Rounds = 2;
+
+// Bytes per frame of the frames found in a window read at an offset; 0 when
+// no frames follow each other there.
+double bytesPerFrame(const QByteArray &bytes, const FrameHeader &stream)
+{
+    const auto *p = reinterpret_cast<const uchar *>(bytes.constData());
+    const qint64 size = bytes.size();
+    qint64 pos = 0;
+    FrameHeader h;
+    while (pos + 4 <= size && !(frameChainAt(p, size, pos, h) && sameStream(stream, h)))
+        ++pos;
+    qint64 frames = 0, total = 0;
+    while (pos + 4 <= size && parseHeader(p + pos, h) && sameStream(stream, h) && pos + h.length <= size) {
+        ++frames;
+        total += h.length;
+        pos += h.length;
+    }
+    return frames >= 2 ? double(total) / double(frames) : 0.0;
+}
+
+// The windows at the offsets, each read on a thread of its own.
+std::vector<QByteArray> readAll(const QString &path, const std::vector<qint64> &offsets)
+{
+    std::vector<QByteArray> out(offsets.size());
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return out;
+    std::vector<std::thread> readers;
+    for (size_t i = 0; i < offsets.size(); ++i) {
+        try {
+            readers.emplace_back([&out, &offsets, fd, i] {
+                QByteArray bytes(SampleBytes, Qt::Uninitialized);
+                const ssize_t n = ::pread(fd, bytes.data(), size_t(SampleBytes), off_t(offsets[i]));
+                bytes.truncate(n > 0 ? qsizetype(n) : 0);
+                out[i] = std::move(bytes);
+            });
+        } catch (const std::system_error &) {
+            QByteArray bytes(SampleBytes, Qt::Uninitialized);
+            const ssize_t n = ::pread(fd, bytes.data(), size_t(SampleBytes), off_t(offsets[i]));
+            bytes.truncate(n > 0 ? qsizetype(n) : 0);
+            out[i] = std::move(bytes);
+        }
+    }
+    for (std::thread &t : readers)
+        t.join();
+    ::close(fd);
+    return out;
+}
+
 }
 
 Mp3FrameScanner::Result Mp3FrameScanner::scan(const uchar *data, qint64 size)
@@ -312,6 +430,7 @@ Mp3FrameScanner::Probe Mp3FrameScanner::probeFile(const QString &path)
     probe.counts.sampleRate = first.sampleRate;
     probe.counts.samplesPerFrame = first.samplesPerFrame;
 
+    qint64 headerFrame = -1;
     if (isFrameCountHeader(h0 + pos, first)) {
         probe.counts.hasFrameCountHeader = true;
         const qint64 count = headerFrameCount(h0 + pos, first);
@@ -319,6 +438,7 @@ Mp3FrameScanner::Probe Mp3FrameScanner::probeFile(const QString &path)
             probe.counts.audioFrames = count;
             probe.lengthKnown = true;
         }
+        headerFrame = pos;
         pos += first.length;
     }
     probe.firstAudioFrame = audioStart + pos;
@@ -338,6 +458,8 @@ Mp3FrameScanner::Probe Mp3FrameScanner::probeFile(const QString &path)
         audioEnd -= apeSize + (hasHeader ? 32 : 0);
     }
     probe.audioEnd = audioEnd;
+    if (headerFrame >= 0 && probe.lengthKnown)
+        probe.map = headerMap(h0 + headerFrame, first, audioStart + headerFrame, probe);
     const double mean = double(a.samplesPerFrame / 8) * a.kbps * 1000.0 / a.sampleRate;
     probe.estimatedSeconds = double(audioEnd - probe.firstAudioFrame) / mean * a.samplesPerFrame / a.sampleRate;
 
@@ -424,4 +546,119 @@ Mp3FrameScanner::Result Mp3FrameScanner::scanFile(const QString &path)
 {
     const MappedFile file(path);
     return scan(file.data(), file.size());
+}
+
+void Mp3FrameScanner::sampleAcross(const QString &path, Probe &probe)
+{
+    const qint64 first = probe.firstAudioFrame;
+    const qint64 span = probe.audioEnd - first;
+    if (!probe.counts.isMp3 || span <= 4 * SampleBytes)
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray head = readAt(file, first, 4);
+    FrameHeader stream;
+    if (head.size() < 4 || !parseHeader(reinterpret_cast<const uchar *>(head.constData()), stream))
+        return;
+    // Bytes per frame at each place read (the middle of its window).
+    std::map<qint64, double> density;
+    const auto read = [&](const std::vector<qint64> &offsets) {
+        const std::vector<QByteArray> windows = readAll(path, offsets);
+        for (size_t i = 0; i < offsets.size(); ++i)
+            if (const double b = bytesPerFrame(windows[i], stream); b > 0.0)
+                density[offsets[i] + SampleBytes / 2] = b;
+    };
+    std::vector<qint64> even;
+    for (int k = 0; k < EvenSamples; ++k)
+        even.push_back(first + qint64((k + 0.5) / EvenSamples * double(span)) - SampleBytes / 2);
+    read(even);
+    for (int round = 0; round < Rounds && density.size() >= 2; ++round) {
+        // Between the neighbours whose bitrates differ most over the most
+        // bytes: there the estimate is least sure.
+        std::vector<std::pair<double, qint64>> doubt;
+        for (auto a = density.begin(), b = std::next(a); b != density.end(); ++a, ++b) {
+            if (b->first - a->first < 2 * SampleBytes)
+                continue;
+            const double change = qAbs(b->second - a->second) / qMin(a->second, b->second);
+            doubt.push_back({change * double(b->first - a->first), (a->first + b->first) / 2 - SampleBytes / 2});
+        }
+        std::sort(doubt.begin(), doubt.end(), [](const auto &x, const auto &y) { return x.first > y.first; });
+        std::vector<qint64> more;
+        for (size_t i = 0; i < doubt.size() && int(more.size()) < SamplesPerRound && doubt[i].first > 0.0; ++i)
+            more.push_back(doubt[i].second);
+        if (more.empty())
+            break;
+        read(more);
+    }
+    if (density.empty())
+        return;
+    // Each place stands for the bytes from halfway to the place before to
+    // halfway to the one after.
+    std::vector<MapPoint> map{{0.0, first}};
+    double frames = 0.0;
+    qint64 from = first;
+    for (auto it = density.begin(); it != density.end(); ++it) {
+        const auto next = std::next(it);
+        const qint64 to = next == density.end() ? probe.audioEnd : (it->first + next->first) / 2;
+        frames += double(to - from) / it->second;
+        map.push_back({frames, to});
+        from = to;
+    }
+    probe.map = std::move(map);
+    probe.estimatedSeconds = frames * probe.counts.samplesPerFrame / probe.counts.sampleRate;
+}
+
+qint64 Mp3FrameScanner::estimatedOffset(const Probe &probe, double frame)
+{
+    const std::vector<MapPoint> &map = probe.map;
+    if (map.size() < 2)
+        return -1;
+    const auto after = std::upper_bound(map.begin(), map.end(), frame,
+                                        [](double f, const MapPoint &p) { return f < p.frame; });
+    if (after == map.begin())
+        return map.front().offset;
+    if (after == map.end())
+        return map.back().offset;
+    const MapPoint &a = *std::prev(after);
+    const MapPoint &b = *after;
+    const double part = b.frame > a.frame ? (frame - a.frame) / (b.frame - a.frame) : 0.0;
+    return a.offset + qint64(part * double(b.offset - a.offset));
+}
+
+qint64 Mp3FrameScanner::frameNear(const QString &path, const Probe &probe, qint64 offset)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    FrameHeader stream;
+    const QByteArray head = readAt(file, probe.firstAudioFrame, 4);
+    if (head.size() < 4 || !parseHeader(reinterpret_cast<const uchar *>(head.constData()), stream))
+        return -1;
+    return chainNear(file, qBound(probe.firstAudioFrame, offset, probe.audioEnd), 4 * LongestFrame, stream, -1,
+                     probe.audioEnd);
+}
+
+qint64 Mp3FrameScanner::frameIndexAt(const QString &path, const FrameTable &table, qint64 offset)
+{
+    if (table.isEmpty() || table.step <= 0 || offset < table.offsets.front())
+        return -1;
+    const auto after = std::upper_bound(table.offsets.begin(), table.offsets.end(), offset);
+    const size_t entry = size_t(std::distance(table.offsets.begin(), after)) - 1;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const qint64 from = table.offsets[entry];
+    const QByteArray bytes = readAt(file, from, offset - from + 4);
+    const auto *p = reinterpret_cast<const uchar *>(bytes.constData());
+    qint64 pos = 0;
+    qint64 index = qint64(entry) * table.step;
+    while (from + pos < offset) {
+        FrameHeader h;
+        if (pos + 4 > bytes.size() || !parseHeader(p + pos, h))
+            return -1;
+        pos += h.length;
+        ++index;
+    }
+    return from + pos == offset && index < table.counts.audioFrames ? index : -1;
 }

@@ -39,6 +39,14 @@ public:
         bool isEmpty() const { return offsets.empty(); }
     };
 
+    // Where a frame is thought to lie: from the Xing/VBRI header's table, or
+    // from the bitrates of frames read at places spread over the file.
+    struct MapPoint
+    {
+        double frame = 0.0;
+        qint64 offset = 0;
+    };
+
     // What the start and the end of a file tell without reading the rest.
     struct Probe
     {
@@ -54,8 +62,13 @@ public:
         // firstAudioFrame + i * meanFrameBytes.
         bool constantBitrate = false;
         double meanFrameBytes = 0.0;
-        // The audio data's size at the first frame's bitrate.
+        // The audio data's size at the first frame's bitrate, until
+        // sampleAcross estimates it from frames all over the file.
         double estimatedSeconds = 0.0;
+        // Estimated frame places from the first audio frame to the end of
+        // the audio data, in order; empty when neither the header's table
+        // nor sampleAcross gave any.
+        std::vector<MapPoint> map;
     };
 
     static Result scan(const uchar *data, qint64 size);
@@ -74,4 +87,17 @@ public:
     // when the frames there do not match what the table or probe says.
     static qint64 frameOffset(const QString &path, const FrameTable &table, qint64 frame);
     static qint64 frameOffset(const QString &path, const Probe &probe, qint64 frame);
+
+    // Reads frames at places spread over the audio data (all at once) and
+    // makes the probe's map and estimated length from their bitrates: a
+    // first frame far from the mean misleads it no more than any other.
+    static void sampleAcross(const QString &path, Probe &probe);
+    // Where the map puts the frame; -1 without a map.
+    static qint64 estimatedOffset(const Probe &probe, double frame);
+    // The start of the frame chain nearest to offset, of any bitrate; -1
+    // when none lies within a few kilobytes.
+    static qint64 frameNear(const QString &path, const Probe &probe, qint64 offset);
+    // The number of the audio frame that begins at offset, from the table
+    // and the frames after its entry; -1 when no frame begins there.
+    static qint64 frameIndexAt(const QString &path, const FrameTable &table, qint64 offset);
 };

@@ -1,6 +1,6 @@
 #include "Mp3SourceFormat.h"
 
-#include "FrameTableCache.h"
+#include "FrameTableFiles.h"
 
 #include <QFileInfo>
 #include <cstring>
@@ -13,14 +13,10 @@ namespace {
 // frame borrow up to 511 bytes from the frames before it, and the decoder's
 // overlap needs the frame before the target; twelve cover both at any bitrate.
 constexpr qint64 LeadInFrames = 12;
-// A file without a frame count up to this size is counted at once (about a
-// millisecond warm); a larger one on the table cache's worker.
+// A file without a frame table up to this size is walked at once (about a
+// millisecond warm); a larger one on the table cache's worker, while the
+// first start is placed from an estimate.
 constexpr qint64 CountAtOnceBytes = 4 * 1024 * 1024;
-// The count of an hour-long file takes about 15 ms warm, and a table kept on
-// disk is read back at once; past this the start is drawn over an estimate.
-constexpr int CountWaitMs = 2000;
-// As long as a seek may take; past it the start is left to GStreamer's walk.
-constexpr int TableWaitMs = 1000;
 
 }
 
@@ -56,6 +52,21 @@ void Mp3SourceFormat::elementAdded(GstElement *element)
     m_parser = GST_ELEMENT(gst_object_ref(element));
 }
 
+FrameTableCache::Table Mp3SourceFormat::readyTable() const
+{
+    FrameTableCache &cache = FrameTableCache::instance();
+    if (FrameTableCache::Table known = cache.find(m_tableKey))
+        return known;
+    // A long file walked in an earlier run: its table is a small local file.
+    if (std::shared_ptr<const Mp3FrameScanner::FrameTable> kept = FrameTableFiles::read(m_tableKey)) {
+        cache.keep(m_tableKey, kept);
+        return kept;
+    }
+    if (QFileInfo(m_path).size() <= CountAtOnceBytes)
+        return cache.make(m_tableKey, m_path);
+    return nullptr;
+}
+
 double Mp3SourceFormat::seconds(double reported)
 {
     FrameTableCache &cache = FrameTableCache::instance();
@@ -65,38 +76,38 @@ double Mp3SourceFormat::seconds(double reported)
     if (m_probe.lengthKnown) {
         // Where the frames lie follows from the bitrate alone, or needs them
         // walked once.
-        if (!m_probe.constantBitrate)
+        if (!m_probe.constantBitrate && !readyTable())
             cache.request(m_tableKey, m_path);
         return m_probe.counts.hasFrameCountHeader && reported > 0.0 ? reported : m_probe.counts.seconds();
     }
-    FrameTableCache::Table table = cache.find(m_tableKey);
-    if (!table && QFileInfo(m_path).size() <= CountAtOnceBytes)
-        table = cache.make(m_tableKey, m_path);
-    if (!table) {
-        // The worker reads a table kept on disk before it walks the file.
-        cache.request(m_tableKey, m_path);
-        table = cache.waitFor(m_tableKey, CountWaitMs);
-    }
-    if (table)
+    if (const FrameTableCache::Table table = readyTable())
         return table->counts.isMp3 ? table->counts.seconds() : reported;
-    // Until the count arrives the start is drawn over an estimate from the
-    // size and the bitrate of the first frames.
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_pendingCountKey = m_tableKey;
-    return reported > 0.0 ? reported : m_probe.estimatedSeconds;
+    // Until the count arrives the start is drawn over an estimate from
+    // frames all over the file (GStreamer's, like the first frame's bitrate,
+    // may be half or twice the length).
+    cache.request(m_tableKey, m_path);
+    Mp3FrameScanner::sampleAcross(m_path, m_probe);
+    const std::weak_ptr<Placement> placement = m_placement;
+    const std::function<void()> changed = onChange();
+    cache.whenStored(m_tableKey, [placement, changed](const FrameTableCache::Table &table) {
+        const std::shared_ptr<Placement> p = placement.lock();
+        if (!p || !table || !table->counts.isMp3)
+            return;
+        p->exactSeconds.store(table->counts.seconds());
+        if (changed)
+            changed();
+    });
+    return m_probe.estimatedSeconds > 0.0 ? m_probe.estimatedSeconds : reported;
 }
 
 double Mp3SourceFormat::laterSeconds() const
 {
-    QString key;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        key = m_pendingCountKey;
-    }
-    if (key.isEmpty())
-        return 0.0;
-    const FrameTableCache::Table table = FrameTableCache::instance().find(key);
-    return table && table->counts.isMp3 ? table->counts.seconds() : 0.0;
+    return m_placement->exactSeconds.load();
+}
+
+double Mp3SourceFormat::startCorrection() const
+{
+    return m_placement->correction.load();
 }
 
 bool Mp3SourceFormat::prepareSeek(double start)
@@ -108,29 +119,61 @@ bool Mp3SourceFormat::prepareSeek(double start)
     const qint64 leadFrame = targetFrame - LeadInFrames;
     if (leadFrame <= 0)
         return false; // the parser is there at once
-    qint64 offset = -1;
-    qint64 streamBase = m_probe.streamBase;
-    if (m_probe.constantBitrate)
-        offset = Mp3FrameScanner::frameOffset(m_path, m_probe, leadFrame);
-    if (offset < 0) {
-        // A table still being made is waited for: the worker walks only the
-        // frame headers, several times faster than the walk GStreamer's
-        // accurate seek would make through the same frames.
-        const FrameTableCache::Table table = FrameTableCache::instance().waitFor(m_tableKey, TableWaitMs);
-        if (!table || table->counts.sampleRate != counts.sampleRate
-            || table->counts.samplesPerFrame != counts.samplesPerFrame)
-            return false;
-        offset = Mp3FrameScanner::frameOffset(m_path, *table, leadFrame);
-        streamBase = table->streamBase;
+    if (m_probe.constantBitrate) {
+        const qint64 offset = Mp3FrameScanner::frameOffset(m_path, m_probe, leadFrame);
+        return offset >= m_probe.streamBase && addEntry(offset, m_probe.streamBase, leadFrame);
     }
-    if (offset < streamBase)
+    const FrameTableCache::Table table = FrameTableCache::instance().find(m_tableKey);
+    if (!table)
+        return placeFromEstimate(leadFrame);
+    if (table->counts.sampleRate != counts.sampleRate || table->counts.samplesPerFrame != counts.samplesPerFrame)
         return false;
+    const qint64 offset = Mp3FrameScanner::frameOffset(m_path, *table, leadFrame);
+    return offset >= table->streamBase && addEntry(offset, table->streamBase, leadFrame);
+}
+
+bool Mp3SourceFormat::placeFromEstimate(qint64 leadFrame)
+{
+    // A Xing header without its table: estimated as a file without one.
+    if (m_probe.map.empty())
+        Mp3FrameScanner::sampleAcross(m_path, m_probe);
+    const qint64 estimated = Mp3FrameScanner::estimatedOffset(m_probe, double(leadFrame));
+    if (estimated < 0)
+        return false;
+    const qint64 offset = Mp3FrameScanner::frameNear(m_path, m_probe, estimated);
+    if (offset < m_probe.streamBase || !addEntry(offset, m_probe.streamBase, leadFrame))
+        return false;
+    // Once the frames are counted, the frame the decoder began on is known.
+    FrameTableCache &cache = FrameTableCache::instance();
+    cache.request(m_tableKey, m_path);
+    const std::weak_ptr<Placement> placement = m_placement;
+    const std::function<void()> changed = onChange();
+    const QString path = m_path;
+    const double frameSeconds = double(m_probe.counts.samplesPerFrame) / m_probe.counts.sampleRate;
+    cache.whenStored(m_tableKey, [=](const FrameTableCache::Table &table) {
+        const std::shared_ptr<Placement> p = placement.lock();
+        if (!p || !table || !table->counts.isMp3)
+            return;
+        const qint64 real = Mp3FrameScanner::frameIndexAt(path, *table, offset);
+        if (real < 0)
+            return;
+        p->correction.store(double(real - leadFrame) * frameSeconds);
+        if (changed)
+            changed();
+    });
+    return true;
+}
+
+bool Mp3SourceFormat::addEntry(qint64 offset, qint64 streamBase, qint64 frame)
+{
+    const Mp3FrameScanner::Result &counts = m_probe.counts;
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_parser)
         return false;
     // The parser's own timestamps are the frame count times the frame's
-    // length, so the entry's time is the lead frame's exact start.
-    const GstClockTime time = gst_util_uint64_scale(guint64(leadFrame) * guint64(counts.samplesPerFrame), GST_SECOND,
+    // length, so the entry's time is the frame's start (exact when the
+    // frame's place came from the bitrate or the table).
+    const GstClockTime time = gst_util_uint64_scale(guint64(frame) * guint64(counts.samplesPerFrame), GST_SECOND,
                                                     guint64(counts.sampleRate));
     return gst_base_parse_add_index_entry(GST_BASE_PARSE(m_parser), guint64(offset - streamBase), time, TRUE, TRUE);
 }

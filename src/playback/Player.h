@@ -67,6 +67,14 @@ public:
     };
     virtual void setEvents(Events events) = 0;
 
+    // Where in the file the current section really is, less where Position
+    // says: a first start placed from an estimate is known exactly only once
+    // the file's frames are counted (0 until then, and for exact starts).
+    virtual double placementCorrection() const { return 0.0; }
+    // Told (on the UI thread) when placementCorrection or duration became
+    // exact while a section plays; whoever shows them shows them again.
+    virtual void setOnExact(std::function<void()> exact) { (void)exact; }
+
     // The file given to setFileName is still being loaded.
     virtual bool isLoading() const { return false; }
     // The file loaded last cannot be played: unreadable, no sound in it, or

@@ -36,7 +36,7 @@ gint64 toNanoseconds(double seconds)
 
 }
 
-struct SectionSource::Core
+struct SectionSource::Core : std::enable_shared_from_this<SectionSource::Core>
 {
     Core(const QString &path, quint64 id, GstBus *inbox, std::function<void()> wake)
         : path(path)
@@ -173,6 +173,11 @@ double SectionSource::seconds() const
     return m_core->seconds;
 }
 
+double SectionSource::startCorrection() const
+{
+    return stage() != Stage::Opening && m_core->format ? m_core->format->startCorrection() : 0.0;
+}
+
 void SectionSource::position(double start, double stop)
 {
     {
@@ -282,6 +287,16 @@ bool SectionSource::Core::build()
     // the readiness bound then reports the source failed while this thread
     // waits.
     format = SourceFormat::forFile(path);
+    if (format) {
+        // Told on the table cache's worker, maybe after this source is gone.
+        const std::weak_ptr<Core> self = weak_from_this();
+        format->setOnChange([self] {
+            if (const std::shared_ptr<Core> core = self.lock()) {
+                GstStructure *s = gst_structure_new(ExactName, "id", G_TYPE_UINT64, guint64(core->id), nullptr);
+                gst_bus_post(core->inbox, gst_message_new_application(nullptr, s));
+            }
+        });
+    }
     const QFileInfo info(path);
     gchar *uri = gst_filename_to_uri(QFile::encodeName(info.absoluteFilePath()).constData(), nullptr);
     if (!uri)
@@ -354,9 +369,9 @@ void SectionSource::Core::seek(const Job &job)
     // An accurate seek without a known position walks every frame from the
     // start of the file; told where the frame lies, the decoder starts a few
     // frames before the target and GStreamer trims the samples before it.
-    usedFramePositions = format && format->prepareSeek(job.start);
     // The samples decoded before the start only settle the decoder.
     const double preroll = format && job.start > 0.0 ? qMin(job.start, format->prerollSeconds()) : 0.0;
+    usedFramePositions = format && format->prepareSeek(job.start - preroll);
     trimFrom = preroll > 0.0 ? job.start : -1.0;
     int seen = 0;
     {

@@ -23,6 +23,9 @@ class SectionSource
 public:
     enum class Stage { Opening, Loaded, Positioning, Positioned, Failed };
     static constexpr const char *ReportName = "tessaloop-source";
+    // Posted (with the field "id") when the length or the start became
+    // exact after the load: a first start placed from an estimate.
+    static constexpr const char *ExactName = "tessaloop-source-exact";
     // A file that is not ready within this counts as one that cannot be played.
     static constexpr int ReadyWithinMs = 5000;
 
@@ -50,6 +53,10 @@ public:
     // The length in seconds; for a file whose length was estimated at the
     // load, exact once it is known.
     double seconds() const;
+
+    // How far the section really began after the start it was asked for,
+    // once known (0 for an exact start and until the count tells).
+    double startCorrection() const;
 
     // Seeks to start, ending the stream at stop (stop <= start: at the end of
     // the file); Positioned or Failed follows. Once per source.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 typedef struct _GstElement GstElement;
@@ -32,4 +33,17 @@ public:
     // How much the decoder must decode before a start for its first samples
     // to be the file's; those samples are decoded and thrown away.
     virtual double prerollSeconds() const { return 0.0; }
+    // A start placed from an estimate (the frames not counted yet): how far
+    // the section really began after where it was asked to, once the count
+    // tells (0 until then, and for every exact start). Any thread.
+    virtual double startCorrection() const { return 0.0; }
+    // Called (on any thread) when laterSeconds or startCorrection change.
+    void setOnChange(std::function<void()> changed) { m_changed = std::move(changed); }
+
+protected:
+    // What setOnChange was given, to call later from elsewhere.
+    std::function<void()> onChange() const { return m_changed; }
+
+private:
+    std::function<void()> m_changed;
 };

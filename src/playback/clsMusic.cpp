@@ -383,6 +383,8 @@ bool clsMusic::onBusMessage(GstMessage *message)
         onSourceReport(id, stage);
     } else if (gst_structure_has_name(s, SectionFeeder::ReportName)) {
         onSectionEnded(id);
+    } else if (gst_structure_has_name(s, SectionSource::ExactName)) {
+        onExact(id);
     }
     return true;
 }
@@ -441,6 +443,21 @@ void clsMusic::onSourceReport(quint64 id, int stage)
     default:
         return;
     }
+}
+
+double clsMusic::placementCorrection() const
+{
+    const Slot &s = m_current;
+    return s.source && s.source->id() == s.sectionId && !s.loading ? s.source->startCorrection() : 0.0;
+}
+
+void clsMusic::onExact(quint64 id)
+{
+    for (Slot *slot : {&m_current, &m_next})
+        if (slot->source && slot->source->id() == id && !slot->loading && !slot->unplayable)
+            slot->seconds = slot->source->seconds();
+    if (m_current.source && m_current.source->id() == id && m_onExact)
+        m_onExact();
 }
 
 void clsMusic::onSectionEnded(quint64 id)

@@ -58,6 +58,9 @@ public:
     int Volume() const override { return m_volume; }
     void setVolume(int hundredthsOfDecibel) override;
 
+    double placementCorrection() const override;
+    void setOnExact(std::function<void()> exact) override { m_onExact = std::move(exact); }
+
     bool hasEnded() const override { return m_current.ended; }
     void setEvents(Events events) override { m_events = std::move(events); }
 
@@ -114,6 +117,7 @@ private:
     bool onBusMessage(GstMessage *message);
     void onSourceReport(quint64 id, int stage);
     void onSectionEnded(quint64 id);
+    void onExact(quint64 id);
     void sourceLoaded(Slot &slot);
     static int onBusMessageThunk(GstBus *bus, GstMessage *message, void *self);
 
@@ -131,4 +135,5 @@ private:
     int m_volume = 0;
 
     Events m_events;
+    std::function<void()> m_onExact;
 };

@@ -142,19 +142,24 @@ private slots:
         // generator, which starts afresh at a seek: a few steps of noise.
         // A start one sample early or late differs by hundreds on the sweep.
         QTest::addColumn<int>("tolerance");
+        // FLAC and WavPack frames are found by the player (their parser is
+        // handed the frame), the others' by GStreamer.
+        QTest::addColumn<bool>("framesFound");
         const struct
         {
             const char *name;
             int settleMs;
             int tolerance;
-        } files[] = {{"sweep.flac", 0, 1}, {"sweep.ogg", 0, 1},  {"sweep.opus", 100, 1}, {"sweep.m4a", 0, 16},
-                     {"sweep.wav", 0, 1},  {"sweep.aiff", 0, 1}, {"sweep.wv", 0, 1}};
-        // Starts whose sample number is whole at 44.1 and 48 kHz.
+            bool framesFound;
+        } files[] = {{"sweep.flac", 0, 1, true}, {"sweep.ogg", 0, 1, false},  {"sweep.opus", 100, 1, false},
+                     {"sweep.m4a", 0, 16, false}, {"sweep.wav", 0, 1, false},  {"sweep.aiff", 0, 1, false},
+                     {"sweep.wv", 0, 1, true}};
+        // Starts whose sample number is whole at 44.1 and 48 kHz; 17.77 s lies
+        // between two points of a FLAC seek table (one each 10 s).
         for (const auto &f : files) {
-            QTest::newRow(qPrintable(QStringLiteral("%1 at 0.2 s").arg(QLatin1String(f.name))))
-                << f.name << 0.2 << f.settleMs << f.tolerance;
-            QTest::newRow(qPrintable(QStringLiteral("%1 at 33.3 s").arg(QLatin1String(f.name))))
-                << f.name << 33.3 << f.settleMs << f.tolerance;
+            for (const double start : {0.2, 17.77, 33.3})
+                QTest::newRow(qPrintable(QStringLiteral("%1 at %2 s").arg(QLatin1String(f.name)).arg(start)))
+                    << f.name << start << f.settleMs << f.tolerance << f.framesFound;
         }
     }
 
@@ -164,6 +169,7 @@ private slots:
         QFETCH(double, start);
         QFETCH(int, settleMs);
         QFETCH(int, tolerance);
+        QFETCH(bool, framesFound);
         const Decoded &decoded = whole(name);
         const qsizetype first = 2 * qsizetype(std::llround(start * decoded.rate));
         QVERIFY(qsizetype(decoded.samples.size()) >= first + Compared);
@@ -177,6 +183,9 @@ private slots:
         player.setPosition(start);
         player.Play();
         QTRY_VERIFY_WITH_TIMEOUT(output->full(), 20000);
+        // Past the first frames the decoder began on the frame found.
+        if (start > 1.0)
+            QCOMPARE(player.lastStartUsedFramePositions(), framesFound);
 
         // A decoder may round a value one step apart from the whole decode.
         // The section fades in over its first frames: there it holds the

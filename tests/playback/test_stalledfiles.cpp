@@ -1,8 +1,12 @@
 // Files on a share that stops answering (a FUSE file system whose reads
 // hang): the window's thread goes on answering, a file that never gets ready
 // is passed over once its readiness bound runs out, and a read that hangs in
-// the middle of a section ends that section at its time.
+// the middle of a section ends that section at its time. On a share that
+// answers slowly, the first start in a long file whose frames are not yet
+// counted lands where it was meant to.
 
+#include "FrameTableCache.h"
+#include "OutputCapture.h"
 #include "PlayList.h"
 #include "SectionSource.h"
 #include "PlayerRig.h"
@@ -13,6 +17,7 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTimer>
 #include <QtTest>
 
@@ -42,6 +47,53 @@ private:
 // Far more than a loaded machine ever keeps a timer waiting, far less than
 // a read that hangs would hold the thread.
 constexpr qint64 AnswersWithinMs = 2000;
+
+bool run(const QString &program, const QStringList &arguments)
+{
+    QProcess p;
+    p.start(program, arguments);
+    return p.waitForFinished(300000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// Stereo frames compared between a section and the whole decode.
+constexpr qsizetype Compared = 4096;
+
+// The whole file, decoded by the player from its beginning.
+std::vector<qint16> decodeWhole(const QString &path, double seconds, int &rate)
+{
+    const auto outputOwned = std::make_unique<OutputCapture>();
+    auto *output = outputOwned.get();
+    clsMusic player(output->element());
+    output->start(qsizetype(2 * 48000 * seconds));
+    player.setFileName(path);
+    player.Play();
+    if (!QTest::qWaitFor([&] { return player.hasEnded() || output->full(); }, 120000))
+        return {};
+    rate = output->rate();
+    return output->samples();
+}
+
+// Where in whole (in frames) the section's frames from `from` on stand,
+// looked for within `slack` frames of `expected`; -1 when nowhere.
+qint64 foundAt(const std::vector<qint16> &whole, const std::vector<qint16> &section, qsizetype from, qint64 expected,
+               qint64 slack)
+{
+    qint64 best = -1;
+    double bestError = 0.0;
+    const qint64 last = qint64(whole.size() / 2) - Compared;
+    for (qint64 at = qMax<qint64>(0, expected - slack); at <= qMin(last, expected + slack); ++at) {
+        double error = 0.0;
+        for (qsizetype i = 0; i < 2 * Compared && (best < 0 || error < bestError); i += 2)
+            error += qAbs(double(section[size_t(2 * from + i)]) - whole[size_t(2 * at + i)]);
+        if (best < 0 || error < bestError) {
+            best = at;
+            bestError = error;
+        }
+    }
+    // A match differs by a step here and there; elsewhere the sweep differs
+    // by hundreds at every sample.
+    return best >= 0 && bestError < 4.0 * Compared ? best : -1;
+}
 
 }
 
@@ -115,6 +167,73 @@ private slots:
         QCOMPARE(rig.list.current(), 2);
         QVERIFY(rig.boxes.shown.isEmpty());
         QVERIFY2(watch.worstMs() < AnswersWithinMs, qPrintable(QString::number(watch.worstMs())));
+    }
+
+    void aFirstStartOnASlowShareLandsWhereItWasMeantTo()
+    {
+        // A long file without a Xing header whose first half minute (noise)
+        // takes several times the bytes a second of the rest (a sweep): its
+        // first frames' bitrate says nothing of the file's length.
+        const QString served = m_home->path() + QStringLiteral("/served/");
+        const QString name = StalledShare::slowName(60, QStringLiteral("noisy-start.mp3"));
+        const QString local = m_home->path() + QStringLiteral("/noisy-start.mp3");
+        const QString noise = m_home->path() + QStringLiteral("/noise.wav");
+        const QString sweep = m_home->path() + QStringLiteral("/sweep.wav");
+        const QStringList format{QStringLiteral("-r"), QStringLiteral("44100"), QStringLiteral("-c"), QStringLiteral("2"),
+                                 QStringLiteral("-b"), QStringLiteral("16")};
+        QVERIFY(run(QStringLiteral("sox"), QStringList{QStringLiteral("-n")} + format
+                        + QStringList{noise, QStringLiteral("synth"), QStringLiteral("30"), QStringLiteral("whitenoise"),
+                                      QStringLiteral("vol"), QStringLiteral("0.7")}));
+        QVERIFY(run(QStringLiteral("sox"), QStringList{QStringLiteral("-n")} + format
+                        + QStringList{sweep, QStringLiteral("synth"), QStringLiteral("300"), QStringLiteral("sine"),
+                                      QStringLiteral("300-3000"), QStringLiteral("vol"), QStringLiteral("0.3")}));
+        const QString withHeader = m_home->path() + QStringLiteral("/with-header.mp3");
+        QVERIFY(run(QStringLiteral("sox"), {noise, sweep, QStringLiteral("-C"), QStringLiteral("-0.2"), withHeader}));
+        QVERIFY(ToneFiles::copyWithoutHeaderFrame(withHeader, local));
+        // Past the size counted at once.
+        QVERIFY2(QFileInfo(local).size() > 4 * 1024 * 1024, qPrintable(QString::number(QFileInfo(local).size())));
+        QVERIFY(QFile::copy(local, served + name));
+
+        int rate = 0;
+        const std::vector<qint16> whole = decodeWhole(local, 340.0, rate);
+        QCOMPARE(rate, 44100);
+        const double length = double(whole.size() / 2) / rate;
+        QVERIFY2(length > 320.0, qPrintable(QString::number(length)));
+
+        // Meant for 4:50, in the sweep.
+        constexpr double Start = 290.0;
+        const QString path = m_share->path(name);
+        const auto outputOwned = std::make_unique<OutputCapture>();
+        auto *output = outputOwned.get();
+        clsMusic player(output->element());
+        output->start(2 * 3 * Compared);
+        player.setFileName(path);
+        QTRY_VERIFY_WITH_TIMEOUT(!player.isLoading(), SectionSource::ReadyWithinMs);
+        QVERIFY(!player.isUnplayable());
+        // The length is an estimate until the count is done, yet far closer
+        // than the first frames' bitrate would make it.
+        QVERIFY2(qAbs(player.duration() - length) < 0.05 * length, qPrintable(QString::number(player.duration())));
+        player.setPosition(Start);
+        player.Play();
+        QTRY_VERIFY_WITH_TIMEOUT(output->full(), 20000);
+        QCOMPARE(player.State(), int(Player::Playing));
+
+        // Past the fade in, where the section holds the file's own samples.
+        const std::vector<qint16> section = output->samples();
+        const qint64 meant = std::llround(Start * rate);
+        const qint64 at = foundAt(whole, section, Compared, meant + Compared, qint64(0.01 * length * rate));
+        QVERIFY2(at >= 0, "the section began more than 1% of the file's length from where it was meant to");
+        const double off = double(at - Compared - meant) / rate;
+
+        // Once the frames are counted the player knows where the section
+        // really began, and the exact length.
+        const QString key = FrameTableCache::keyFor(path);
+        QTRY_VERIFY_WITH_TIMEOUT(FrameTableCache::instance().find(key), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(player.duration(), length, 5000);
+        QTRY_VERIFY2(qAbs(player.placementCorrection() - off) < 0.002,
+                     qPrintable(QStringLiteral("began %1 s off, the player says %2 s")
+                                    .arg(off)
+                                    .arg(player.placementCorrection())));
     }
 
     void aReadThatHangsMidSectionEndsItAtItsTime()

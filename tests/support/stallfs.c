@@ -5,6 +5,9 @@
 // "stall-list-rest", and every look (stat) at a name "stall-look-rest".
 // Everything else answers at once.
 //
+// A file named "slow-MS-rest" answers every read, each MS milliseconds late,
+// as a share far away does.
+//
 // Usage: stallfs FOLDER MOUNTPOINT (runs in the foreground until killed; the
 // reads that hang then fail, as on a share whose server went away).
 
@@ -20,6 +23,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 static char folder[PATH_MAX];
@@ -57,6 +61,15 @@ static void hang(void)
     pthread_mutex_lock(&mutex);
     for (;;)
         pthread_cond_wait(&never, &mutex);
+}
+
+// Milliseconds each read of the file waits, from its name; 0 when none.
+static long readDelayMs(const char *path)
+{
+    const char *name = strrchr(path, '/');
+    name = name ? name + 1 : path;
+    long ms = 0;
+    return sscanf(name, "slow-%ld-", &ms) == 1 && ms > 0 ? ms : 0;
 }
 
 static int fsGetattr(const char *path, struct stat *st, struct fuse_file_info *fi)
@@ -112,6 +125,11 @@ static int fsRead(const char *path, char *buf, size_t size, off_t offset, struct
     off_t from = 0, to = 0;
     if (stalledRange(path, &from, &to) && offset < to && offset + (off_t)size > from)
         hang();
+    const long delay = readDelayMs(path);
+    if (delay > 0) {
+        const struct timespec wait = {delay / 1000, (delay % 1000) * 1000000L};
+        nanosleep(&wait, NULL);
+    }
     const ssize_t n = pread((int)fi->fh, buf, size, offset);
     return n < 0 ? -errno : (int)n;
 }
