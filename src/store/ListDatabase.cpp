@@ -1,5 +1,6 @@
 #include "ListDatabase.h"
 
+#include "SqliteConnection.h"
 #include "files/KeepAside.h"
 #include "files/WriteCheck.h"
 #include "WalLog.h"
@@ -39,12 +40,6 @@ const char *const Schema[] = {
 
 // The files SQLite keeps beside a database while it is open or after a crash.
 const char *const Companions[] = {"-wal", "-shm", "-journal"};
-
-QString newConnectionName()
-{
-    static QAtomicInteger<int> next;
-    return QStringLiteral("tessaloop-lists-%1").arg(next.fetchAndAddRelaxed(1));
-}
 
 bool allowed(const QString &path, int mode)
 {
@@ -165,16 +160,12 @@ bool ListDatabase::fileInPlace()
 
 bool ListDatabase::openConnection(const QString &name, const QString &options)
 {
-    m_connection = newConnectionName();
-    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+    m_db = SqliteConnection::add(QStringLiteral("tessaloop-lists-"), m_connection);
     m_db.setDatabaseName(name);
     m_db.setConnectOptions(QLatin1String(ConnectOptions) + options);
     if (!m_db.open())
         return false;
-    const QVariant handle = m_db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return false;
-    m_handle = *static_cast<sqlite3 *const *>(handle.constData());
+    m_handle = SqliteConnection::handleOf(m_db);
     if (!m_handle)
         return false;
     // The lists are read once, at start-up, and then written a change at a

@@ -1,5 +1,6 @@
 #include "ListeningStore.h"
 
+#include "SqliteConnection.h"
 #include "WalCheckpoints.h"
 #include "files/KeepAside.h"
 
@@ -17,12 +18,6 @@
 namespace {
 
 const char *const Companions[] = {"-wal", "-shm"};
-
-QString newConnectionName()
-{
-    static std::atomic<int> next{0};
-    return QStringLiteral("tessaloop-listening-%1").arg(next++);
-}
 
 // Statements the store runs; the tables are made once.
 constexpr const char *Schema[] = {
@@ -79,18 +74,14 @@ bool ListeningStore::open()
 
 bool ListeningStore::connect()
 {
-    m_connection = newConnectionName();
-    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+    m_db = SqliteConnection::add(QStringLiteral("tessaloop-listening-"), m_connection);
     m_db.setDatabaseName(m_path);
     m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000"));
     if (!m_db.open()) {
         m_error = m_db.lastError().text();
         return false;
     }
-    const QVariant handle = m_db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return false;
-    m_handle = *static_cast<sqlite3 *const *>(handle.constData());
+    m_handle = SqliteConnection::handleOf(m_db);
     if (!m_handle)
         return false;
     QSqlQuery q(m_db);
