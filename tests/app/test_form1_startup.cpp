@@ -86,7 +86,7 @@ private slots:
         QTRY_COMPARE(fx.choosers.filesAsked.size(), 1);
         QCOMPARE(form.session().lists().fileList().items(), (QStringList{a, b, added}));
         QCOMPARE(fileView->model()->rowCount(), 3);
-        QTRY_COMPARE(form.session().lists().playList().items(), (QStringList{a, b, added}));
+        QTRY_COMPARE_WITH_TIMEOUT(form.session().lists().playList().items(), (QStringList{a, b, added}), 30000);
         QTRY_VERIFY(form.cursor().shape() != Qt::WaitCursor);
         QCOMPARE(storedList(ListStore::Which::Files), (QStringList{a, b, added}));
         QVERIFY(fx.boxes.shown.isEmpty());

@@ -211,11 +211,13 @@ private slots:
             call.waitForFinished();
             QVERIFY2(!call.isError(), qPrintable(call.error().message()));
         }
-        QCOMPARE(client.property(Name, BusClient::Player, QStringLiteral("PlaybackStatus")).toString(),
-                 QStringLiteral("Playing"));
+        // Each call is answered before its command runs: the commands may
+        // still be running through (slowly in a sanitizer build).
+        QTRY_COMPARE_WITH_TIMEOUT(client.property(Name, BusClient::Player, QStringLiteral("PlaybackStatus")).toString(),
+                                  QStringLiteral("Playing"), 120000);
         client.call(Name, BusClient::Player, QStringLiteral("Pause"));
-        QTRY_COMPARE(client.property(Name, BusClient::Player, QStringLiteral("PlaybackStatus")).toString(),
-                     QStringLiteral("Paused"));
+        QTRY_COMPARE_WITH_TIMEOUT(client.property(Name, BusClient::Player, QStringLiteral("PlaybackStatus")).toString(),
+                                  QStringLiteral("Paused"), 30000);
         client.call(Name, BusClient::Root, QStringLiteral("Quit"));
         QVERIFY(endsCleanly(program));
     }

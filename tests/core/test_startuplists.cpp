@@ -174,8 +174,10 @@ private slots:
         QCOMPARE(inserted.first().at(1).toInt(), 0);
         QCOMPARE(inserted.first().at(2).toInt(), 1);
         QCOMPARE(storedList(Which::Files), (QStringList{x, y, z, w}));
-        QTRY_VERIFY(s.session->gate().accepts());
-        QTRY_VERIFY(!s.session->lists().isBusy());
+        // The rebuild the restored lists and the commands asked for runs
+        // after them; a sanitizer build takes a while over it.
+        QTRY_VERIFY_WITH_TIMEOUT(s.session->gate().accepts(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!s.session->lists().isBusy(), 30000);
         QVERIFY(s.boxes.shown.isEmpty());
     }
 
