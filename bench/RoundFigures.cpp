@@ -215,22 +215,27 @@ Write storeWrite(const QString &folder, int files, int sections)
     return out;
 }
 
+// A round stored with every second file of the collection heard.
+bool writeHalfHeard(const QString &path, const QStringList &names)
+{
+    QStringList half;
+    for (int i = 0; i < names.size(); i += 2)
+        half << names[i];
+    return writeRound(path, half);
+}
+
 Memory memory(const QString &folder, int files)
 {
     Memory out;
     const QString path = storePath(folder, QStringLiteral("memory.sqlite"));
     const QStringList names = StoreFigures::collectionNames(files);
-    QStringList half;
-    for (int i = 0; i < names.size(); i += 2)
-        half << names[i];
-    if (!writeRound(path, half))
+    if (!writeHalfHeard(path, names))
         return out;
     ListeningStore store(path);
     store.open();
     StoreKeeper keeper(store);
     PlayList list;
     list.replace(names);
-    half.clear();
     const double before = heapInUse();
     {
         // A round's start: every file in the vector of those not heard.
@@ -256,10 +261,7 @@ Samples afterRebuild(const QString &folder, int files, int runs)
     Samples out;
     const QString path = storePath(folder, QStringLiteral("rebuild.sqlite"));
     const QStringList names = StoreFigures::collectionNames(files);
-    QStringList half;
-    for (int i = 0; i < names.size(); i += 2)
-        half << names[i];
-    if (!writeRound(path, half))
+    if (!writeHalfHeard(path, names))
         return out;
     ListeningStore store(path);
     store.open();
@@ -273,7 +275,7 @@ Samples afterRebuild(const QString &folder, int files, int runs)
         t.start();
         const int heard = round.heard();
         out.add(t.nsecsElapsed() / 1e6);
-        if (heard != int(half.size()))
+        if (heard != int((names.size() + 1) / 2)) // every second file
             return Samples();
     }
     return out;

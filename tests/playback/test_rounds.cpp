@@ -269,7 +269,7 @@ private slots:
     {
         QCOMPARE(pathHash(QStringLiteral("/m/\u00e9t\u00e9.mp3")),
                  pathHash(QByteArrayView("/m/\xc3\xa9t\xc3\xa9.mp3")));
-        // XXH3-64 of the empty input, as its specification gives it.
+        // XXH3-64 of the empty input, the value every release of the library gives.
         QCOMPARE(pathHash(QByteArrayView("")), Q_UINT64_C(0x2D06800538D394C2));
         QVERIFY(pathHash(QStringLiteral("/m/a.mp3")) != pathHash(QStringLiteral("/m/b.mp3")));
     }
