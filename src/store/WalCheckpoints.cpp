@@ -40,16 +40,24 @@ int WalCheckpoints::made() const
     return m_made;
 }
 
+int WalCheckpoints::logPages() const
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    return m_logPages;
+}
+
 int WalCheckpoints::afterCommit(void *self, sqlite3 *, const char *, int pages)
 {
     auto *checkpoints = static_cast<WalCheckpoints *>(self);
-    if (pages >= checkpoints->m_pages) {
-        {
-            const std::lock_guard<std::mutex> lock(checkpoints->m_mutex);
-            checkpoints->m_due = true;
-        }
-        checkpoints->m_wake.notify_one();
+    bool due = false;
+    {
+        const std::lock_guard<std::mutex> lock(checkpoints->m_mutex);
+        checkpoints->m_logPages = pages;
+        if (pages >= checkpoints->m_pages)
+            due = checkpoints->m_due = true;
     }
+    if (due)
+        checkpoints->m_wake.notify_one();
     return SQLITE_OK;
 }
 

@@ -25,8 +25,10 @@ public:
     WalCheckpoints(const WalCheckpoints &) = delete;
     WalCheckpoints &operator=(const WalCheckpoints &) = delete;
 
-    // Checkpoints made so far (for tests).
+    // Checkpoints made so far, and the log's pages after the last commit
+    // (for tests).
     int made() const;
+    int logPages() const;
 
 private:
     static int afterCommit(void *self, sqlite3 *db, const char *name, int pages);
@@ -40,5 +42,6 @@ private:
     bool m_due = false;
     bool m_stop = false;
     int m_made = 0;
+    int m_logPages = 0;
     std::thread m_thread;
 };

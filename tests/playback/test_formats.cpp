@@ -9,6 +9,7 @@
 #include "support/TestHome.h"
 #include "support/ToneFiles.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QtTest>
 #include <memory>
@@ -37,6 +38,21 @@ Decoded decodeWhole(const QString &path)
     player.setFileName(path);
     player.Play();
     if (!QTest::qWaitFor([&] { return player.hasEnded(); }, 60000))
+        return {};
+    // The section ends when its last frames are handed to the output, which
+    // passes them on to the sink on a thread of its own: wait until nothing
+    // more comes.
+    qint64 frames = -1;
+    QElapsedTimer still;
+    if (!QTest::qWaitFor(
+            [&] {
+                if (output->frames() != frames) {
+                    frames = output->frames();
+                    still.start();
+                }
+                return still.elapsed() >= 500;
+            },
+            30000))
         return {};
     return {output->samples(), output->frames(), output->rate()};
 }

@@ -9,6 +9,7 @@
 #include <QtTest>
 #include <algorithm>
 #include <csignal>
+#include <memory>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -107,32 +108,33 @@ private slots:
         TestHome home;
         const QString path = home.path() + QStringLiteral("/log.sqlite");
         sqlite3 *writer = nullptr;
-        QCOMPARE(sqlite3_open(path.toUtf8().constData(), &writer), SQLITE_OK);
+        const int opened = sqlite3_open(path.toUtf8().constData(), &writer);
+        const std::unique_ptr<sqlite3, int (*)(sqlite3 *)> closer(writer, &sqlite3_close);
+        QCOMPARE(opened, SQLITE_OK);
         QCOMPARE(sqlite3_exec(writer,
                               "PRAGMA page_size=1024; PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
                               "CREATE TABLE t (hash INTEGER PRIMARY KEY) WITHOUT ROWID",
                               nullptr, nullptr, nullptr),
                  SQLITE_OK);
-        const auto frames = [&] {
-            // Frames in the log, and how many of them the checkpoint copied.
-            sqlite3_stmt *s = nullptr;
-            sqlite3_prepare_v2(writer, "PRAGMA wal_checkpoint(NOOP)", -1, &s, nullptr);
-            sqlite3_step(s);
-            const QPair<int, int> out{sqlite3_column_int(s, 1), sqlite3_column_int(s, 2)};
-            sqlite3_finalize(s);
-            return out;
-        };
+        int inserted = 0;
         {
+            // The writer's log is read from the commits' own count: asking
+            // SQLite for it from the writer would checkpoint there too.
+            // Writes stop at the commit that makes the checkpoint due, so
+            // that it finds the whole log to copy.
             WalCheckpoints checkpoints(writer, path, 20);
-            for (int i = 0; i < 30; ++i)
-                QCOMPARE(sqlite3_exec(writer, qPrintable(QStringLiteral("INSERT INTO t VALUES (%1)").arg(i * 7919)),
+            for (; checkpoints.logPages() < 20; ++inserted) {
+                QVERIFY(inserted < 100);
+                QCOMPARE(sqlite3_exec(writer,
+                                      qPrintable(QStringLiteral("INSERT INTO t VALUES (%1)").arg(inserted * 7919)),
                                       nullptr, nullptr, nullptr),
                          SQLITE_OK);
-            QTRY_VERIFY(checkpoints.made() >= 1 && frames().first == frames().second);
-            const int before = frames().first;
+            }
+            QTRY_VERIFY(checkpoints.made() >= 1);
+            const int before = checkpoints.logPages();
             QVERIFY2(before >= 20, qPrintable(QString::number(before)));
             QCOMPARE(sqlite3_exec(writer, "INSERT INTO t VALUES (-1)", nullptr, nullptr, nullptr), SQLITE_OK);
-            QVERIFY2(frames().first < before, qPrintable(QString::number(frames().first)));
+            QVERIFY2(checkpoints.logPages() < before, qPrintable(QString::number(checkpoints.logPages())));
         }
         // Nothing was lost on the way.
         int rows = 0;
@@ -143,8 +145,7 @@ private slots:
                 return 0;
             },
             &rows, nullptr);
-        QCOMPARE(rows, 31);
-        sqlite3_close(writer);
+        QCOMPARE(rows, inserted + 1);
     }
 };
 
