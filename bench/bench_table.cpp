@@ -13,6 +13,7 @@
 #include "HookFigures.h"
 #include "ListFigures.h"
 #include "PlaybackFigures.h"
+#include "ProgramCommandFigures.h"
 #include "RoundFigures.h"
 #include "SeamFigures.h"
 #include "ScanFigures.h"
@@ -389,7 +390,7 @@ void addHookRows(std::vector<Row> &rows, const QString &folder)
 
 }
 
-void soundRows(std::vector<Row> &rows, const BenchData &data, int runs);
+void soundRows(std::vector<Row> &rows, const BenchData &data, int runs, const QString &program);
 void memoryRows(std::vector<Row> &rows, const BenchData &data);
 
 QString db(const Samples &s)
@@ -632,7 +633,7 @@ int main(int argc, char **argv)
 
     if (only.isEmpty() || only == QLatin1String("sound")) {
         progress("seams and commands at the sound server");
-        soundRows(rows, data, runs);
+        soundRows(rows, data, runs, program);
     }
     if (only.isEmpty() || only == QLatin1String("memory")) {
         progress("memory over many sections");
@@ -715,7 +716,7 @@ int main(int argc, char **argv)
     return 0;
 }
 
-void soundRows(std::vector<Row> &rows, const BenchData &data, int runs)
+void soundRows(std::vector<Row> &rows, const BenchData &data, int runs, const QString &program)
 {
     SoundServer server;
     if (!server.ok()) {
@@ -745,6 +746,16 @@ void soundRows(std::vector<Row> &rows, const BenchData &data, int runs)
                         QStringLiteral("<= paplay + 20 ms"), versus(c.previous), paplay});
         rows.push_back({QStringLiteral("Start until heard (file loaded then)"), QStringLiteral("<= paplay + 20 ms"),
                         versus(c.start), paplay});
+        if (!program.isEmpty() && AppFigures::haveDisplay()) {
+            // The running program, by bus calls: the trash against Next.
+            const ProgramCommandFigures::Figures p =
+                ProgramCommandFigures::measure(server, program, data.silence, data.tones.first(), qMax(20, runs));
+            rows.push_back({QStringLiteral("Program: Next by bus call until the next section is heard"),
+                            QStringLiteral("-"), p.ok ? ms(p.next) : QStringLiteral("n/a"), QString()});
+            rows.push_back({QStringLiteral("Program: Trash by bus call until the next section is heard"),
+                            QStringLiteral("<= Next"), p.ok ? ms(p.trash) : QStringLiteral("n/a"),
+                            p.ok ? QStringLiteral("Next ") + ms(p.next) : QString()});
+        }
     }
     qputenv("TESSALOOP_TEST_BINARY_DIR", QByteArrayLiteral(TESSALOOP_BUILD_DIR));
     const StallFigures::Answers answers = StallFigures::answers(data.tones.first(), 8);

@@ -60,20 +60,33 @@ void Culling::trash(const QString &path)
         if (!result.moved)
             boxes.message(RecycleBin::failureText(path, result.reason));
     });
-    // The entry read at 100 goes, even if a box above let the selection move.
-    trap.step(104, [&] {
-        if (position > 0 && files.item(position) == path)
-            files.removeAt(position);
-    });
-    if (result.moved) {
-        // The program moved it itself: it is not offered again before the next rebuild.
-        m_services.lists.playList().removeAll(path);
-        ListeningStore::Trashed trashed{0, path, result.trashedPath, result.infoPath, position};
-        m_services.listening.pushTrashed(trashed, RestoreDepth);
-        emit this->trashed(path);
+    const auto removeEntry = [&] {
+        // The entry read at 100 goes, even if a box above let the selection move.
+        trap.step(104, [&] {
+            if (position > 0 && files.item(position) == path)
+                files.removeAt(position);
+        });
+        if (result.moved) {
+            // The program moved it itself: it is not offered again before the next rebuild.
+            m_services.lists.playList().removeAll(path);
+            ListeningStore::Trashed trashed{0, path, result.trashedPath, result.infoPath, position};
+            m_services.listening.pushTrashed(trashed, RestoreDepth);
+            emit this->trashed(path);
+        }
+    };
+    // On as after "Next": the next section, "Stop Playing" and "Pause" (106 to
+    // 110). While a section is heard that comes before the lists change, so
+    // that the section prepared to follow is the one taken, as at a Next (a
+    // change of the play list first has it chosen and loaded again). Stopped,
+    // the entry goes first, as Next then starts from the selection.
+    const auto onAsAfterNext = [&] { trap.step(106, [&] { m_services.transport.next(); }); };
+    if (m_services.transport.state() == RunState::Stopped) {
+        removeEntry();
+        onAsAfterNext();
+    } else {
+        onAsAfterNext();
+        removeEntry();
     }
-    // On as after "Next": the next section, "Stop Playing" and "Pause" (106 to 110).
-    trap.step(106, [&] { m_services.transport.next(); });
 }
 
 void Culling::restoreLastTrashed()

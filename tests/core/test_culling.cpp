@@ -181,6 +181,30 @@ private slots:
     // The stack of trashed files: the last comes back first, with its bytes,
     // to its old place in the file list; its information file leaves the
     // trash. A folder's file is found again by the rebuild.
+    // While a section is heard the trash goes on as Next does: the section
+    // prepared to follow is taken as it stands, not chosen and loaded again
+    // because the play list changed.
+    void aTrashTakesTheSectionPreparedToFollow()
+    {
+        Culler r;
+        r.player->prepares = true;
+        QVERIFY(r.ready());
+        r.give(Command::StartStop);
+        QCOMPARE(r.player->preparedLoads, QStringList{r.b});
+        r.player->finishPrepare();
+        const int drops = r.player->preparedDrops;
+
+        r.give(Command::Trash);
+
+        QVERIFY(r.boxes.shown.isEmpty());
+        QCOMPARE(r.player->preparedPlays, QStringList{r.b});
+        QCOMPARE(r.player->preparedDrops, drops);
+        QCOMPARE(r.player->loads, QStringList{r.a});
+        QVERIFY(!QFileInfo::exists(r.a));
+        QCOMPARE(r.fileList(), QStringList{r.b});
+        QCOMPARE(r.playList(), (QStringList{r.b, r.c, r.d}));
+    }
+
     void restoreGoesBackThroughTheStack()
     {
         Culler r;
