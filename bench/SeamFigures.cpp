@@ -8,7 +8,12 @@
 #include "support/RecordingMessageBoxes.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QTimer>
+#include <algorithm>
+#include <random>
 #include <cmath>
 #include <complex>
 #include <cstdio>
@@ -16,6 +21,19 @@
 namespace SeamFigures {
 
 namespace {
+
+// TESSALOOP_BENCH_RECORDING=file.raw keeps what the seam row recorded
+// (16-bit stereo at 44.1 kHz, no header), to be listened to or looked at.
+void keepRecording(const std::vector<qint16> &s)
+{
+    const QString path = qEnvironmentVariable("TESSALOOP_BENCH_RECORDING");
+    if (path.isEmpty())
+        return;
+    if (FILE *f = std::fopen(QFile::encodeName(path).constData(), "wb")) {
+        std::fwrite(s.data(), sizeof(qint16), s.size(), f);
+        std::fclose(f);
+    }
+}
 
 constexpr int Rate = MonitorRecorder::Rate;
 
@@ -154,12 +172,14 @@ Seams seams(const SoundServer &server, const QStringList &toneFiles, int seams)
     rig.player.StopPlaying();
     recorder.waitQuiet(300);
     const std::vector<qint16> s = recorder.samples();
+    keepRecording(s);
     const std::vector<Dip> cuts = dips(s);
     if (qEnvironmentVariableIsSet("TESSALOOP_BENCH_VERBOSE"))
         std::printf("started %d of %d, %zu cuts in %.1f s recorded\n", rig.host.started, seams + 1, cuts.size(),
                     s.size() / 2.0 / Rate);
     if (!all || cuts.size() < 3)
         return out;
+    out.recordedSeconds = double(s.size() / 2) / Rate;
     // Every dip between the sound's start and its end: a seam, or a place
     // where the output ran dry.
     const qint64 around = Rate / 50; // 20 ms either side
@@ -187,6 +207,10 @@ Seams seams(const SoundServer &server, const QStringList &toneFiles, int seams)
                         out.silenceMs.empty() ? 0.0 : out.silenceMs.ms.back(),
                         out.clickDb.empty() ? 0.0 : out.clickDb.ms.back());
     }
+    // The sections started were joined at started - 1 seams; every other
+    // dip inside the sound is a dropout (one next to a seam joins its dip
+    // and is not seen).
+    out.dropouts = qMax(0, out.seams - (rig.host.started - 1));
     return out;
 }
 
@@ -255,6 +279,79 @@ Commands commands(const SoundServer &server, const QString &silentFile, const QS
             Rig::run(200);
         }
     }
+    return out;
+}
+
+StallSearch searchStalls(const QStringList &files, int sequences, int editMs, quint32 seed)
+{
+    StallSearch out;
+    Rig rig(files);
+    QTimer tick;
+    tick.setInterval(100);
+    QObject::connect(&tick, &QTimer::timeout, [&] { rig.sequencer.tmrTimer_Timer(); });
+    tick.start();
+    rig.host.seconds = QStringLiteral("0");
+    rig.sequencer.PlayTheFile(false, false);
+    std::mt19937 draw(seed);
+    QStringList edits{QStringLiteral("0"), QStringLiteral("abc"), QStringLiteral("2.5"), QStringLiteral("99999"),
+                      QStringLiteral("5")};
+    QStringList recent;
+    double stillAt = -1.0;
+    QString stillFile;
+    qint64 stillSince = benchNanoseconds();
+    const auto watch = [&] {
+        const double p = rig.player.Position();
+        const QString f = rig.player.fileName();
+        const qint64 now = benchNanoseconds();
+        if (p != stillAt || f != stillFile || !rig.sequencer.isRunning()
+            || rig.player.State() != Player::Playing) {
+            stillAt = p;
+            stillFile = f;
+            stillSince = now;
+            return;
+        }
+        const double still = double(now - stillSince) / 1e9;
+        if (still > out.longestStillSeconds) {
+            out.longestStillSeconds = still;
+            out.before = recent;
+            out.stillState = QStringLiteral("%1 at %2 s, %3, seconds \"%4\"")
+                                 .arg(QFileInfo(f).fileName())
+                                 .arg(p, 0, 'f', 3)
+                                 .arg(rig.player.isLoading() ? QStringLiteral("loading") : QStringLiteral("loaded"))
+                                 .arg(rig.host.seconds);
+        }
+    };
+    QTimer watcher;
+    watcher.setInterval(50);
+    QObject::connect(&watcher, &QTimer::timeout, watch);
+    watcher.start();
+    for (int n = 0; n < sequences; ++n) {
+        std::shuffle(edits.begin(), edits.end(), draw);
+        // Back to short sections first, so every order runs at 0.25 s.
+        QStringList sequence{QStringLiteral("0")};
+        sequence += edits;
+        for (const QString &text : std::as_const(sequence)) {
+            rig.host.seconds = text;
+            rig.sequencer.secondsTextChanged();
+            recent.append(text);
+            if (recent.size() > 12)
+                recent.removeFirst();
+            ++out.edits;
+            Rig::run(editMs);
+            // Now and then a Next, as the listener would give.
+            if (draw() % 4 == 0) {
+                rig.sequencer.transportCommandGiven();
+                rig.sequencer.PlayTheFile(false, true);
+                recent.append(QStringLiteral("Next"));
+            }
+        }
+        ++out.sequences;
+    }
+    // A stall still standing at the end counts up to now.
+    watch();
+    out.sections = rig.host.started;
+    rig.player.StopPlaying();
+    Rig::run(200);
     return out;
 }
 

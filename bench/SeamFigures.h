@@ -20,6 +20,9 @@ struct Seams
     // Energy above 6 kHz in a window over each cut (every seam, the first
     // cut in and the last cut out) over that of the steady tone, in dB.
     Samples clickDb;
+    // Dips inside the sections, beyond the seams: the output ran dry.
+    int dropouts = 0;
+    double recordedSeconds = 0.0;
 };
 
 // Plays seams + 1 one-second sections of the tone files, in order.
@@ -39,5 +42,23 @@ struct Commands
 // what paplay plays.
 Commands commands(const SoundServer &server, const QString &silentFile, const QString &toneFile,
                   const QString &toneWav, int runs);
+
+struct StallSearch
+{
+    int sequences = 0;
+    int edits = 0;
+    int sections = 0;
+    // The longest time the heard position stood still while the run
+    // played, seconds, and the edits that came before it.
+    double longestStillSeconds = 0.0;
+    QStringList before;
+    // The player then: its file, position, whether it loaded.
+    QString stillState;
+};
+
+// Skims the files in 0.25-s sections ("0") while the seconds text is edited
+// through "0", "abc", "2.5", "99999" and "5" in a random order, sequences
+// times, an edit every editMs; the boxes answer at once.
+StallSearch searchStalls(const QStringList &files, int sequences, int editMs, quint32 seed);
 
 }

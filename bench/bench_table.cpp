@@ -441,6 +441,26 @@ int main(int argc, char **argv)
         print(rows);
         return 0;
     }
+    // TESSALOOP_BENCH_ONLY=stalls: the bounded search for a run that stands
+    // still after edits of the seconds box (TESSALOOP_BENCH_SEQUENCES, 100).
+    if (qEnvironmentVariable("TESSALOOP_BENCH_ONLY") == QLatin1String("stalls")) {
+        BenchData data;
+        if (!data.prepare(QString::fromLocal8Bit(argv[1])))
+            return 1;
+        SoundServer server;
+        if (!server.ok()) {
+            std::printf("no private PulseAudio daemon\n");
+            return 1;
+        }
+        const int sequences = qEnvironmentVariableIntValue("TESSALOOP_BENCH_SEQUENCES") > 0
+            ? qEnvironmentVariableIntValue("TESSALOOP_BENCH_SEQUENCES")
+            : 100;
+        const SeamFigures::StallSearch found = SeamFigures::searchStalls(data.tones, sequences, 400, 2718);
+        std::printf("%d sequences, %d edits, %d sections; longest still while playing: %.2f s (%s) after: %s\n",
+                    found.sequences, found.edits, found.sections, found.longestStillSeconds,
+                    qPrintable(found.stillState), qPrintable(found.before.join(QStringLiteral(", "))));
+        return 0;
+    }
     if (qEnvironmentVariable("TESSALOOP_BENCH_ONLY") == QLatin1String("hooks")) {
         std::vector<Row> rows{{QStringLiteral("Figure"), QStringLiteral("Goal"), QStringLiteral("Now: median (worst)"),
                                QStringLiteral("Anchor, same run: median (worst)")}};
@@ -723,13 +743,23 @@ void soundRows(std::vector<Row> &rows, const BenchData &data, int runs, const QS
         rows.push_back({QStringLiteral("Seams, commands at the sound server"), QStringLiteral("-"),
                         QStringLiteral("not measured: no private PulseAudio daemon"), QString()});
     } else {
-        const SeamFigures::Seams seams = SeamFigures::seams(server, data.tones, 50);
+        // TESSALOOP_BENCH_SEAMS: how many seams to record (600 for ten
+        // minutes of skimming).
+        const int seamCount = qEnvironmentVariableIntValue("TESSALOOP_BENCH_SEAMS") > 0
+            ? qEnvironmentVariableIntValue("TESSALOOP_BENCH_SEAMS")
+            : 50;
+        const SeamFigures::Seams seams = SeamFigures::seams(server, data.tones, seamCount);
         rows.push_back({QStringLiteral("Digital silence at a seam (%1 seams of 1-s pure-tone sections)").arg(seams.seams),
                         QStringLiteral("<= 5 ms"), seams.seams ? ms(seams.silenceMs) : QStringLiteral("n/a"), QString()});
         rows.push_back({QStringLiteral("Click at a cut: energy above 6 kHz over the steady tone's, worst cut"),
                         QStringLiteral("<= 12 dB"),
                         seams.clickDb.empty() ? QStringLiteral("n/a") : db(seams.clickDb),
                         QStringLiteral("%1 cuts in and out").arg(seams.clickDb.ms.size())});
+        rows.push_back({QStringLiteral("Dropouts inside sections, apart from the seams (load average %1)")
+                            .arg(loadAverage()),
+                        QStringLiteral("0"),
+                        seams.seams ? QString::number(seams.dropouts) : QStringLiteral("n/a"),
+                        QStringLiteral("%1 s recorded").arg(seams.recordedSeconds, 0, 'f', 0)});
         const SeamFigures::Commands c =
             SeamFigures::commands(server, data.silence, data.tones.first(), data.toneWav, qMax(5, runs));
         const double anchor = c.paplay.median();

@@ -52,6 +52,11 @@ void Form1::showNowPlaying()
         NowPlayingLine->setToolTip(QStringLiteral("Restore the Last Trashed File (Ctrl+Z)"));
         return;
     }
+    if (!now.soundNotice().isEmpty()) {
+        NowPlayingLine->setText(now.soundNotice().toHtmlEscaped());
+        NowPlayingLine->setToolTip(QString());
+        return;
+    }
     const NowPlaying::Line line = now.line();
     const QString hooks = m_session.hooks().progress();
     if (line.path.isEmpty()) {

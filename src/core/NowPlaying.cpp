@@ -28,7 +28,12 @@ NowPlaying::NowPlaying(Transport &transport, Culling &culling, QObject *parent)
     , m_transport(transport)
     , m_culling(culling)
     , m_noticeTimer(this)
+    , m_soundNoticeTimer(this)
 {
+    m_soundNoticeTimer.setSingleShot(true);
+    m_soundNoticeTimer.setInterval(NoticeMs);
+    connect(&m_soundNoticeTimer, &QTimer::timeout, this, [this] { showSoundNotice(QString(), true); });
+    connect(&transport, &Transport::soundNotice, this, &NowPlaying::showSoundNotice);
     m_noticeTimer.setObjectName(QStringLiteral("NoticeTimer"));
     m_noticeTimer.setSingleShot(true);
     m_noticeTimer.setInterval(NoticeMs);
@@ -88,6 +93,18 @@ QString NowPlaying::times(double start, double end, double length)
 void NowPlaying::sectionStarted()
 {
     m_kept = m_culling.isKept(m_transport.section().path);
+    emit changed();
+}
+
+void NowPlaying::showSoundNotice(const QString &text, bool lasting)
+{
+    if (lasting)
+        m_soundNoticeTimer.stop();
+    else
+        m_soundNoticeTimer.start();
+    if (text == m_soundNotice)
+        return;
+    m_soundNotice = text;
     emit changed();
 }
 

@@ -42,6 +42,10 @@ public:
     // Names the file last moved to the trash, for a few seconds after; empty
     // otherwise. The way back is the restore command.
     QString notice() const { return m_notice; }
+    // What the sound did that the listener should know of (a section that
+    // gave no sound and was moved past, a sound server being waited for);
+    // empty otherwise. A passing one goes after NoticeMs.
+    QString soundNotice() const { return m_soundNotice; }
 
     // "1:05–1:15 of 4:02"; an hour or more as "1:02:03".
     static QString times(double start, double end, double length);
@@ -52,10 +56,13 @@ signals:
 private:
     void sectionStarted();
     void trashed(const QString &path);
+    void showSoundNotice(const QString &text, bool lasting);
 
     Transport &m_transport;
     Culling &m_culling;
     bool m_kept = false;
     QString m_notice;
     QTimer m_noticeTimer;
+    QString m_soundNotice;
+    QTimer m_soundNoticeTimer;
 };

@@ -10,6 +10,8 @@
 #include "trap/MessageBoxes.h"
 #include "work/PlayListWait.h"
 
+#include <QFileInfo>
+#include <cstdio>
 #include <utility>
 
 namespace {
@@ -246,8 +248,10 @@ void Transport::setState(RunState state)
 {
     m_state = state;
     // A stopped run has no section heard.
-    if (state == RunState::Stopped)
+    if (state == RunState::Stopped) {
         m_section = Section();
+        m_stillEnds = 0;
+    }
     // Shown before any box the command shows, as the user sees it.
     emit stateChanged(state);
 }
@@ -288,12 +292,67 @@ void Transport::tmrTimer_Timer()
     if (!m_sequencer)
         return;
     m_sequencer->tmrTimer_Timer();
+    watchSound();
     updateSectionTimer();
+}
+
+// A run that says "Playing" is never silent for long: a section whose heard
+// position stands still is ended as if it ran out. Silence inside the music
+// moves the position all the same; a sound server that cannot be reached is
+// waited for instead, and said once.
+void Transport::watchSound()
+{
+    const bool waiting = m_player && m_state == RunState::Playing && m_player->outputWaiting();
+    if (waiting != m_toldWaiting) {
+        m_toldWaiting = waiting;
+        emit soundNotice(waiting ? QString::fromUtf8(WaitingForOutput) : QString(), true);
+    }
+    if (!m_player || m_state != RunState::Playing || !m_sequencer->isRunning() || waiting || m_boxes.isShowing()) {
+        m_still.reset();
+        return;
+    }
+    const qint64 now = m_clock();
+    const QString file = m_player->fileName();
+    const double position = m_player->Position();
+    if (!m_still || m_still->file != file || m_still->position != position) {
+        if (m_still && m_still->file == file)
+            m_stillEnds = 0; // the sound moved on
+        m_still = Still{file, position, now};
+        return;
+    }
+    if (now - m_still->since >= StillForMs)
+        endStillSection();
+}
+
+void Transport::endStillSection()
+{
+    const Still still = *m_still;
+    m_still.reset();
+    std::fprintf(stderr, "tessaloop: no sound from \"%s\" at %.3f s for %lld s (player state %d, %s); moving on\n",
+                 qPrintable(still.file), still.position, static_cast<long long>(StillForMs / 1000), m_player->State(),
+                 m_player->isLoading() ? "loading" : "loaded");
+    m_player->abandonSection();
+    if (++m_stillEnds >= StillEndsToStop) {
+        m_stillEnds = 0;
+        ErrorTrap trap(m_boxes, Module, QStringLiteral("tmrTimer_Timer"));
+        trap.step(100, [&] { setState(RunState::Stopped); });
+        trap.step(102, [&] { m_player->StopPlaying(); });
+        trap.step(104, [&] { m_sequencer->endRun(); });
+        trap.step(106, [&] { m_boxes.message(QLatin1String(SoundStopped)); });
+        return;
+    }
+    emit soundNotice(QStringLiteral("No sound came from \u201c%1\u201d; moved on.")
+                         .arg(still.file.isEmpty() ? QString() : QFileInfo(still.file).fileName()),
+                     false);
+    m_sequencer->sectionStalled();
 }
 
 void Transport::updateSectionTimer()
 {
-    if (m_player && m_player->State() == Player::Playing)
+    // While a run plays (its file still loading too, so a load that never
+    // ends is noticed); never while stopped or paused.
+    if ((m_player && m_player->State() == Player::Playing)
+        || (m_state == RunState::Playing && m_sequencer && m_sequencer->isRunning()))
         enableSectionTimer();
     else
         m_tmrTimer.stop();

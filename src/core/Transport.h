@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class CommandGate;
 class Lists;
@@ -32,6 +33,14 @@ class Transport : public QObject, public SequencerHost
 public:
     static constexpr const char *StopFirst = "Please stop playing first.";
     static constexpr const char *StartFirst = "Please start playing first.";
+    // A run whose sound stood still this long while playing (no box open,
+    // the output there) has its section ended, as if it had run out.
+    static constexpr qint64 StillForMs = 5000;
+    // So many such ends in a row stop the run, with this message.
+    static constexpr int StillEndsToStop = 3;
+    static constexpr const char *SoundStopped =
+        "The sound stopped three times in a row, so playing was stopped.";
+    static constexpr const char *WaitingForOutput = "Waiting for the sound server\u2026";
 
     // clock: milliseconds on a clock that only moves forward, for when a
     // section started.
@@ -92,6 +101,9 @@ signals:
     void stateChanged(RunState state);
     // A section of this file has just started.
     void sectionStarted(const QString &path);
+    // What the sound did that the listener should know of, for the
+    // now-playing line; lasting: it holds until an empty notice replaces it.
+    void soundNotice(const QString &text, bool lasting);
     // The section heard turned out to lie elsewhere in its file, or its file
     // to be of another length, than was thought when it started (a first
     // start placed from an estimate): section() says it as it is now.
@@ -113,6 +125,9 @@ private:
     void move(bool backward, const char *procedure);
     void setState(RunState state);
     void tmrTimer_Timer();
+    // Ends a section whose sound stands still (on the section timer's tick).
+    void watchSound();
+    void endStillSection();
     // The timer runs only while something plays, so a stopped or paused
     // program does no work.
     void updateSectionTimer();
@@ -130,4 +145,14 @@ private:
     QTimer m_tmrTimer;
     RunState m_state = RunState::Stopped;
     Section m_section;
+    // Where the sound stood, and since when (on the transport's clock).
+    struct Still
+    {
+        QString file;
+        double position = 0.0;
+        qint64 since = 0;
+    };
+    std::optional<Still> m_still;
+    int m_stillEnds = 0;
+    bool m_toldWaiting = false;
 };

@@ -118,21 +118,30 @@ OutputStream::~OutputStream()
         PipelineParts::end(m_pipeline);
 }
 
+void OutputStream::renew()
+{
+    if (!m_pipeline)
+        return;
+    gst_element_set_state(m_pipeline, GST_STATE_NULL);
+    m_failed = false;
+    m_started = false;
+    m_running = false;
+    m_streamRate = 0;
+    m_rate = 0;
+}
+
 bool OutputStream::restart()
 {
     if (!m_pipeline)
         return false;
-    if (m_failed) {
-        // A sound server that went away is asked again, at the rate of the
-        // section that comes.
-        gst_element_set_state(m_pipeline, GST_STATE_NULL);
-        m_failed = false;
-        m_started = false;
-        m_streamRate = 0;
-    }
+    // A sound server that went away is asked again, at the rate of the
+    // section that comes.
+    if (m_failed)
+        renew();
     if (!m_started) {
         if (gst_element_set_state(m_pipeline, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
             gst_element_set_state(m_pipeline, GST_STATE_NULL);
+            m_running = false;
             return false;
         }
         m_started = true;
@@ -145,6 +154,7 @@ bool OutputStream::restart()
     m_rateBaseNs = 0;
     m_framesAtRate = 0;
     m_timelineNs = 0;
+    m_lastHeardNs = 0;
     m_running = gst_element_set_state(m_pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
     // A stream that ran dry before it rested has the sound server's read
     // position ahead of where writing goes on, and what falls behind it is
@@ -208,7 +218,7 @@ bool OutputStream::wantsData() const
 
 void OutputStream::drain()
 {
-    if (m_source && m_running)
+    if (m_source && m_running && !m_failed)
         gst_app_src_end_of_stream(GST_APP_SRC(m_source));
     else
         m_drained = true;
@@ -224,9 +234,12 @@ void OutputStream::rest()
 qint64 OutputStream::heardNanoseconds() const
 {
     gint64 position = -1;
-    if (!m_pipeline || !gst_element_query_position(m_pipeline, GST_FORMAT_TIME, &position))
-        return -1;
-    return position;
+    if (m_pipeline && !m_failed && gst_element_query_position(m_pipeline, GST_FORMAT_TIME, &position)
+        && position >= 0) {
+        m_lastHeardNs = position;
+        return position;
+    }
+    return m_lastHeardNs.load();
 }
 
 void OutputStream::setAmplitude(double amplitude)

@@ -28,7 +28,9 @@ public:
     OutputStream &operator=(const OutputStream &) = delete;
 
     // Feeder's thread.
-    // Drops whatever waits to be played and starts a new stream at 0.
+    // Drops whatever waits to be played and starts a new stream at 0; an
+    // output that failed is taken down and made again first. False while the
+    // sink cannot be opened (no sound server).
     bool restart();
     // Appends interleaved stereo frames at this rate.
     void push(const float *samples, qint64 frames, int rate);
@@ -42,12 +44,18 @@ public:
     // Pauses the drained stream: nothing runs until the next restart().
     void rest();
     bool running() const { return m_running; }
+    // The sink reported an error (a sound server that went away): nothing
+    // pushed is played until restart() makes it again.
+    bool failed() const { return m_failed.load(); }
+    // The output is taken down whole and made again at the next restart().
+    void renew();
     // The sink plays in real time (false for a sink that takes frames as
     // fast as they come, as tests and benchmarks use); known once started.
     bool keepsTime() const { return m_keepsTime; }
 
     // Any thread.
-    // Where in the timeline the output plays now; -1 when unknown.
+    // Where in the timeline the output plays now; the last place known while
+    // it cannot say.
     qint64 heardNanoseconds() const;
     void setAmplitude(double amplitude);
 
@@ -73,4 +81,5 @@ private:
     bool m_started = false;
     std::atomic<bool> m_drained{false};
     std::atomic<bool> m_failed{false};
+    mutable std::atomic<qint64> m_lastHeardNs{0};
 };

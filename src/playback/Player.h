@@ -102,4 +102,12 @@ public:
     // loaded is prepared.
     virtual bool playPrepared() { return false; }
     virtual void dropPrepared() {}
+
+    // No output can be opened now (no sound server answers): the section
+    // waits where it was heard and goes on once one does.
+    virtual bool outputWaiting() const { return false; }
+    // The section that plays ends without a report and the prepared one is
+    // dropped; the output is made again for the next section. For a run
+    // whose sound stopped without the player knowing why.
+    virtual void abandonSection() {}
 };

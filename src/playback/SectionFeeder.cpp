@@ -14,6 +14,10 @@ using Clock = std::chrono::steady_clock;
 // Frames that stop coming for this long while the output wants them: the
 // stream fades out and rests until they come again.
 constexpr auto StallAfter = std::chrono::milliseconds(30);
+// An output in real time that wants no frames and whose heard position has
+// not moved for this long stands still (a sound server that stopped
+// answering without an error): it is made again.
+constexpr auto OutputStillAfter = std::chrono::milliseconds(1500);
 constexpr int Channels = PipelineParts::Channels;
 
 using PipelineParts::frameAt;
@@ -132,6 +136,30 @@ void SectionFeeder::resume()
     m_shared->changed.notify_all();
 }
 
+void SectionFeeder::stop()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_shared->mutex);
+        m_wantPlaying = false;
+        m_stop = true;
+        m_shared->woken = true;
+    }
+    m_shared->changed.notify_all();
+}
+
+void SectionFeeder::abandon()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_shared->mutex);
+        m_abandon = true;
+        m_cutTo.reset();
+        m_following.reset();
+        m_wantPlaying = false;
+        m_shared->woken = true;
+    }
+    m_shared->changed.notify_all();
+}
+
 void SectionFeeder::watch(const std::shared_ptr<SectionSource> &source, SectionSource::Stage stage)
 {
     {
@@ -182,12 +210,33 @@ void SectionFeeder::run()
         if (cut && m_following && m_following->id == cut->id)
             m_following.reset();
         const bool wantPlaying = m_wantPlaying;
+        const bool abandon = std::exchange(m_abandon, false);
+        if (std::exchange(m_stop, false))
+            m_renewOutput = true;
         lock.unlock();
 
         Clock::time_point until = Clock::time_point::max();
         bool moved = false;
+        if (abandon) {
+            m_active.reset();
+            m_output->renew();
+            m_draining = false;
+            m_outputDown = false;
+            m_outputWaiting = false;
+            std::lock_guard<std::mutex> guard(m_shared->mutex);
+            ++m_epoch;
+        }
+        if (!m_outputDown && m_output->failed()) {
+            // Whatever was queued is lost with the output.
+            settleHeard(m_output->heardNanoseconds());
+            m_outputDown = true;
+            m_retryAt = Clock::now();
+            m_draining = false;
+        }
         if (m_draining && m_output->drained()) {
             // All of the faded end has been heard: nothing runs any more.
+            // After a stop the output is made again at the next start, not
+            // here, so that nothing cuts the fade short at the sound server.
             m_output->rest();
             m_draining = false;
         }
@@ -202,6 +251,11 @@ void SectionFeeder::run()
                 begin(*cut);
             }
             moved = true;
+        } else if (m_outputDown) {
+            if (const std::optional<Clock::time_point> retry = reopenOutput(wantPlaying && m_active))
+                until = *retry;
+            else
+                moved = true;
         } else if (wantPlaying && m_active) {
             const std::optional<Clock::time_point> wait = feed();
             moved = !wait;
@@ -225,12 +279,47 @@ void SectionFeeder::run()
     }
 }
 
+std::optional<Clock::time_point> SectionFeeder::reopenOutput(bool wanted)
+{
+    if (!wanted) {
+        // Nothing to play: the output is asked again at the next section.
+        m_outputWaiting = false;
+        return Clock::time_point::max();
+    }
+    const Clock::time_point now = Clock::now();
+    if (now < m_retryAt)
+        return m_retryAt;
+    if (!restartOutput()) {
+        m_outputWaiting = true;
+        m_retryAt = now + std::chrono::milliseconds(OutputRetryMs);
+        return m_retryAt;
+    }
+    return std::nullopt;
+}
+
 std::optional<Clock::time_point> SectionFeeder::feed()
 {
     Active &a = *m_active;
     const Clock::time_point now = Clock::now();
-    if (m_output->running() && !m_draining && !m_output->wantsData())
-        return Clock::time_point::max(); // the output asks for more when it wants it
+    if (m_output->running() && !m_draining && !m_output->wantsData()) {
+        // The output asks for more when it wants it; one that never does
+        // while its heard position stands still has stopped.
+        if (!m_output->keepsTime())
+            return Clock::time_point::max();
+        const qint64 heard = m_output->heardNanoseconds();
+        if (heard != m_stillHeardNs) {
+            m_stillHeardNs = heard;
+            m_stillSince = now;
+        } else if (now - m_stillSince >= OutputStillAfter) {
+            m_output->renew();
+            m_outputDown = true;
+            m_retryAt = now;
+            m_stillHeardNs = -1;
+            return std::nullopt;
+        }
+        return m_stillSince + OutputStillAfter;
+    }
+    m_stillHeardNs = -1;
     GstSample *sample = a.section.source->takeSample();
     if (!sample) {
         if (a.section.source->ended()) {
@@ -275,8 +364,10 @@ std::optional<Clock::time_point> SectionFeeder::feed()
         a.stalled = false;
         a.fadeInStart = a.framesIn;
     }
-    if (!m_output->running() || m_draining)
-        restartOutput();
+    if ((!m_output->running() || m_draining) && !restartOutput()) {
+        gst_sample_unref(sample);
+        return std::nullopt;
+    }
 
     GstBuffer *buffer = gst_sample_get_buffer(sample);
     const GstStructure *caps =
@@ -356,8 +447,8 @@ void SectionFeeder::pushHeld(qint64 keep)
     const qint64 frames = qint64(a.held.size() / Channels) - keep;
     if (frames <= 0)
         return;
-    if (!m_output->running())
-        restartOutput();
+    if (!m_output->running() && !restartOutput())
+        return;
     const qint64 before = m_output->timelineNanoseconds();
     m_output->push(a.held.data(), frames, a.rate);
     a.held.erase(a.held.begin(), a.held.begin() + frames * Channels);
@@ -371,21 +462,46 @@ void SectionFeeder::pushHeld(qint64 keep)
     h.pushedNs += after - before;
 }
 
-void SectionFeeder::restartOutput()
+void SectionFeeder::settleHeard(qint64 heardNs)
 {
-    m_output->restart();
+    std::lock_guard<std::mutex> lock(m_shared->mutex);
+    // Each section in the output was heard up to there.
+    for (Heard &h : m_heard) {
+        if (h.epoch != m_epoch || h.id == 0)
+            continue;
+        h.pushedNs = qBound<qint64>(0, heardNs - h.anchorNs, h.pushedNs);
+    }
+    ++m_epoch;
+}
+
+bool SectionFeeder::restartOutput()
+{
+    if (std::exchange(m_renewOutput, false))
+        m_output->renew();
+    if (!m_output->restart()) {
+        // No sound server: the section waits until one answers.
+        m_outputDown = true;
+        m_outputWaiting = true;
+        m_retryAt = Clock::now() + std::chrono::milliseconds(OutputRetryMs);
+        if (m_active)
+            m_active->held.clear();
+        return false;
+    }
+    m_outputDown = false;
+    m_outputWaiting = false;
     m_draining = false;
     std::lock_guard<std::mutex> lock(m_shared->mutex);
     ++m_epoch;
     Heard &h = m_heard[0];
     if (m_active && h.id == m_active->section.id) {
-        // Time heard from now on, after the stream's lead, adds to what was
-        // heard before.
+        // Time heard from now on adds to what was heard before.
         h.anchorNs = m_output->timelineNanoseconds() - h.pushedNs;
         h.epoch = m_epoch;
+        // What comes next fades in (a resume, or after an output that failed).
         if (m_active->framesIn > 0)
             m_active->fadeInStart = m_active->framesIn;
     }
+    return true;
 }
 
 Clock::time_point SectionFeeder::checkWatches()

@@ -3,6 +3,8 @@
 #include "SectionSource.h"
 
 #include <QtGlobal>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -56,6 +58,14 @@ public:
     // Fades out and falls silent; the section resumes where it stopped.
     void pause();
     void resume();
+    // A pause after which the output is made again at the next start,
+    // whatever state it is in: a stop and a start are the
+    // listener's own cure for an output gone wrong.
+    void stop();
+    // Ends the section that plays and drops the one to follow, without a
+    // report; the output is made again at the next section, whatever state
+    // it was in. For a run whose sound stopped for good.
+    void abandon();
     // Fails the source unless it reaches stage within SectionSource::ReadyWithinMs.
     void watch(const std::shared_ptr<SectionSource> &source, SectionSource::Stage stage);
 
@@ -64,6 +74,12 @@ public:
     std::optional<double> position(quint64 id) const;
 
     void setAmplitude(double amplitude);
+
+    // The output cannot be opened (no sound server answers): the section
+    // waits where it is heard, and the output is asked again every
+    // OutputRetryMs.
+    bool outputWaiting() const { return m_outputWaiting.load(); }
+    static constexpr int OutputRetryMs = 500;
 
 private:
     struct Shared;
@@ -92,9 +108,13 @@ private:
     void end(bool stalled);
     void fadeOutHeld();
     void pushHeld(qint64 keep);
-    void restartOutput();
-    void silence();
-    void noteHeard();
+    bool restartOutput();
+    // The sections in the output were heard up to heardNs; the timeline
+    // starts anew.
+    void settleHeard(qint64 heardNs);
+    // The output failed or stands still: it is taken down and asked again
+    // until it opens. The time to ask next, or none once it plays.
+    std::optional<std::chrono::steady_clock::time_point> reopenOutput(bool wantPlaying);
     std::chrono::steady_clock::time_point checkWatches();
 
     std::shared_ptr<Shared> m_shared;
@@ -105,6 +125,8 @@ private:
     std::optional<Section> m_cutTo;
     std::optional<Section> m_following;
     bool m_wantPlaying = false;
+    bool m_abandon = false;
+    bool m_stop = false;
     bool m_quit = false;
     std::vector<Watch> m_watches;
     Heard m_heard[2]; // the section that plays and the one before
@@ -113,6 +135,16 @@ private:
     // The feeder's thread only.
     std::unique_ptr<Active> m_active;
     bool m_draining = false;
+    // A stop came: the output is made again before it plays.
+    bool m_renewOutput = false;
+    // The output failed; it is asked again at m_retryAt.
+    bool m_outputDown = false;
+    std::chrono::steady_clock::time_point m_retryAt;
+    // What the output was heard at when it last wanted no frames, to notice
+    // one that stands still.
+    qint64 m_stillHeardNs = -1;
+    std::chrono::steady_clock::time_point m_stillSince;
+    std::atomic<bool> m_outputWaiting{false};
 
     std::thread m_thread;
 };

@@ -387,6 +387,13 @@ void SectionSequencer::tmrTimer_Timer()
             prepareNext();
     }
     checkPrepared();
+    // A load or a preparation that ended while a box was open inside a
+    // turn was not acted on then; it is now.
+    if (m_waiting && m_prepared && m_prepared->startWhenReady && !m_prepared->planned
+        && m_player.preparedStatus() != Player::Prepared::Loading)
+        onPrepared();
+    else if (m_waiting && !(m_prepared && m_prepared->startWhenReady) && !m_player.isLoading())
+        onLoaded();
     if (m_waiting)
         return;
     // A play list emptied while a section played would say "No files added."
@@ -403,6 +410,16 @@ void SectionSequencer::tmrTimer_Timer()
         m_seamTurn = true;
         PlayTheFile(false, false);
     }
+}
+
+void SectionSequencer::sectionStalled()
+{
+    if (m_inPlayTheFile)
+        return;
+    dropPrepared();
+    m_waiting = false;
+    m_seamTurn = true;
+    PlayTheFile(false, false);
 }
 
 void SectionSequencer::secondsTextChanged()

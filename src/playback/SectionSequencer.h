@@ -82,6 +82,9 @@ public:
 
     // The section timer's tick; the player's end of stream calls it too.
     void tmrTimer_Timer();
+    // The section's sound stood still and the player gave it up: the run
+    // moves on as after the section's end.
+    void sectionStalled();
 
     // A bad seconds text is reported once, and again only after one of these.
     void secondsTextChanged();

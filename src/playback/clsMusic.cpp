@@ -157,7 +157,7 @@ void clsMusic::StopPlaying()
     m_state = Stopped;
     m_current.playWhenPositioned = false;
     if (m_feeder)
-        m_feeder->pause();
+        m_feeder->stop();
 }
 
 double clsMusic::Position() const
@@ -312,6 +312,18 @@ void clsMusic::dropPrepared()
     if (m_feeder)
         m_feeder->dropFollowing();
     m_next = Slot();
+}
+
+void clsMusic::abandonSection()
+{
+    if (m_feeder)
+        m_feeder->abandon();
+    m_next = Slot();
+    Slot &s = m_current;
+    s.source.reset();
+    s.fed = false;
+    s.playWhenPositioned = false;
+    s.ended = true;
 }
 
 void clsMusic::startSection()

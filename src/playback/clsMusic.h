@@ -75,6 +75,9 @@ public:
     bool playPrepared() override;
     void dropPrepared() override;
 
+    bool outputWaiting() const override { return m_feeder && m_feeder->outputWaiting(); }
+    void abandonSection() override;
+
     // The last start went straight to its frame from the frame positions of
     // the file, not through GStreamer's walk from the start of the file.
     bool lastStartUsedFramePositions() const { return m_lastStartDirect; }

@@ -5,11 +5,13 @@
 #include "support/SessionRig.h"
 #include "support/TestHome.h"
 
+#include "NowPlaying.h"
 #include "Player.h"
 #include "SectionSequencer.h"
 #include "VolumeScale.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -251,6 +253,107 @@ private slots:
         // The run stands still until a new start, which tries again.
         rig.run({"tick", "tick", "start"});
         QCOMPARE(rig.boxes.messages().size(), 2);
+    }
+
+    // The watchdog ends a section whose position stands still for 5 s while
+    // the run plays, and only then: the position moving, a pause, a sound
+    // server being waited for and a box open all keep it waiting.
+    void watchdogEndsAStillSection_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<bool>("ends");
+        QTest::newRow("still") << QString() << true;
+        QTest::newRow("moving") << QStringLiteral("advance") << false;
+        QTest::newRow("paused") << QStringLiteral("pause") << false;
+        QTest::newRow("waiting for the server") << QStringLiteral("waiting") << false;
+        QTest::newRow("a box open") << QStringLiteral("box") << false;
+    }
+
+    void watchdogEndsAStillSection()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(bool, ends);
+        TransportRig rig(3);
+        QSignalSpy notices(&rig.transport(), &Transport::soundNotice);
+        rig.run({"start"});
+        QCOMPARE(rig.player->loads.size(), 1);
+        bool boxOpen = false;
+        rig.boxes.whileOpen = [&] {
+            // A tick while a box is open, after the still time.
+            rig.now += Transport::StillForMs;
+            rig.tick();
+            boxOpen = true;
+        };
+        rig.tick();
+        for (int step = 0; step < 3; ++step) {
+            if (meanwhile == QLatin1String("advance"))
+                rig.player->advance(0.1);
+            else if (meanwhile == QLatin1String("pause") && step == 0)
+                rig.run({"pause"});
+            else if (meanwhile == QLatin1String("waiting"))
+                rig.player->waitingForOutput = true;
+            if (meanwhile == QLatin1String("box") && step == 0) {
+                // Open for the still time and more; the count starts again after it.
+                rig.boxes.message(QStringLiteral("a box"));
+                continue;
+            }
+            rig.now += Transport::StillForMs / 2;
+            rig.tick();
+        }
+        QCOMPARE(rig.player->abandoned, ends ? 1 : 0);
+        // Ended as after the section's end: the next file plays.
+        QCOMPARE(rig.player->loads.size(), ends ? 2 : 1);
+        if (ends) {
+            QCOMPARE(rig.transport().state(), RunState::Playing);
+            QCOMPARE(notices.count(), 1);
+            QVERIFY(notices[0][0].toString().contains(QFileInfo(rig.paths[0]).fileName()));
+            QVERIFY(rig.session->nowPlaying().soundNotice().contains(QFileInfo(rig.paths[0]).fileName()));
+        }
+        if (meanwhile == QLatin1String("waiting")) {
+            // Said once, and held while the wait lasts.
+            QCOMPARE(notices.count(), 1);
+            QCOMPARE(notices[0][0].toString(), QString::fromUtf8(Transport::WaitingForOutput));
+            QCOMPARE(rig.session->nowPlaying().soundNotice(), QString::fromUtf8(Transport::WaitingForOutput));
+            rig.player->waitingForOutput = false;
+            rig.tick();
+            QCOMPARE(rig.session->nowPlaying().soundNotice(), QString());
+        }
+        QVERIFY(meanwhile != QLatin1String("box") || boxOpen);
+        QVERIFY(rig.boxes.messages().size() <= (meanwhile == QLatin1String("box") ? 1 : 0));
+    }
+
+    // Three watchdog ends in a row stop the run with one message; a section
+    // that moved between them starts the count again.
+    void threeStillSectionsStopTheRun()
+    {
+        TransportRig rig(4);
+        rig.run({"start"});
+        const auto stillSection = [&] {
+            rig.tick();
+            rig.now += Transport::StillForMs;
+            rig.tick();
+        };
+        stillSection();
+        stillSection();
+        // The third section moves a little, then stands still.
+        rig.tick();
+        rig.player->advance(0.5);
+        rig.tick();
+        rig.now += Transport::StillForMs;
+        rig.tick();
+        QCOMPARE(rig.player->abandoned, 3);
+        QCOMPARE(rig.transport().state(), RunState::Playing);
+        QVERIFY(rig.boxes.messages().isEmpty());
+        stillSection();
+        QCOMPARE(rig.transport().state(), RunState::Playing);
+        stillSection();
+        QCOMPARE(rig.player->abandoned, 5);
+        QCOMPARE(rig.transport().state(), RunState::Stopped);
+        QCOMPARE(rig.boxes.messages(), QStringList{QLatin1String(Transport::SoundStopped)});
+        QCOMPARE(rig.player->State(), int(Player::Stopped));
+        // Stopped, the section timer rests.
+        auto *timer = rig.transport().findChild<QTimer *>(QStringLiteral("tmrTimer"));
+        QVERIFY(!timer->isActive());
     }
 
     void volumeOfLevel_data()

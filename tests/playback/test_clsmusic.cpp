@@ -410,6 +410,45 @@ private slots:
                  qPrintable(QStringLiteral("%1 %2").arg(player.Position()).arg(heard(output, 1))));
     }
 
+    // An output that fails (a sound server gone) is asked again until it
+    // opens, the section waiting where it was heard; a stop and a start
+    // meanwhile start it afresh as well.
+    void aFailedOutputComesBack_data()
+    {
+        QTest::addColumn<bool>("stopAndStart");
+        QTest::newRow("waits for it") << false;
+        QTest::newRow("stop and start") << true;
+    }
+
+    void aFailedOutputComesBack()
+    {
+        QFETCH(bool, stopAndStart);
+        CaptureSink output(true);
+        clsMusic player(output.element());
+        QVERIFY(load(player, file("cbr30.mp3")));
+        player.setPosition(5.0);
+        player.Play();
+        QVERIFY(playsPast(player, 5.2));
+        output.setDown(true);
+        QTRY_VERIFY_WITH_TIMEOUT(player.outputWaiting(), 5000);
+        const double waitedAt = player.Position();
+        QCOMPARE(player.State(), int(Player::Playing));
+        if (stopAndStart)
+            player.StopPlaying();
+        const qsizetype heard = output.frames();
+        output.setDown(false);
+        if (stopAndStart)
+            player.Play();
+        QTRY_VERIFY_WITH_TIMEOUT(output.frames() > heard + 44100 / 5, 5000);
+        QVERIFY(!player.outputWaiting());
+        // On from where it was heard: the position is never ahead of what
+        // the sink took since, so nothing was skipped while it waited.
+        QVERIFY(playsPast(player, waitedAt + 0.1));
+        const double on = player.Position() - waitedAt;
+        const double heardSince = double(output.frames() - heard) / output.rate();
+        QVERIFY2(on <= heardSince + 0.05, qPrintable(QStringLiteral("%1 %2").arg(on).arg(heardSince)));
+    }
+
     void streamEndsAtTheSectionStop()
     {
         clsMusic player;

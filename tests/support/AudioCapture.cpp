@@ -67,6 +67,18 @@ CaptureSink::CaptureSink(bool realTime)
     gst_object_unref(out);
 }
 
+void CaptureSink::setDown(bool down)
+{
+    GstElement *out = gst_bin_get_by_name(GST_BIN(m_bin), "out");
+    gst_util_set_object_arg(G_OBJECT(out), "state-error", down ? "ready-to-paused" : "none");
+    if (down) {
+        GError *error = g_error_new_literal(GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_OPEN_WRITE, "server gone");
+        gst_element_post_message(out, gst_message_new_error(GST_OBJECT(out), error, "the test took it down"));
+        g_error_free(error);
+    }
+    gst_object_unref(out);
+}
+
 CaptureSink::Stream &CaptureSink::nextStream()
 {
     if (m_streams.empty() || m_streams.back().frames > 0 || m_streams.back().endedNs >= 0)

@@ -45,6 +45,9 @@ public:
     // The sink plays; false while the output rests (or before it starts).
     bool playing() const;
     void clear();
+    // As a sound server that goes away and comes back: while down the sink
+    // reports an error once and cannot be opened again.
+    void setDown(bool down);
 
 private:
     friend struct CaptureSinkCallbacks;

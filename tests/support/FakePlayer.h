@@ -37,6 +37,9 @@ public:
     QList<PreparedSection> preparedSections;
     int preparedDrops = 0;
     QStringList preparedPlays;
+    // No sound server answers while set; sections given up by the watchdog.
+    bool waitingForOutput = false;
+    int abandoned = 0;
 
     QString fileName() const override { return m_fileName; }
     void setFileName(const QString &path) override;
@@ -64,6 +67,8 @@ public:
     void setPreparedSection(double start, double stop) override { preparedSections.append({start, stop}); }
     bool playPrepared() override;
     void dropPrepared() override;
+    bool outputWaiting() const override { return waitingForOutput; }
+    void abandonSection() override { ++abandoned; }
 
     // Playing time passes: the position moves on, up to the end of the file.
     void advance(double seconds);
