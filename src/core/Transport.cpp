@@ -307,7 +307,10 @@ void Transport::watchSound()
         m_toldWaiting = waiting;
         emit soundNotice(waiting ? QString::fromUtf8(WaitingForOutput) : QString(), true);
     }
-    if (!m_player || m_state != RunState::Playing || !m_sequencer->isRunning() || waiting || m_boxes.isShowing()) {
+    // A seconds text that is no number keeps the run silent by design, until
+    // the text is mended: no stall.
+    if (!m_player || m_state != RunState::Playing || !m_sequencer->isRunning() || waiting || m_boxes.isShowing()
+        || m_sequencer->heldBySeconds()) {
         m_still.reset();
         return;
     }

@@ -267,6 +267,9 @@ private slots:
         QTest::newRow("paused") << QStringLiteral("pause") << false;
         QTest::newRow("waiting for the server") << QStringLiteral("waiting") << false;
         QTest::newRow("a box open") << QStringLiteral("box") << false;
+        // The section ran out and the next cannot start: silent by design
+        // until the text is mended.
+        QTest::newRow("a seconds text that is no number") << QStringLiteral("seconds") << false;
     }
 
     void watchdogEndsAStillSection()
@@ -292,6 +295,10 @@ private slots:
                 rig.run({"pause"});
             else if (meanwhile == QLatin1String("waiting"))
                 rig.player->waitingForOutput = true;
+            if (meanwhile == QLatin1String("seconds") && step == 0) {
+                rig.session->options().setSecondsText(QStringLiteral("abc"));
+                rig.player->endStream();
+            }
             if (meanwhile == QLatin1String("box") && step == 0) {
                 // Open for the still time and more; the count starts again after it.
                 rig.boxes.message(QStringLiteral("a box"));
@@ -319,7 +326,9 @@ private slots:
             QCOMPARE(rig.session->nowPlaying().soundNotice(), QString());
         }
         QVERIFY(meanwhile != QLatin1String("box") || boxOpen);
-        QVERIFY(rig.boxes.messages().size() <= (meanwhile == QLatin1String("box") ? 1 : 0));
+        // The box, or the seconds text's one box.
+        QVERIFY(rig.boxes.messages().size()
+                <= (meanwhile == QLatin1String("box") || meanwhile == QLatin1String("seconds") ? 1 : 0));
     }
 
     // Three watchdog ends in a row stop the run with one message; a section
