@@ -158,7 +158,7 @@ bool OutputStream::restart()
     m_running = gst_element_set_state(m_pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
     // A stream that ran dry before it rested has the sound server's read
     // position ahead of where writing goes on, and what falls behind it is
-    // skipped: without this lead a start after a stop lost its fade-in.
+    // skipped: without this lead a resume lost its fade-in.
     if (m_running && m_rate > 0) {
         const std::vector<float> silence(size_t(m_rate * LeadMilliseconds / 1000 * PipelineParts::Channels), 0.0f);
         push(silence.data(), qint64(silence.size() / PipelineParts::Channels), m_rate);

@@ -17,7 +17,8 @@ typedef struct _GstElement GstElement;
 class OutputStream
 {
 public:
-    // Silence in front of a stream started again (after a pause or a stop).
+    // Silence in front of a stream started again after a pause; an output
+    // made anew (after a stop, or one that failed) plays all it is given.
     static constexpr int LeadMilliseconds = 20;
 
     // Takes over the sink. wake runs on streaming threads when the output

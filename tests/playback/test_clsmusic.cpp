@@ -404,9 +404,9 @@ private slots:
         QVERIFY(playsPast(player, stopped + 0.1));
         player.StopPlaying();
         QVERIFY(drained(output, 2));
-        // Played on from there, as after a pause.
-        const double lead = OutputStream::LeadMilliseconds / 1000.0;
-        QVERIFY2(qAbs(player.Position() - (stopped + heard(output, 1) - lead)) < 0.005,
+        // Played on from there, as after a pause, in an output made anew
+        // (without the lead of silence a resumed stream has).
+        QVERIFY2(qAbs(player.Position() - (stopped + heard(output, 1))) < 0.005,
                  qPrintable(QStringLiteral("%1 %2").arg(player.Position()).arg(heard(output, 1))));
     }
 

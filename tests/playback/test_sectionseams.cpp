@@ -232,11 +232,12 @@ private slots:
 
         // The section keeps its length; at the cut the frames before it fade
         // out and those after it fade in, behind the new stream's lead of
-        // silence.
+        // silence after a pause. A stop makes the output anew, whose first
+        // frames are all heard: no lead.
         std::vector<float> heard = output.samples();
         const qint64 first = 2 * m_rate;
         const qint64 n = 2 * m_rate;
-        const qint64 lead = qint64(m_rate) * OutputStream::LeadMilliseconds / 1000;
+        const qint64 lead = stop ? 0 : qint64(m_rate) * OutputStream::LeadMilliseconds / 1000;
         QCOMPARE(qint64(heard.size() / 2), n + lead);
         QCOMPARE(qint64(longestSilence(heard)), lead);
         const auto silent = std::search_n(heard.begin(), heard.end(), 2 * lead, 0.0f);
