@@ -12,7 +12,10 @@
 #include <QThread>
 
 #include <atomic>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <vector>
 
 PlayListBuilder::PlayListBuilder()
 {
@@ -109,23 +112,69 @@ PlayListBuild PlayListBuilder::buildFrom(const PathTable &files, const QStringLi
 
     const QStringList patterns = m_rule.patterns();
     const FileLister lister = m_lister;
-    for (const QString &entry : folders) {
+    // The entries are walked in turn on one thread; only an entry that makes
+    // no step for m_stillMs costs a new one, which goes on after it (a
+    // thread for each entry cost 1.5 ms an entry, 7.8 s for 5,000).
+    struct Walk
+    {
+        std::mutex mutex;
+        std::vector<std::optional<EntryFiles>> found;
+        // The walker that may still write, and the entry it stands on.
+        int walker = 0;
+        qsizetype at = 0;
+    };
+    auto walk = std::make_shared<Walk>();
+    walk->found.resize(size_t(folders.size()));
+    qsizetype from = 0;
+    while (from < folders.size() && !QThread::currentThread()->isInterruptionRequested()) {
+        const int walker = walk->walker;
+        const std::optional<bool> whole = BoundedWork::run<bool>(
+            m_stillMs, [walk, walker, from, folders, patterns, lister](std::atomic<quint64> &progress) {
+                for (qsizetype i = from; i < folders.size(); ++i) {
+                    {
+                        const std::lock_guard lock(walk->mutex);
+                        if (walk->walker != walker)
+                            return false;
+                        walk->at = i;
+                    }
+                    if (QThread::currentThread()->isInterruptionRequested())
+                        return false;
+                    EntryFiles files = scanEntry(folders.at(i), patterns, lister, progress);
+                    progress.fetch_add(1, std::memory_order_relaxed);
+                    const std::lock_guard lock(walk->mutex);
+                    if (walk->walker != walker)
+                        return false;
+                    walk->found[size_t(i)] = std::move(files);
+                }
+                return true;
+            });
+        if (whole && *whole)
+            break;
+        qsizetype stuck = 0;
+        {
+            // Whatever the walker still finds is thrown away.
+            const std::lock_guard lock(walk->mutex);
+            ++walk->walker;
+            stuck = walk->at;
+        }
         if (QThread::currentThread()->isInterruptionRequested())
             break;
-        std::optional<EntryFiles> found = BoundedWork::run<EntryFiles>(
-            m_stillMs, [entry, patterns, lister](std::atomic<quint64> &progress) {
-                return scanEntry(entry, patterns, lister, progress);
-            });
-        if (!found) {
-            if (!QThread::currentThread()->isInterruptionRequested())
-                build.notAnswering.append(entry);
-            continue;
+        build.notAnswering.append(folders.at(stuck));
+        from = stuck + 1;
+    }
+    {
+        const std::lock_guard lock(walk->mutex);
+        ++walk->walker;
+        for (std::optional<EntryFiles> &found : walk->found) {
+            if (!found)
+                continue;
+            if (out.isEmpty())
+                out = std::move(found->files);
+            else
+                out.append(found->files);
+            build.errorBoxes.append(found->errorBoxes);
+            found.reset();
         }
-        if (out.isEmpty())
-            out = std::move(found->files);
-        else
-            out.append(found->files);
-        build.errorBoxes.append(found->errorBoxes);
     }
     // Growth leaves room over; a play list that took nothing but the
     // file list still shares it, and squeezing would copy it.
