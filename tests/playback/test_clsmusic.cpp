@@ -449,6 +449,31 @@ private slots:
         QVERIFY2(on <= heardSince + 0.05, qPrintable(QStringLiteral("%1 %2").arg(on).arg(heardSince)));
     }
 
+    // An output that stops taking frames without an error (a sound server
+    // that no longer answers) is noticed by its heard position standing
+    // still, and made again: the sound comes back by itself.
+    void anOutputThatStandsStillIsMadeAgain()
+    {
+        CaptureSink output(true);
+        clsMusic player(output.element());
+        QVERIFY(load(player, file("cbr30.mp3")));
+        player.setPosition(5.0);
+        player.Play();
+        QVERIFY(playsPast(player, 5.2));
+        output.stallOnce();
+        // Held: nothing more reaches the sink for a while.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                const qsizetype before = output.frames();
+                QTest::qWait(300);
+                return output.frames() == before;
+            }(),
+            5000);
+        const qsizetype held = output.frames();
+        QTRY_VERIFY_WITH_TIMEOUT(output.frames() > held + 44100 / 2, 10000);
+        QCOMPARE(player.State(), int(Player::Playing));
+    }
+
     void streamEndsAtTheSectionStop()
     {
         clsMusic player;

@@ -79,6 +79,25 @@ void CaptureSink::setDown(bool down)
     gst_object_unref(out);
 }
 
+void CaptureSink::stallOnce()
+{
+    GstElement *out = gst_bin_get_by_name(GST_BIN(m_bin), "out");
+    GstPad *pad = gst_element_get_static_pad(out, "sink");
+    auto *held = new bool(false);
+    gst_pad_add_probe(
+        pad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BLOCK),
+        [](GstPad *, GstPadProbeInfo *, gpointer data) -> GstPadProbeReturn {
+            bool &once = *static_cast<bool *>(data);
+            if (once)
+                return GST_PAD_PROBE_REMOVE;
+            once = true;
+            return GST_PAD_PROBE_OK;
+        },
+        held, [](gpointer data) { delete static_cast<bool *>(data); });
+    gst_object_unref(pad);
+    gst_object_unref(out);
+}
+
 CaptureSink::Stream &CaptureSink::nextStream()
 {
     if (m_streams.empty() || m_streams.back().frames > 0 || m_streams.back().endedNs >= 0)

@@ -48,6 +48,10 @@ public:
     // As a sound server that goes away and comes back: while down the sink
     // reports an error once and cannot be opened again.
     void setDown(bool down);
+    // As a sound server that stops answering without an error: the next
+    // buffer is held until the output is taken down (or flushed); after that
+    // buffers flow again.
+    void stallOnce();
 
 private:
     friend struct CaptureSinkCallbacks;
