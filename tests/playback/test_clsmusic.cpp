@@ -139,6 +139,16 @@ private:
         player.setFileName(path);
         return QTest::qWaitFor([&] { return !player.isLoading(); }, 10000);
     }
+    // Loads the file, plays it from `from` and waits until `heard` seconds
+    // more are heard.
+    static bool playFrom(clsMusic &player, const QString &path, double from, double heard = 0.2)
+    {
+        if (!load(player, path))
+            return false;
+        player.setPosition(from);
+        player.Play();
+        return playsPast(player, from + heard);
+    }
     // A pause or stop fades out what is queued in front of the output and
     // drains it: waits until that end has been played out and the output
     // rests. Nothing more reaches it until the next stream.
@@ -363,10 +373,7 @@ private slots:
     {
         CaptureSink output(true);
         clsMusic player(output.element());
-        QVERIFY(load(player, file("cbr30.mp3")));
-        player.setPosition(8.0);
-        player.Play();
-        QVERIFY(playsPast(player, 8.3));
+        QVERIFY(playFrom(player, file("cbr30.mp3"), 8.0, 0.3));
         player.Pause();
         QVERIFY(drained(output, 1));
         // Paused where the sound stopped.
@@ -388,10 +395,7 @@ private slots:
     {
         CaptureSink output(true);
         clsMusic player(output.element());
-        QVERIFY(load(player, file("bare30.mp3")));
-        player.setPosition(10.0);
-        player.Play();
-        QVERIFY(playsPast(player, 10.2));
+        QVERIFY(playFrom(player, file("bare30.mp3"), 10.0));
         player.StopPlaying();
         QCOMPARE(player.State(), int(Player::Stopped));
         QVERIFY(drained(output, 1));
@@ -425,10 +429,7 @@ private slots:
         QFETCH(bool, stopAndStart);
         CaptureSink output(true);
         clsMusic player(output.element());
-        QVERIFY(load(player, file("cbr30.mp3")));
-        player.setPosition(5.0);
-        player.Play();
-        QVERIFY(playsPast(player, 5.2));
+        QVERIFY(playFrom(player, file("cbr30.mp3"), 5.0));
         output.setDown(true);
         QTRY_VERIFY_WITH_TIMEOUT(player.outputWaiting(), 5000);
         const double waitedAt = player.Position();
@@ -456,10 +457,7 @@ private slots:
     {
         CaptureSink output(true);
         clsMusic player(output.element());
-        QVERIFY(load(player, file("cbr30.mp3")));
-        player.setPosition(5.0);
-        player.Play();
-        QVERIFY(playsPast(player, 5.2));
+        QVERIFY(playFrom(player, file("cbr30.mp3"), 5.0));
         output.stallOnce();
         // Held: nothing more reaches the sink for a while.
         QTRY_VERIFY_WITH_TIMEOUT(
