@@ -36,8 +36,8 @@ void run(int ms)
 
 }
 
-Figures measure(const SoundServer &server, const QString &program, const QString &silentFile,
-                const QString &toneFile, int runs)
+Figures measure(const SoundServer &server, const QString &program, const QString &silentFile, const QString &toneFile,
+                int runs)
 {
     Figures out;
     QTemporaryDir home;
@@ -94,9 +94,8 @@ Figures measure(const SoundServer &server, const QString &program, const QString
 
     QDBusConnection connection = QDBusConnection::connectToBus(bus.address(), QStringLiteral("bench-commands"));
     const auto call = [&](const char *method) {
-        connection.asyncCall(
-            QDBusMessage::createMethodCall(BusName, objectPath(), QStringLiteral("io.github.tessaloop.Tessaloop.Remote"),
-                                           QLatin1String(method)));
+        connection.asyncCall(QDBusMessage::createMethodCall(
+            BusName, objectPath(), QStringLiteral("io.github.tessaloop.Tessaloop.Remote"), QLatin1String(method)));
     };
     const auto timed = [&](Samples &into, const char *method) {
         recorder.waitQuiet(300);

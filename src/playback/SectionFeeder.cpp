@@ -86,25 +86,27 @@ std::function<void()> SectionFeeder::waker() const
     return [shared] { shared->wake(); };
 }
 
-void SectionFeeder::play(const Section &section)
+void SectionFeeder::tell(const std::function<void()> &change)
 {
     {
         std::lock_guard<std::mutex> lock(m_shared->mutex);
-        m_cutTo = section;
-        m_wantPlaying = true;
+        change();
         m_shared->woken = true;
     }
     m_shared->changed.notify_all();
 }
 
+void SectionFeeder::play(const Section &section)
+{
+    tell([&] {
+        m_cutTo = section;
+        m_wantPlaying = true;
+    });
+}
+
 void SectionFeeder::follow(const Section &section)
 {
-    {
-        std::lock_guard<std::mutex> lock(m_shared->mutex);
-        m_following = section;
-        m_shared->woken = true;
-    }
-    m_shared->changed.notify_all();
+    tell([&] { m_following = section; });
 }
 
 void SectionFeeder::dropFollowing()
@@ -118,57 +120,38 @@ void SectionFeeder::dropFollowing()
 
 void SectionFeeder::pause()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_shared->mutex);
-        m_wantPlaying = false;
-        m_shared->woken = true;
-    }
-    m_shared->changed.notify_all();
+    tell([&] { m_wantPlaying = false; });
 }
 
 void SectionFeeder::resume()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_shared->mutex);
-        m_wantPlaying = true;
-        m_shared->woken = true;
-    }
-    m_shared->changed.notify_all();
+    tell([&] { m_wantPlaying = true; });
 }
 
 void SectionFeeder::stop()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_shared->mutex);
+    tell([&] {
         m_wantPlaying = false;
         m_stop = true;
-        m_shared->woken = true;
-    }
-    m_shared->changed.notify_all();
+    });
 }
 
 void SectionFeeder::abandon()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_shared->mutex);
+    tell([&] {
         m_abandon = true;
         m_cutTo.reset();
         m_following.reset();
         m_wantPlaying = false;
-        m_shared->woken = true;
-    }
-    m_shared->changed.notify_all();
+    });
 }
 
 void SectionFeeder::watch(const std::shared_ptr<SectionSource> &source, SectionSource::Stage stage)
 {
-    {
-        std::lock_guard<std::mutex> lock(m_shared->mutex);
+    tell([&] {
         m_watches.push_back(
             Watch{source, stage, Clock::now() + std::chrono::milliseconds(SectionSource::ReadyWithinMs)});
-        m_shared->woken = true;
-    }
-    m_shared->changed.notify_all();
+    });
 }
 
 std::optional<double> SectionFeeder::position(quint64 id) const
@@ -335,7 +318,7 @@ std::optional<Clock::time_point> SectionFeeder::feed()
         if (!a.stalled && now - *a.waitingSince >= StallAfter) {
             // A read that hangs: fade out what came, and end the section when
             // its time is up unless its frames come again before.
-                    a.stalled = true;
+            a.stalled = true;
             double remaining = 0.0;
             if (a.total >= 0 && a.rate > 0)
                 remaining = double(a.total - a.framesIn) / a.rate;
@@ -510,8 +493,8 @@ Clock::time_point SectionFeeder::checkWatches()
     Clock::time_point nearest = Clock::time_point::max();
     for (auto it = m_watches.begin(); it != m_watches.end();) {
         const std::shared_ptr<SectionSource> source = it->source.lock();
-        const bool reached = !source || source->stage() == SectionSource::Stage::Failed
-            || int(source->stage()) >= int(it->stage);
+        const bool reached =
+            !source || source->stage() == SectionSource::Stage::Failed || int(source->stage()) >= int(it->stage);
         if (!reached && now >= it->deadline)
             source->failUnlessReached(it->stage);
         if (reached || now >= it->deadline) {

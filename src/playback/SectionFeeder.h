@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -105,6 +106,8 @@ private:
     // One step of feeding; the time to wait until when nothing moved.
     std::optional<std::chrono::steady_clock::time_point> feed();
     void begin(const Section &section);
+    // Changes what the feeder's thread reads, under the lock, and wakes it.
+    void tell(const std::function<void()> &change);
     void end(bool stalled);
     void fadeOutHeld();
     void pushHeld(qint64 keep);

@@ -1,6 +1,6 @@
 #include "OutputStream.h"
-#include "clsMusic.h"
 #include "VolumeScale.h"
+#include "clsMusic.h"
 #include "support/AudioCapture.h"
 #include "support/TestHome.h"
 #include "support/ToneFiles.h"
@@ -161,7 +161,7 @@ private:
     {
         const std::vector<CaptureSink::Stream> streams = output.streams();
         return size_t(k) < streams.size() && output.rate() > 0 ? double(streams[size_t(k)].frames) / output.rate()
-                                                                 : 0.0;
+                                                               : 0.0;
     }
 
     std::unique_ptr<TestHome> m_home;
@@ -279,8 +279,9 @@ private slots:
     }
 
     // A long file without a header is counted away from the window's
-    // thread, and the load waits for the count; the next load of it has the
-    // count at once.
+    // thread; the load does not wait for the count (it may end with an
+    // estimate), and the exact length follows once the count is done. The
+    // next load of it has the count at once.
     void durationOfALongFileWithoutHeaderArrivesExact()
     {
         QFile bare(file("bare30.mp3"));
@@ -301,7 +302,8 @@ private slots:
         QCOMPARE(player.duration(), 0.0); // not loaded yet: the window never waits
         QVERIFY(QTest::qWaitFor([&] { return !player.isLoading(); }, 10000));
         QVERIFY(!player.isUnplayable());
-        QVERIFY2(qAbs(player.duration() - exact) < 1e-6, qPrintable(QString::number(player.duration())));
+        QTRY_VERIFY2_WITH_TIMEOUT(qAbs(player.duration() - exact) < 1e-6, qPrintable(QString::number(player.duration())),
+                                  10000);
         QVERIFY(load(player, file("bare-long.mp3")));
         QVERIFY(qAbs(player.duration() - exact) < 1e-6);
     }
@@ -347,7 +349,8 @@ private slots:
         player.setPosition(target);
         const double position = player.Position();
         const double goneOn = playing ? double(output.frames() - before) / output.rate() : 0.0;
-        QVERIFY2(position > expected - 0.05 && position < expected + 0.05 + goneOn, qPrintable(QString::number(position)));
+        QVERIFY2(position > expected - 0.05 && position < expected + 0.05 + goneOn,
+                 qPrintable(QString::number(position)));
         QCOMPARE(player.State(), int(playing ? Player::Playing : Player::Stopped));
     }
 

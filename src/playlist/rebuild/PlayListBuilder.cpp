@@ -91,7 +91,8 @@ static EntryFiles scanEntry(const QString &entry, const QStringList &patterns,
             for (const QString &name : std::as_const(names)) {
                 if (!IsAcceptedFile(folder, name))
                     continue;
-                trap.step(PlayListBuilder::LineAppendFile, [&] { out.files.appendUtf8(cleanFolderUtf8, name.toUtf8()); });
+                trap.step(PlayListBuilder::LineAppendFile,
+                          [&] { out.files.appendUtf8(cleanFolderUtf8, name.toUtf8()); });
             }
         }
     }
