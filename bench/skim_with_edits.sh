@@ -40,6 +40,7 @@ export PULSE_SERVER=unix:$work/pulse
 for _ in $(seq 100); do [ -S "$work/pulse" ] && break; sleep 0.05; done
 parec --raw --format=s16le --rate=44100 --channels=2 --latency-msec=100 --device=skim.monitor >"$work/rec.raw" &
 pids+=($!)
+recording_from=$(date +%s.%N)
 
 display=:$((200 + RANDOM % 500))
 Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
@@ -81,11 +82,12 @@ started=$(date +%s)
 edits=0
 while [ $(($(date +%s) - started)) -lt "$duration" ]; do
     value=${values[$((RANDOM % ${#values[@]}))]}
-    # The seconds box has the focus once the window does (it is the only
-    # text box); select all it holds and type the new text.
-    xdotool windowfocus --sync "$window" 2>/dev/null
+    # A click into the seconds box (where it stands in the window), then
+    # all it holds is replaced by the new text.
+    xdotool mousemove --window "$window" 267 412 click 1
     xdotool key --window "$window" ctrl+a
     xdotool type --window "$window" --delay 20 "$value"
+    echo "$(date +%s.%N) $value" >>"$work/edits.log"
     edits=$((edits + 1))
     sleep 1.5
     xdotool key Escape
@@ -100,29 +102,61 @@ wait "$app" 2>/dev/null
 echo "edits: $edits; the last typed \"$value\", the seconds box kept \"$(sed -n 's/^Text1=//p' "$XDG_CONFIG_HOME/Halvergate.ini")\""
 echo "sections started: $(grep -c '"xesam:url"' "$work/bus.log")"
 grep -c "no sound from" "$work/program.log" | sed 's/^/watchdog ends: /'
-python3 - "$work/rec.raw" <<'PY'
+python3 - "$work/rec.raw" "$work/edits.log" "$recording_from" <<'PY'
 import array, sys
 a = array.array('h')
 a.frombytes(open(sys.argv[1], 'rb').read())
+# When each text was typed, in seconds of the recording. A text that is no
+# 16-bit whole number keeps the run silent until the next one, by design.
+edits = []
+for line in open(sys.argv[2]):
+    t, value = line.split(None, 1)
+    value = value.strip()
+    try:
+        number = round(float(value))
+        valid = -32768 <= number <= 32767
+    except ValueError:
+        valid = False
+    edits.append((float(t) - float(sys.argv[3]), valid, value))
+def text_at(seconds):
+    last = (True, "0")
+    for t, valid, value in edits:
+        if t <= seconds:
+            last = (valid, value)
+    return last
 left = a[0::2]
 rate = 44100
 loud = 256
 # Sound after 50 ms of quiet starts a new section (the seams fade through
 # near-silence for a few ms only).
-onsets, quiet, longest, longest_at, first, last = 0, 0, 0, 0, None, None
+onsets, quiet, first, last = 0, 0, None, None
+silences = []  # (length, start) in frames
 for i, v in enumerate(left):
     if abs(v) >= loud:
         if first is None:
             first = i
         if quiet >= rate // 20:
             onsets += 1
-        if first is not None and quiet > longest and i - quiet > first:
-            longest, longest_at = quiet, i - quiet
+            if i - quiet > first:
+                silences.append((quiet, i - quiet))
         quiet = 0
         last = i
     else:
         quiet += 1
+# A silence is the text's when a text that is no number stood in the box
+# when it began (or was typed during it).
+def texts_fault(length, start):
+    a, b = start / rate, (start + length) / rate
+    if not text_at(a)[0]:
+        return True
+    return any(a <= t <= b and not valid for t, valid, _ in edits)
+others = [s for s in silences if not texts_fault(*s)]
+by_text = [s for s in silences if texts_fault(*s)]
+longest, longest_at = max(others) if others else (0, 0)
 print("recorded: %.0f s, sound from %.1f s to %.1f s" % (len(left) / rate, (first or 0) / rate, (last or 0) / rate))
 print("sound came back after 50 ms of quiet: %d times" % onsets)
-print("longest silence while the run played: %.2f s (from %.1f s)" % (longest / rate, longest_at / rate))
+print("silences while a text that is no number stood in the box: %d, the longest %.2f s"
+      % (len(by_text), max(by_text)[0] / rate if by_text else 0))
+print("longest other silence while the run played: %.2f s (from %.1f s, the box holding \"%s\")"
+      % (longest / rate, longest_at / rate, text_at(longest_at / rate)[1]))
 PY
