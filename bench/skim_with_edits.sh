@@ -102,6 +102,9 @@ wait "$app" 2>/dev/null
 echo "edits: $edits; the last typed \"$value\", the seconds box kept \"$(sed -n 's/^Text1=//p' "$XDG_CONFIG_HOME/Halvergate.ini")\""
 echo "sections started: $(grep -c '"xesam:url"' "$work/bus.log")"
 grep -c "no sound from" "$work/program.log" | sed 's/^/watchdog ends: /'
+# Under a sanitizer build, or with GST_DEBUG set, what they said.
+grep -c "ERROR: AddressSanitizer\|runtime error\|ERROR: LeakSanitizer" "$work/program.log" | sed 's/^/sanitizer reports: /'
+grep -E "(WARN|ERROR) +[a-z]" "$work/program.log" | sed -E 's/^.*(WARN|ERROR) +([a-z0-9_]+) .*$/\1 \2/' | sort | uniq -c | sort -rn | head -5
 python3 - "$work/rec.raw" "$work/edits.log" "$recording_from" <<'PY'
 import array, sys
 a = array.array('h')
