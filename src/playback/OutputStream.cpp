@@ -22,6 +22,33 @@ constexpr int QueueMilliseconds = 10;
 
 // Whether a sink of the pipeline keeps to the clock; a pipeline without a
 // sink that says counts as real time.
+// autoaudiosink that found no device or sound server plays into a fake sink
+// in real time, so the run would go on in silence for good: that counts as
+// an output that cannot be opened, to be asked again.
+bool fellBackToFakeSink(GstElement *pipeline)
+{
+    bool fake = false;
+    GstIterator *it = gst_bin_iterate_recurse(GST_BIN(pipeline));
+    GValue item = G_VALUE_INIT;
+    while (!fake && gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+        GstElement *element = GST_ELEMENT(g_value_get_object(&item));
+        GstObject *parent = gst_object_get_parent(GST_OBJECT(element));
+        GstElementFactory *factory = gst_element_get_factory(element);
+        GstElementFactory *parentFactory =
+            parent && GST_IS_ELEMENT(parent) ? gst_element_get_factory(GST_ELEMENT(parent)) : nullptr;
+        const auto named = [](GstElementFactory *f, const char *name) {
+            return f && g_strcmp0(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(f)), name) == 0;
+        };
+        fake = named(parentFactory, "autoaudiosink") && (named(factory, "fakesink") || named(factory, "fakeaudiosink"));
+        if (parent)
+            gst_object_unref(parent);
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
+    return fake;
+}
+
 bool anySinkSyncs(GstElement *pipeline)
 {
     bool found = false;
@@ -139,7 +166,8 @@ bool OutputStream::restart()
     if (m_failed)
         renew();
     if (!m_started) {
-        if (gst_element_set_state(m_pipeline, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
+        if (gst_element_set_state(m_pipeline, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE
+            || fellBackToFakeSink(m_pipeline)) {
             gst_element_set_state(m_pipeline, GST_STATE_NULL);
             m_running = false;
             return false;
@@ -184,8 +212,8 @@ void OutputStream::setRate(int rate)
     GstCaps *caps = PipelineParts::floatStereo(rate);
     gst_app_src_set_caps(GST_APP_SRC(m_source), caps);
     gst_caps_unref(caps);
-    g_object_set(m_source, "max-bytes", guint64(rate) * PipelineParts::Channels * sizeof(float) * QueueMilliseconds / 1000,
-                 nullptr);
+    g_object_set(m_source, "max-bytes",
+                 guint64(rate) * PipelineParts::Channels * sizeof(float) * QueueMilliseconds / 1000, nullptr);
 }
 
 void OutputStream::push(const float *samples, qint64 frames, int rate)
