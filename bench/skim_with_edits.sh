@@ -102,6 +102,8 @@ wait "$app" 2>/dev/null
 echo "edits: $edits; the last typed \"$value\", the seconds box kept \"$(sed -n 's/^Text1=//p' "$XDG_CONFIG_HOME/Halvergate.ini")\""
 echo "sections started: $(grep -c '"xesam:url"' "$work/bus.log")"
 grep -c "no sound from" "$work/program.log" | sed 's/^/watchdog ends: /'
+grep "no sound from" "$work/program.log" | head -5
+cp "$work/edits.log" "${recording:-/dev/null}.edits" 2>/dev/null
 # Under a sanitizer build, or with GST_DEBUG set, what they said.
 grep -c "ERROR: AddressSanitizer\|runtime error\|ERROR: LeakSanitizer" "$work/program.log" | sed 's/^/sanitizer reports: /'
 grep -E "(WARN|ERROR) +[a-z]" "$work/program.log" | sed -E 's/^.*(WARN|ERROR) +([a-z0-9_]+) .*$/\1 \2/' | sort | uniq -c | sort -rn | head -5
