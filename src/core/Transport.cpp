@@ -6,12 +6,14 @@
 #include "Player.h"
 #include "SectionSequencer.h"
 #include "VolumeScale.h"
+#include "settings/NumberConversion.h"
 #include "trap/ErrorTrap.h"
 #include "trap/MessageBoxes.h"
 #include "work/PlayListWait.h"
 
 #include <QFileInfo>
 #include <cstdio>
+#include <exception>
 #include <utility>
 
 namespace {
@@ -263,6 +265,19 @@ PlayMode Transport::playMode() const
     return m_options.playMode();
 }
 
+// A seconds text that is no number keeps the run silent by design once the
+// section that plays has ended, until the text is mended: no stall. Asked of
+// the text itself, whatever the sequencer was doing when it came.
+bool Transport::secondsTextIsANumber() const
+{
+    try {
+        NumberConversion::toInt16(secondsText());
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
 QString Transport::secondsText() const
 {
     return m_options.secondsText();
@@ -307,10 +322,8 @@ void Transport::watchSound()
         m_toldWaiting = waiting;
         emit soundNotice(waiting ? QString::fromUtf8(WaitingForOutput) : QString(), true);
     }
-    // A seconds text that is no number keeps the run silent by design, until
-    // the text is mended: no stall.
     if (!m_player || m_state != RunState::Playing || !m_sequencer->isRunning() || waiting || m_boxes.isShowing()
-        || m_sequencer->heldBySeconds()) {
+        || !secondsTextIsANumber()) {
         m_still.reset();
         return;
     }

@@ -38,8 +38,7 @@ public:
     static constexpr qint64 StillForMs = 5000;
     // So many such ends in a row stop the run, with this message.
     static constexpr int StillEndsToStop = 3;
-    static constexpr const char *SoundStopped =
-        "The sound stopped three times in a row, so playing was stopped.";
+    static constexpr const char *SoundStopped = "The sound stopped three times in a row, so playing was stopped.";
     static constexpr const char *WaitingForOutput = "Waiting for the sound server\u2026";
 
     // clock: milliseconds on a clock that only moves forward, for when a
@@ -113,6 +112,7 @@ private:
     // SequencerHost
     PlayMode playMode() const override;
     QString secondsText() const override;
+    bool secondsTextIsANumber() const;
     void enableSectionTimer() override;
     void onSectionStarted(const QString &path, bool followsSeam) override;
 

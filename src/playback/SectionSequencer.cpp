@@ -124,10 +124,8 @@ bool SectionSequencer::readSeconds(ErrorTrap &trap, int &seconds)
 {
     try {
         seconds = NumberConversion::toInt16(m_host.secondsText());
-        m_heldBySeconds = false;
         return true;
     } catch (const std::exception &e) {
-        m_heldBySeconds = true;
         if (!m_secondsErrorShown) {
             m_secondsErrorShown = true;
             trap.fail(SecondsFirstUsedAt, QString::fromUtf8(e.what()));

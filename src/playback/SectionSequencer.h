@@ -63,9 +63,6 @@ public:
 
     // A run of sections was started and not stopped; true while paused.
     bool isRunning() const { return m_state.IsPlaying; }
-    // The last section could not start for the seconds text: the run is
-    // silent until the text is a number again.
-    bool heldBySeconds() const { return m_heldBySeconds; }
     // Whole seconds at which the current section ends.
     qint32 sectionEnd() const { return m_state.SectionEnd; }
     // Where the current section started in its file, in seconds.
@@ -205,7 +202,6 @@ private:
     bool m_waiting = false;
     // A box dropped the prepared section; it is made again once the box is closed.
     bool m_prepareAfterBox = false;
-    bool m_heldBySeconds = false;
     int m_waitingSeconds = 0;
     double m_sectionStart = 0.0;
     // The next PlayTheFile is the section timer's (or the end of the stream's).
