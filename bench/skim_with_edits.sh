@@ -12,6 +12,7 @@
 # folders, the display, the session bus and the sound server are all
 # temporary.
 set -u
+. "$(dirname "$(readlink -f "$0")")/private-desktop.sh"
 program=$(readlink -f "$1")
 music=$(readlink -f "$2")
 duration=${3:-600}
@@ -42,14 +43,7 @@ parec --raw --format=s16le --rate=44100 --channels=2 --latency-msec=100 --device
 pids+=($!)
 recording_from=$(date +%s.%N)
 
-display=:$((200 + RANDOM % 500))
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-export DISPLAY=$display
-bus=$(dbus-daemon --session --fork --print-address=1 --print-pid=1 | head -2)
-export DBUS_SESSION_BUS_ADDRESS=$(echo "$bus" | head -1)
-pids+=($(echo "$bus" | tail -1))
-sleep 1
+start_private_desktop
 
 cat >"$XDG_CONFIG_HOME/Halvergate.ini" <<EOF
 [Tessaloop]

@@ -6,6 +6,7 @@
 #
 #   bench/sound_server_restart.sh PROGRAM MUSIC_FOLDER
 set -u
+. "$(dirname "$(readlink -f "$0")")/private-desktop.sh"
 program=$(readlink -f "$1")
 music=$(readlink -f "$2")
 work=$(mktemp -d)
@@ -42,14 +43,7 @@ stream_back_within() {
 }
 
 start_server
-display=:$((200 + RANDOM % 500))
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-export DISPLAY=$display
-bus=$(dbus-daemon --session --fork --print-address=1 --print-pid=1 | head -2)
-export DBUS_SESSION_BUS_ADDRESS=$(echo "$bus" | head -1)
-pids+=($(echo "$bus" | tail -1))
-sleep 1
+start_private_desktop
 printf '[Tessaloop]\nOption1=1\nOption2=0\nText1=3\n' >"$XDG_CONFIG_HOME/Halvergate.ini"
 "$program" "$music" >"$work/program.log" 2>&1 &
 pids+=($!)
