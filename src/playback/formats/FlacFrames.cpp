@@ -214,7 +214,6 @@ std::unique_ptr<FlacFrames> FlacFrames::probe(QIODevice &file)
     if (first.size() < 2 || uchar(first[0]) != 0xFF || (uchar(first[1]) & 0xFE) != 0xF8)
         return nullptr;
     s.variable = (uchar(first[1]) & 1) != 0;
-    out->m_rate = s.rate;
     out->m_firstFrame = pos;
     // Points: sample (64 bits), offset from the first frame (64), samples (16).
     for (qsizetype at = 0; at + 18 <= seekTable.size(); at += 18) {

@@ -20,7 +20,7 @@ public:
     FramePlace frameHolding(QIODevice &file, qint64 sample) const;
 
     qint64 firstFrame() const { return m_firstFrame; }
-    int sampleRate() const { return m_rate; }
+    int sampleRate() const { return m_stream.rate; }
 
     struct Stream
     {
@@ -40,7 +40,6 @@ private:
     FlacFrames() = default;
 
     Stream m_stream;
-    int m_rate = 0;
     qint64 m_firstFrame = 0;
     // Seek points with a place (placeholders left out), in order.
     std::vector<FramePlace> m_points;
